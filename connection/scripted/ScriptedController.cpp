@@ -1,0 +1,240 @@
+#include "connection/scripted/ScriptedController.h"
+
+#include "connection/scripted/ScriptedState.h"
+
+namespace scripted_detail {
+
+void State::StartWorker() {
+  std::lock_guard<std::mutex> hold(lock);
+  worker = std::thread(&State::WorkerLoop, this);
+  workerRunning = true;
+}
+
+void State::StopWorker() {
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!workerRunning) return;
+    stopping = true;
+  }
+  wake.notify_all();
+  worker.join();
+  std::lock_guard<std::mutex> hold(lock);
+  workerRunning = false;
+}
+
+bool State::Queue(Delivery& delivery) {
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!workerRunning || stopping) return false;
+    try {
+      pending.push_back(std::move(delivery));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    delivery.callback = nullptr;  // the reference went with the queued copy
+  }
+  wake.notify_one();
+  return true;
+}
+
+bool State::WaitIdle(std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> hold(lock);
+  return idle.wait_for(hold, limit, [this] { return pending.empty() && !delivering; });
+}
+
+void State::WorkerLoop() {
+  std::unique_lock<std::mutex> hold(lock);
+  for (;;) {
+    wake.wait(hold, [this] { return stopping || !pending.empty(); });
+    if (pending.empty()) break;  // stopping, and everything was delivered
+    Delivery delivery = std::move(pending.front());
+    pending.pop_front();
+    delivering = true;
+    hold.unlock();
+    Deliver(delivery);
+    hold.lock();
+    delivering = false;
+    if (pending.empty()) idle.notify_all();
+  }
+}
+
+}  // namespace scripted_detail
+
+using scripted_detail::State;
+
+ScriptedController::ScriptedController() : m_state(std::make_shared<State>()) {
+  m_factory = new scripted_detail::ClassFactory(m_state);
+  try {
+    m_state->StartWorker();
+  } catch (...) {
+    m_factory->Release();
+    throw;
+  }
+  m_registerHr = CoRegisterClassObject(CLSID_RobConnectionManager, static_cast<IClassFactory*>(m_factory),
+                                       CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
+}
+
+ScriptedController::~ScriptedController() {
+  if (SUCCEEDED(m_registerHr)) CoRevokeClassObject(m_cookie);
+  m_state->StopWorker();
+  m_factory->Release();
+}
+
+void ScriptedController::Script(const ScriptedAnswer& answer) {
+  std::lock_guard<std::mutex> hold(m_state->lock);
+  m_state->answers.push_back(answer);
+}
+
+void ScriptedController::Answer(const ScriptedText& text, HRESULT result) {
+  ScriptedAnswer answer;
+  answer.result = result;
+  answer.hasText = true;
+  answer.text = text;
+  Script(answer);
+}
+
+void ScriptedController::AnswerNoText(HRESULT result) {
+  ScriptedAnswer answer;
+  answer.result = result;
+  Script(answer);
+}
+
+void ScriptedController::FailSend(HRESULT hr, const ScriptedText& errorText) {
+  ScriptedAnswer answer;
+  answer.callHr = hr;
+  answer.text = errorText;
+  Script(answer);
+}
+
+void ScriptedController::ScriptFile(const ScriptedAnswer& answer) {
+  std::lock_guard<std::mutex> hold(m_state->lock);
+  m_state->fileAnswers.push_back(answer);
+}
+
+void ScriptedController::FileAnswer(HRESULT result) {
+  ScriptedAnswer answer;
+  answer.result = result;
+  ScriptFile(answer);
+}
+
+void ScriptedController::FileAnswer(const ScriptedText& text, HRESULT result) {
+  ScriptedAnswer answer;
+  answer.result = result;
+  answer.hasText = true;
+  answer.text = text;
+  ScriptFile(answer);
+}
+
+void ScriptedController::FailFile(HRESULT hr, const ScriptedText& errorText) {
+  ScriptedAnswer answer;
+  answer.callHr = hr;
+  answer.text = errorText;
+  ScriptFile(answer);
+}
+
+void ScriptedController::SetFileStore(std::shared_ptr<ScriptedFileStore> store) {
+  std::lock_guard<std::mutex> hold(m_state->lock);
+  m_state->fileStore = std::move(store);
+}
+
+void ScriptedController::SetAsync(bool async) {
+  std::lock_guard<std::mutex> hold(m_state->lock);
+  m_state->async = async;
+}
+
+bool ScriptedController::WaitIdle(std::chrono::milliseconds limit) { return m_state->WaitIdle(limit); }
+
+void ScriptedController::Notify(const ScriptedNotifications& pairs) { Notify(1, pairs); }
+
+void ScriptedController::Notify(ULONG callsAhead, const ScriptedNotifications& pairs) {
+  std::lock_guard<std::mutex> hold(m_state->lock);
+  auto& planned = m_state->notifications[m_state->seq + (callsAhead == 0 ? 1 : callsAhead)];
+  planned.insert(planned.end(), pairs.begin(), pairs.end());
+}
+
+void ScriptedController::SetOptions(const ScriptedOptions& options) {
+  std::lock_guard<std::mutex> hold(m_state->lock);
+  m_state->options = options;
+}
+
+ScriptedOptions ScriptedController::Options() const {
+  std::lock_guard<std::mutex> hold(m_state->lock);
+  return m_state->options;
+}
+
+std::vector<ScriptedRequest> ScriptedController::Requests() const {
+  std::lock_guard<std::mutex> hold(m_state->lock);
+  return m_state->requests;
+}
+
+std::vector<ScriptedFileCall> ScriptedController::FileCalls() const {
+  std::lock_guard<std::mutex> hold(m_state->lock);
+  return m_state->fileCalls;
+}
+
+std::vector<ScriptedText> ScriptedController::ConnectionUrls() const {
+  std::lock_guard<std::mutex> hold(m_state->lock);
+  return m_state->connectionUrls;
+}
+
+std::size_t ScriptedController::ConnectionsCreated() const {
+  std::lock_guard<std::mutex> hold(m_state->lock);
+  return m_state->connectionsCreated;
+}
+
+std::size_t ScriptedController::SizeQueries() const {
+  std::lock_guard<std::mutex> hold(m_state->lock);
+  return m_state->sizeQueries;
+}
+
+long ScriptedController::LiveObjects() const { return m_state->liveObjects.load(); }
+
+std::size_t ScriptedController::UnusedAnswers() const {
+  std::lock_guard<std::mutex> hold(m_state->lock);
+  return m_state->answers.size();
+}
+
+std::size_t ScriptedController::UnusedFileAnswers() const {
+  std::lock_guard<std::mutex> hold(m_state->lock);
+  return m_state->fileAnswers.size();
+}
+
+void ScriptedController::ClearRecords() {
+  std::lock_guard<std::mutex> hold(m_state->lock);
+  m_state->requests.clear();
+  m_state->fileCalls.clear();
+  m_state->connectionUrls.clear();
+  m_state->connectionsCreated = 0;
+  m_state->sizeQueries = 0;
+}
+
+std::string ScriptedUtf8(const ScriptedText& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = static_cast<char16_t>(text[i]);
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
+      const char32_t low = static_cast<char16_t>(text[i + 1]);
+      if (low >= 0xDC00 && low < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}

@@ -1,0 +1,400 @@
+#include <new>
+
+#include "connection/scripted/ScriptedState.h"
+
+namespace scripted_detail {
+
+namespace {
+
+ULONG UserDefOf(const RobInParams* pRip) { return pRip != nullptr ? pRip->userDef : 0; }
+
+_IRobCallback* CallbackOf(const RobInParams* pRip) {
+  // The caller names the interface in riid; the component checks it before
+  // sending, so the stand-in takes the pointer as the callback it is.
+  if (pRip == nullptr || pRip->pCallback == nullptr) return nullptr;
+  return static_cast<_IRobCallback*>(pRip->pCallback);
+}
+
+ScriptedText NoAnswerText(const ScriptedText& verb, const ScriptedText& resource, const ScriptedText& args) {
+  static const OLECHAR kPrefix[] = OLESTR("no scripted answer for ");
+  ScriptedText text(kPrefix);
+  text += verb;
+  text += OLECHAR(' ');
+  text += resource;
+  if (!args.empty()) {
+    text += OLECHAR(' ');
+    text += args;
+  }
+  return text;
+}
+
+}  // namespace
+
+ScriptedText FromBstr(BSTR text) {
+  if (text == nullptr) return ScriptedText();
+  return ScriptedText(text, SysStringLen(text));
+}
+
+HRESULT WriteAnswer(const ScriptedAnswer& answer, ULONG userDef, RobOutParams* out) {
+  BSTR text = nullptr;
+  if (answer.hasText) {
+    text = SysAllocStringLen(answer.text.data(), static_cast<UINT>(answer.text.size()));
+    if (text == nullptr) return E_OUTOFMEMORY;
+  }
+  out->result = answer.result;
+  VariantInit(&out->answer);
+  if (text != nullptr) {
+    V_VT(&out->answer) = VT_BSTR;
+    V_BSTR(&out->answer) = text;
+  }
+  out->userDef = userDef;
+  out->reserved = 0;
+  return S_OK;
+}
+
+void SendNotifications(_IRobCallback* callback, const ScriptedNotifications& pairs, ULONG userDef) {
+  if (callback == nullptr) return;
+  for (const auto& pair : pairs) callback->OnNotify(pair.first, pair.second, userDef);
+}
+
+void Deliver(Delivery& delivery) {
+  if (delivery.callback == nullptr) return;
+  SendNotifications(delivery.callback, delivery.notifications, delivery.userDef);
+  RobOutParams out{};
+  if (FAILED(WriteAnswer(delivery.answer, delivery.userDef, &out))) {
+    out.result = E_OUTOFMEMORY;
+    VariantInit(&out.answer);
+    out.userDef = delivery.userDef;
+  }
+  // The answer is lent for the call, as a connection does with its own record.
+  delivery.callback->OnAnswer(&out);
+  VariantClear(&out.answer);
+  delivery.callback->Release();
+  delivery.callback = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Class object
+
+HRESULT STDMETHODCALLTYPE ClassFactory::QueryInterface(REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
+    *ppv = static_cast<IClassFactory*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE ClassFactory::AddRef() { return ++m_refs; }
+
+ULONG STDMETHODCALLTYPE ClassFactory::Release() {
+  const ULONG left = --m_refs;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT STDMETHODCALLTYPE ClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  *ppv = nullptr;
+  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+  Manager* manager = new (std::nothrow) Manager(m_state);
+  if (manager == nullptr) return E_OUTOFMEMORY;
+  const HRESULT hr = manager->QueryInterface(riid, ppv);
+  manager->Release();
+  return hr;
+}
+
+// ---------------------------------------------------------------------------
+// Connection manager
+
+Manager::Manager(std::shared_ptr<State> state) : m_state(std::move(state)) { ++m_state->liveObjects; }
+
+Manager::~Manager() { --m_state->liveObjects; }
+
+HRESULT STDMETHODCALLTYPE Manager::QueryInterface(REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IRobConnectionManager)) {
+    *ppv = static_cast<IRobConnectionManager*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE Manager::AddRef() { return ++m_refs; }
+
+ULONG STDMETHODCALLTYPE Manager::Release() {
+  const ULONG left = --m_refs;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT STDMETHODCALLTYPE Manager::GetConnection(RobInParams* pRip, RobOutParams* pRop, BSTR url,
+                                                 REFIID riid, void** ppConnection) {
+  if (ppConnection == nullptr) return E_POINTER;
+  *ppConnection = nullptr;
+  if (pRop == nullptr) return E_POINTER;
+  try {
+    ScriptedOptions options;
+    {
+      std::lock_guard<std::mutex> hold(m_state->lock);
+      m_state->connectionUrls.push_back(FromBstr(url));
+      options = m_state->options;
+    }
+    if (FAILED(options.getConnectionHr)) return options.getConnectionHr;
+
+    // A refused connection still comes with an object and a reason, so a test
+    // sees whether the component honours result and releases what it got.
+    ScriptedAnswer answer;
+    answer.result = options.getConnectionResult;
+    if (FAILED(options.getConnectionResult)) {
+      answer.hasText = true;
+      answer.text = OLESTR("scripted connection refused");
+    }
+    RobOutParams out{};
+    HRESULT hr = WriteAnswer(answer, UserDefOf(pRip), &out);
+    if (FAILED(hr)) return hr;
+
+    Connection* connection = new (std::nothrow) Connection(m_state, options.withErrorText, options.withFile);
+    if (connection == nullptr) {
+      VariantClear(&out.answer);
+      return E_OUTOFMEMORY;
+    }
+    hr = connection->QueryInterface(riid, ppConnection);
+    connection->Release();
+    if (FAILED(hr)) {
+      VariantClear(&out.answer);
+      return hr;
+    }
+    {
+      std::lock_guard<std::mutex> hold(m_state->lock);
+      ++m_state->connectionsCreated;
+    }
+    *pRop = out;
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Connection
+
+Connection::Connection(std::shared_ptr<State> state, bool withErrorText, bool withFile)
+    : m_state(std::move(state)), m_withErrorText(withErrorText), m_withFile(withFile) {
+  ++m_state->liveObjects;
+}
+
+Connection::~Connection() { --m_state->liveObjects; }
+
+HRESULT STDMETHODCALLTYPE Connection::QueryInterface(REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  *ppv = nullptr;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IRobConnection)) {
+    *ppv = static_cast<IRobConnection*>(this);
+  } else if (m_withErrorText && IsEqualIID(riid, IID_IRobErrorText)) {
+    *ppv = static_cast<IRobErrorText*>(this);
+  } else if (m_withFile && IsEqualIID(riid, IID_IRobFile)) {
+    *ppv = static_cast<IRobFile*>(this);
+  } else {
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+ULONG STDMETHODCALLTYPE Connection::AddRef() { return ++m_refs; }
+
+ULONG STDMETHODCALLTYPE Connection::Release() {
+  const ULONG left = --m_refs;
+  if (left == 0) delete this;
+  return left;
+}
+
+void Connection::SetErrorText(const ScriptedText& text) {
+  std::lock_guard<std::mutex> hold(m_errorLock);
+  m_errorText = text;
+}
+
+HRESULT STDMETHODCALLTYPE Connection::GetErrorText(BSTR* pErrorText) {
+  if (pErrorText == nullptr) return E_POINTER;
+  std::lock_guard<std::mutex> hold(m_errorLock);
+  *pErrorText = SysAllocStringLen(m_errorText.data(), static_cast<UINT>(m_errorText.size()));
+  return *pErrorText != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT STDMETHODCALLTYPE Connection::SendRequest(RobInParams* pRip, RobOutParams* pRop, BSTR verb, BSTR url,
+                                                  BSTR resource, BSTR args) {
+  if (pRop == nullptr) return E_POINTER;
+  try {
+    ScriptedRequest request;
+    request.verb = FromBstr(verb);
+    request.url = FromBstr(url);
+    request.resource = FromBstr(resource);
+    request.args = FromBstr(args);
+    request.hadInParams = pRip != nullptr;
+    if (pRip != nullptr) request.inParams = *pRip;
+
+    ScriptedAnswer answer;
+    ScriptedNotifications notes;
+    {
+      std::lock_guard<std::mutex> hold(m_state->lock);
+      request.seq = ++m_state->seq;
+      m_state->requests.push_back(request);
+      const auto found = m_state->notifications.find(request.seq);
+      if (found != m_state->notifications.end()) {
+        notes = std::move(found->second);
+        m_state->notifications.erase(found);
+      }
+      if (!m_state->answers.empty()) {
+        answer = std::move(m_state->answers.front());
+        m_state->answers.pop_front();
+      } else {
+        answer.result = E_FAIL;
+        answer.hasText = true;
+        answer.text = NoAnswerText(request.verb, request.resource, request.args);
+      }
+    }
+    return Complete(pRip, pRop, answer, notes);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT STDMETHODCALLTYPE Connection::PutFile(RobInParams* pRip, RobOutParams* pRop, BSTR localPath,
+                                              BSTR controllerPath) {
+  return FileCall(ScriptedFileKind::Put, pRip, pRop, localPath, controllerPath);
+}
+
+HRESULT STDMETHODCALLTYPE Connection::GetFile(RobInParams* pRip, RobOutParams* pRop, BSTR controllerPath,
+                                              BSTR localPath) {
+  return FileCall(ScriptedFileKind::Get, pRip, pRop, controllerPath, localPath);
+}
+
+HRESULT STDMETHODCALLTYPE Connection::RemoveFile(RobInParams* pRip, RobOutParams* pRop, BSTR controllerPath) {
+  return FileCall(ScriptedFileKind::Remove, pRip, pRop, controllerPath, nullptr);
+}
+
+HRESULT Connection::FileCall(ScriptedFileKind kind, RobInParams* pRip, RobOutParams* pRop, BSTR path1,
+                             BSTR path2) {
+  if (pRop == nullptr) return E_POINTER;
+  try {
+    ScriptedFileCall call;
+    call.kind = kind;
+    call.path1 = FromBstr(path1);
+    call.path2 = FromBstr(path2);
+    call.hadInParams = pRip != nullptr;
+    if (pRip != nullptr) call.inParams = *pRip;
+
+    ScriptedAnswer answer;
+    ScriptedNotifications notes;
+    bool queued = false;
+    std::shared_ptr<ScriptedFileStore> store;
+    {
+      std::lock_guard<std::mutex> hold(m_state->lock);
+      call.seq = ++m_state->seq;
+      m_state->fileCalls.push_back(call);
+      const auto found = m_state->notifications.find(call.seq);
+      if (found != m_state->notifications.end()) {
+        notes = std::move(found->second);
+        m_state->notifications.erase(found);
+      }
+      if (!m_state->fileAnswers.empty()) {
+        answer = std::move(m_state->fileAnswers.front());
+        m_state->fileAnswers.pop_front();
+        queued = true;
+      } else {
+        store = m_state->fileStore;
+      }
+    }
+    // The store may touch the file system: never under the lock.
+    if (!queued && store != nullptr) {
+      try {
+        answer = store->Serve(call);
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (...) {
+        answer = ScriptedAnswer();
+        answer.callHr = E_UNEXPECTED;
+        answer.text = OLESTR("scripted file store threw");
+      }
+    }
+    return Complete(pRip, pRop, answer, notes);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Connection::Complete(const RobInParams* pRip, RobOutParams* pRop, const ScriptedAnswer& answer,
+                             const ScriptedNotifications& notes) {
+  _IRobCallback* const callback = CallbackOf(pRip);
+  const ULONG userDef = UserDefOf(pRip);
+
+  if (FAILED(answer.callHr)) {
+    SetErrorText(answer.text);
+    SendNotifications(callback, notes, userDef);
+    return answer.callHr;
+  }
+  SetErrorText(ScriptedText());
+
+  bool async = false;
+  {
+    std::lock_guard<std::mutex> hold(m_state->lock);
+    async = m_state->async && pRip != nullptr && pRip->callType != RobCallType_Sync;
+  }
+  if (async) {
+    // The out record only says that the call went out.
+    HRESULT hr = WriteAnswer(ScriptedAnswer(), userDef, pRop);
+    if (FAILED(hr)) return hr;
+    if (callback == nullptr) return answer.callHr;
+    Delivery delivery;
+    delivery.notifications = notes;
+    delivery.answer = answer;
+    delivery.userDef = userDef;
+    delivery.callback = callback;
+    callback->AddRef();
+    // Without a worker (the controller is gone) the answer arrives inline.
+    if (!m_state->Queue(delivery)) Deliver(delivery);
+    return answer.callHr;
+  }
+
+  SendNotifications(callback, notes, userDef);
+  const HRESULT hr = WriteAnswer(answer, userDef, pRop);
+  return FAILED(hr) ? hr : answer.callHr;
+}
+
+HRESULT STDMETHODCALLTYPE Connection::GetMaxMessageSize(RobInParams* pRip, RobOutParams* pRop, ULONG* pSize) {
+  return SizeQuery(pRip, pRop, pSize, true);
+}
+
+HRESULT STDMETHODCALLTYPE Connection::GetMediumMessageSize(RobInParams* pRip, RobOutParams* pRop,
+                                                           ULONG* pSize) {
+  return SizeQuery(pRip, pRop, pSize, false);
+}
+
+HRESULT Connection::SizeQuery(RobInParams* pRip, RobOutParams* pRop, ULONG* pSize, bool max) {
+  if (pSize == nullptr || pRop == nullptr) return E_POINTER;
+  *pSize = 0;
+  ScriptedOptions options;
+  {
+    std::lock_guard<std::mutex> hold(m_state->lock);
+    ++m_state->sizeQueries;
+    options = m_state->options;
+  }
+  try {
+    if (options.failSizeQueries) {
+      SetErrorText(OLESTR("scripted size query failed"));
+      return E_FAIL;
+    }
+    SetErrorText(ScriptedText());
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  *pSize = max ? options.maxMessageSize : options.mediumMessageSize;
+  return WriteAnswer(ScriptedAnswer(), UserDefOf(pRip), pRop);
+}
+
+}  // namespace scripted_detail

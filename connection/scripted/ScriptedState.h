@@ -1,0 +1,147 @@
+#pragma once
+// Inside the scripted connection: the state shared by the controller and the
+// COM objects it hands out, and those objects. The objects hold the state by
+// shared_ptr, so one that the component forgot to release stays harmless after
+// its controller is gone.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "connection/scripted/ScriptedController.h"
+
+namespace scripted_detail {
+
+// One asynchronous answer on its way to the caller's callback.
+struct Delivery {
+  _IRobCallback* callback = nullptr;  // holds a reference; may be null
+  ULONG userDef = 0;
+  ScriptedNotifications notifications;
+  ScriptedAnswer answer;
+};
+
+struct State {
+  mutable std::mutex lock;
+  ScriptedOptions options;
+  bool async = false;
+  std::deque<ScriptedAnswer> answers;
+  std::deque<ScriptedAnswer> fileAnswers;
+  std::shared_ptr<ScriptedFileStore> fileStore;
+  std::map<ULONG, ScriptedNotifications> notifications;  // by call seq
+  ULONG seq = 0;
+  std::vector<ScriptedRequest> requests;
+  std::vector<ScriptedFileCall> fileCalls;
+  std::vector<ScriptedText> connectionUrls;
+  std::size_t connectionsCreated = 0;
+  std::size_t sizeQueries = 0;
+  std::atomic<long> liveObjects{0};
+
+  std::condition_variable wake;
+  std::condition_variable idle;
+  std::deque<Delivery> pending;
+  bool delivering = false;
+  bool workerRunning = false;
+  bool stopping = false;
+  std::thread worker;
+
+  void StartWorker();
+  // Delivers what is still queued, then ends the thread.
+  void StopWorker();
+  // False when no worker runs any more; the caller then delivers itself.
+  bool Queue(Delivery& delivery);
+  bool WaitIdle(std::chrono::milliseconds limit);
+
+ private:
+  void WorkerLoop();
+};
+
+// Notifications, then OnAnswer; gives up the callback's reference.
+void Deliver(Delivery& delivery);
+void SendNotifications(_IRobCallback* callback, const ScriptedNotifications& pairs, ULONG userDef);
+// Fills an out record; the BSTR belongs to the record's owner afterwards.
+HRESULT WriteAnswer(const ScriptedAnswer& answer, ULONG userDef, RobOutParams* out);
+ScriptedText FromBstr(BSTR text);
+
+class ClassFactory final : public IClassFactory {
+ public:
+  explicit ClassFactory(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override;
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override { return S_OK; }
+
+ private:
+  ~ClassFactory() = default;
+  std::atomic<ULONG> m_refs{1};
+  std::shared_ptr<State> m_state;
+};
+
+class Manager final : public IRobConnectionManager {
+ public:
+  explicit Manager(std::shared_ptr<State> state);
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE GetConnection(RobInParams* pRip, RobOutParams* pRop, BSTR url,
+                                          REFIID riid, void** ppConnection) override;
+
+ private:
+  ~Manager();
+  std::atomic<ULONG> m_refs{1};
+  std::shared_ptr<State> m_state;
+};
+
+// One object serves all three interfaces, so IUnknown identity holds across
+// them without extra work; the options only decide what QueryInterface admits.
+class Connection final : public IRobConnection, public IRobErrorText, public IRobFile {
+ public:
+  Connection(std::shared_ptr<State> state, bool withErrorText, bool withFile);
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+
+  HRESULT STDMETHODCALLTYPE SendRequest(RobInParams* pRip, RobOutParams* pRop, BSTR verb, BSTR url,
+                                        BSTR resource, BSTR args) override;
+  HRESULT STDMETHODCALLTYPE Reserved1() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved2() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved3() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved4() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved5() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved6() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetMaxMessageSize(RobInParams* pRip, RobOutParams* pRop, ULONG* pSize) override;
+  HRESULT STDMETHODCALLTYPE GetMediumMessageSize(RobInParams* pRip, RobOutParams* pRop,
+                                                 ULONG* pSize) override;
+
+  HRESULT STDMETHODCALLTYPE GetErrorText(BSTR* pErrorText) override;
+
+  HRESULT STDMETHODCALLTYPE PutFile(RobInParams* pRip, RobOutParams* pRop, BSTR localPath,
+                                    BSTR controllerPath) override;
+  HRESULT STDMETHODCALLTYPE GetFile(RobInParams* pRip, RobOutParams* pRop, BSTR controllerPath,
+                                    BSTR localPath) override;
+  HRESULT STDMETHODCALLTYPE RemoveFile(RobInParams* pRip, RobOutParams* pRop, BSTR controllerPath) override;
+
+ private:
+  ~Connection();
+  HRESULT FileCall(ScriptedFileKind kind, RobInParams* pRip, RobOutParams* pRop, BSTR path1, BSTR path2);
+  HRESULT SizeQuery(RobInParams* pRip, RobOutParams* pRop, ULONG* pSize, bool max);
+  // Answers one recorded call: inline, or through the worker when asynchronous.
+  HRESULT Complete(const RobInParams* pRip, RobOutParams* pRop, const ScriptedAnswer& answer,
+                   const ScriptedNotifications& notes);
+  void SetErrorText(const ScriptedText& text);
+
+  std::atomic<ULONG> m_refs{1};
+  std::shared_ptr<State> m_state;
+  const bool m_withErrorText;
+  const bool m_withFile;
+  std::mutex m_errorLock;
+  ScriptedText m_errorText;
+};
+
+}  // namespace scripted_detail

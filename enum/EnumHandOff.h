@@ -1,0 +1,83 @@
+#pragma once
+// Hands a parsed element array to a new enumerator and the enumerator to the
+// caller's out pointer: what every list-returning unpack operation ends with.
+//
+//   CRobEnumArray<RobInitValue> values;
+//   if (FAILED(hr = values.Allocate(count))) ...report "can't allocate"...
+//   ...parse values[0] .. values[count - 1]...
+//   RobEnumStep failed;
+//   hr = RobHandOffEnum(values, ppEnum, &failed);
+//   if (FAILED(hr)) ...report by failed (Create, Init or Query)...
+//
+// The enumerator takes the array over without copying (RobEnumTakeOwnership).
+// On every failure *ppEnum is null and nothing leaks: the array stays with
+// `elements` (which frees it) until the enumerator holds it, and a created
+// enumerator is destroyed, freeing the array once it has taken it.
+// Reporting stays with the caller, whose messages differ per operation.
+//
+// An operation whose steps create the enumerator before it allocates the
+// array uses CRobEnumHandOff directly: Create() first, Give() at the end.
+#include <windows.h>
+
+#include "core/ComPtr.h"
+#include "enum/EnumArray.h"
+#include "enum/RobEnum.h"
+
+// The step that failed.
+enum class RobEnumStep { None, Create, Init, Query };
+
+template <class T>
+class CRobEnumHandOff {
+ public:
+  using Interface = typename RobEnumElement<T>::Interface;
+
+  // Makes the enumerator object. E_OUTOFMEMORY when it cannot be made.
+  HRESULT Create() {
+    if (m_enum) return S_OK;
+    const HRESULT hr = RobEnum<T>::Create(m_enum);
+    if (FAILED(hr)) m_failed = RobEnumStep::Create;
+    return hr;
+  }
+
+  // Creates the enumerator unless Create() did, gives it the array and
+  // queries its interface into *ppEnum. On failure *ppEnum is null and the
+  // object is gone.
+  HRESULT Give(CRobEnumArray<T>& elements, Interface** ppEnum) {
+    if (ppEnum == nullptr) return E_POINTER;
+    *ppEnum = nullptr;
+    HRESULT hr = Create();
+    if (FAILED(hr)) return hr;
+    hr = m_enum->InitArray(elements.Data(), elements.Data() + elements.Count(), nullptr, RobEnumTakeOwnership);
+    if (FAILED(hr)) return Failed(RobEnumStep::Init, hr);
+    elements.Release();
+    hr = m_enum->QueryInterface(RobEnumElement<T>::Iid(), reinterpret_cast<void**>(ppEnum));
+    if (FAILED(hr)) {
+      *ppEnum = nullptr;
+      return Failed(RobEnumStep::Query, hr);
+    }
+    m_enum.Release();
+    return S_OK;
+  }
+
+  RobEnumStep FailedStep() const { return m_failed; }
+
+ private:
+  HRESULT Failed(RobEnumStep step, HRESULT hr) {
+    m_failed = step;
+    m_enum.Release();
+    return hr;
+  }
+
+  CComRef<RobEnum<T>> m_enum;
+  RobEnumStep m_failed = RobEnumStep::None;
+};
+
+// The usual order: array parsed first, then the enumerator made and given it.
+template <class T>
+HRESULT RobHandOffEnum(CRobEnumArray<T>& elements, typename RobEnumElement<T>::Interface** ppEnum,
+                       RobEnumStep* pFailed = nullptr) {
+  CRobEnumHandOff<T> handOff;
+  const HRESULT hr = handOff.Give(elements, ppEnum);
+  if (pFailed != nullptr) *pFailed = handOff.FailedStep();
+  return hr;
+}

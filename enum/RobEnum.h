@@ -1,0 +1,238 @@
+#pragma once
+// The result enumerators: one template for the eight element records.
+//
+// RobEnumImpl<T> is the enumerator interface over an element array
+// [begin, end) with the read position cur; RobEnum<T> adds the COM identity
+// (interlocked reference count, QueryInterface for IUnknown, the IEnumRob...
+// interface and IRobEnumInternal) and one server-module lock for its life.
+//
+// Ownership:
+//   - flags RobEnumTakeOwnership (2): the enumerator took the array as it is;
+//     RobEnumCopy (3): InitArray copied the elements into an array of its own.
+//     With bit value 2 the enumerator frees the elements and the array.
+//   - Elements handed out by RemNext are deep copies: they belong to the caller.
+//   - A clone always holds its own copy of all elements, and a reference on
+//     the source when the source's array is a copy (bit value 1), otherwise
+//     on the source's owner (null for enumerators made by unpack operations).
+//
+// Decisions of our own:
+//   - A failing copy in RemNext delivers nothing: the elements copied by that
+//     call are freed, *pcFetched is 0 and the read position stays where it was.
+//   - Sort works in place on the whole array with the order of
+//     RobEnumElement<T>::Less (stable, ascending, the same for every mode); the
+//     read position stays the same element index.
+//   - Filter and UnFilter select nothing yet: they return S_OK and change
+//     nothing that RemNext, Skip, Reset, Clone or GetArray observe.
+//   - The object's memory comes from the task allocator, so an exhausted
+//     allocator makes creation fail with E_OUTOFMEMORY like any other step.
+#include <windows.h>
+#include <objbase.h>
+
+#include <algorithm>
+#include <new>
+
+#include "RobKorvoInternal.h"
+#include "RobKorvoModule.h"
+#include "core/ComPtr.h"
+#include "enum/EnumArray.h"
+#include "enum/EnumElements.h"
+#include "server/ModuleLock.h"
+
+enum : ULONG {
+  RobEnumOwnsArray = 2,      // bit: the array is freed on destruction
+  RobEnumOwnCopy = 1,        // bit: the array is the enumerator's own copy
+  RobEnumTakeOwnership = 2,  // take the array as it is
+  RobEnumCopy = 3,           // copy the elements into an array of our own
+};
+
+template <class T>
+class RobEnum;
+
+template <class T>
+class RobEnumImpl : public RobEnumElement<T>::Interface {
+ public:
+  using Element = RobEnumElement<T>;
+  using Interface = typename Element::Interface;
+
+  // With flags RobEnumCopy: copies [first, last) into a new array; when a copy
+  // fails nothing is kept (begin, cur and end null) and E_OUTOFMEMORY is
+  // returned. Otherwise uses the given array itself. Then holds a reference on
+  // owner (releasing the previous one), sets cur to begin and stores flags.
+  HRESULT InitArray(T* first, T* last, IUnknown* newOwner, ULONG newFlags) {
+    FreeArray();
+    if ((newFlags & RobEnumOwnCopy) != 0) {
+      if (first != nullptr) {
+        const size_t count = static_cast<size_t>(last - first);
+        T* copy = RobAllocElementArray<T>(count);
+        if (copy == nullptr) return E_OUTOFMEMORY;
+        for (size_t i = 0; i < count; ++i) {
+          const HRESULT hr = Element::Copy(copy[i], first[i]);
+          if (FAILED(hr)) {
+            RobFreeElementArray(copy, i);
+            return hr;
+          }
+        }
+        begin = copy;
+        end = copy + count;
+      }
+    } else {
+      begin = first;
+      end = last;
+    }
+    if (newOwner != nullptr) newOwner->AddRef();
+    if (owner != nullptr) owner->Release();
+    owner = newOwner;
+    cur = begin;
+    flags = newFlags;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE RemNext(ULONG cElems, T* prgElems, ULONG* pcFetched) override {
+    if (pcFetched != nullptr) *pcFetched = 0;
+    if (prgElems == nullptr || (pcFetched == nullptr && cElems != 1)) return E_POINTER;
+    if (begin == nullptr || end == nullptr || cur == nullptr) return E_FAIL;
+    ULONG fetched = 0;
+    while (fetched < cElems && cur + fetched < end) {
+      const HRESULT hr = Element::Copy(prgElems[fetched], cur[fetched]);
+      if (FAILED(hr)) {
+        for (ULONG i = 0; i < fetched; ++i) Element::Free(prgElems[i]);
+        return hr;
+      }
+      ++fetched;
+    }
+    cur += fetched;
+    if (pcFetched != nullptr) *pcFetched = fetched;
+    return fetched == cElems ? S_OK : S_FALSE;
+  }
+
+  HRESULT STDMETHODCALLTYPE Skip(ULONG cElems) override {
+    const size_t remaining = static_cast<size_t>(end - cur);
+    if (cElems > remaining) {
+      cur = end;
+      return S_FALSE;
+    }
+    cur += cElems;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE Reset() override {
+    cur = begin;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE Sort(int mode) override {
+    if (begin != nullptr) std::stable_sort(begin, end, &Element::Less);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Filter(int mode) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE UnFilter() override { return S_OK; }
+
+ protected:
+  RobEnumImpl() = default;
+  ~RobEnumImpl() {
+    FreeArray();
+    if (owner != nullptr) owner->Release();
+  }
+
+  void FreeArray() {
+    if ((flags & RobEnumOwnsArray) != 0) RobFreeElementArray(begin, static_cast<size_t>(end - begin));
+    begin = end = cur = nullptr;
+    flags = 0;
+  }
+
+  IUnknown* owner = nullptr;
+  T* begin = nullptr;
+  T* end = nullptr;
+  T* cur = nullptr;
+  ULONG flags = 0;
+};
+
+template <class T>
+class RobEnum final : public RobEnumImpl<T>, public IRobEnumInternal {
+ public:
+  using typename RobEnumImpl<T>::Element;
+  using typename RobEnumImpl<T>::Interface;
+
+  // A new, empty enumerator, held by out (one reference). E_OUTOFMEMORY when
+  // the object cannot be made.
+  static HRESULT Create(CComRef<RobEnum>& out) {
+    RobEnum* made = new (std::nothrow) RobEnum();
+    if (made == nullptr) return E_OUTOFMEMORY;
+    made->AddRef();
+    out.Attach(made);
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, Element::Iid())) {
+      *ppv = static_cast<Interface*>(this);
+    } else if (IsEqualIID(riid, IID_IRobEnumInternal)) {
+      *ppv = static_cast<IRobEnumInternal*>(this);
+    } else {
+      *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG left = InterlockedDecrement(&m_refs);
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+
+  HRESULT STDMETHODCALLTYPE Clone(Interface** ppenum) override {
+    if (ppenum == nullptr) return E_POINTER;
+    *ppenum = nullptr;
+    CComRef<RobEnum> clone;
+    HRESULT hr = Create(clone);
+    if (FAILED(hr)) return hr;
+    IUnknown* cloneOwner =
+        (this->flags & RobEnumOwnCopy) != 0 ? static_cast<IUnknown*>(static_cast<Interface*>(this)) : this->owner;
+    hr = clone->InitArray(this->begin, this->end, cloneOwner, RobEnumCopy);
+    if (FAILED(hr)) return hr;
+    clone->cur = clone->begin + (this->cur - this->begin);
+    return clone->QueryInterface(Element::Iid(), reinterpret_cast<void**>(ppenum));
+  }
+
+  // IRobEnumInternal: the whole array, whatever the read position.
+  HRESULT STDMETHODCALLTYPE GetArray(ULONG* pCount, void** ppFirst) override {
+    if (pCount != nullptr) *pCount = static_cast<ULONG>(this->end - this->begin);
+    if (ppFirst != nullptr) *ppFirst = this->begin;
+    return S_OK;
+  }
+
+  // The object's memory comes from the task allocator (see above).
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept { return CoTaskMemAlloc(size); }
+  static void operator delete(void* p) noexcept { CoTaskMemFree(p); }
+  static void operator delete(void* p, const std::nothrow_t&) noexcept { CoTaskMemFree(p); }
+
+ private:
+  RobEnum() = default;
+  ~RobEnum() = default;
+  static void* operator new(size_t size) = delete;
+
+  LONG volatile m_refs = 0;
+  CRobModuleLockHold m_moduleLock;
+};
+
+// The eight instances.
+using CRobEnumInitValue = RobEnum<RobInitValue>;
+using CRobEnumArgument = RobEnum<RobArgument>;
+using CRobEnumArgument2 = RobEnum<RobArgument2>;
+using CRobEnumPosExt = RobEnum<RobPosExt>;
+using CRobEnumRulesArg = RobEnum<RobRulesArg>;
+using CRobEnumRulesArg2 = RobEnum<RobRulesArg2>;
+using CRobEnumPreferableDataTypes = RobEnum<RobPreferableDataTypes>;
+using CRobEnumSymbol = RobEnum<RobSymbol>;
+
+extern template class RobEnum<RobInitValue>;
+extern template class RobEnum<RobArgument>;
+extern template class RobEnum<RobArgument2>;
+extern template class RobEnum<RobPosExt>;
+extern template class RobEnum<RobRulesArg>;
+extern template class RobEnum<RobRulesArg2>;
+extern template class RobEnum<RobPreferableDataTypes>;
+extern template class RobEnum<RobSymbol>;

@@ -1,0 +1,3 @@
+#pragma once
+// BSTR and VARIANT functions.
+#include <oaidl.h>

@@ -1,0 +1,56 @@
+#include "allocator.h"
+
+#include <robcom_testing.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+std::atomic<ULONG> g_attempts{0};
+std::atomic<ULONG> g_injected{0};
+// The attempt number that fails first (0: none), and whether the ones after it fail too.
+std::atomic<ULONG> g_failAt{0};
+std::atomic<bool> g_failAfter{false};
+
+bool ShouldFail() {
+  const ULONG attempt = g_attempts.fetch_add(1) + 1;
+  const ULONG failAt = g_failAt.load();
+  if (failAt == 0) return false;
+  const bool fail = g_failAfter.load() ? attempt >= failAt : attempt == failAt;
+  if (fail) g_injected.fetch_add(1);
+  return fail;
+}
+
+void Arm(ULONG nth, bool after) {
+  if (nth == 0) {
+    g_failAt.store(0);
+    return;
+  }
+  g_failAfter.store(after);
+  g_failAt.store(g_attempts.load() + nth);
+}
+
+}  // namespace
+
+namespace robcom {
+
+void* Allocate(std::size_t size) {
+  if (ShouldFail()) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+void* Reallocate(void* block, std::size_t size) {
+  if (ShouldFail()) return nullptr;
+  return std::realloc(block, size == 0 ? 1 : size);
+}
+
+void Free(void* block) { std::free(block); }
+
+}  // namespace robcom
+
+void RobComFailAllocationAt(ULONG nth) { Arm(nth, false); }
+void RobComFailAllocationsFrom(ULONG nth) { Arm(nth, true); }
+void RobComStopFailingAllocations() { g_failAt.store(0); }
+ULONG RobComAllocationCount() { return g_attempts.load(); }
+ULONG RobComFailedAllocationCount() { return g_injected.load(); }

@@ -1,0 +1,104 @@
+// The ANSI code page is ISO 8859-1, so that a byte string (a module text
+// file) survives a trip through UTF-16 unchanged.
+#include <robcom/codepage.h>
+#include <robcom/system.h>
+
+#include <cstring>
+#include <string>
+
+#include "utf.h"
+
+namespace {
+
+constexpr UINT kLatin1 = 28591;
+constexpr LCID kEnglishUnitedStates = 0x0409;
+
+enum class Page { Latin1, Utf8, Unknown };
+
+Page Classify(UINT codePage) {
+  switch (codePage) {
+    case CP_ACP: case CP_OEMCP: case CP_THREAD_ACP: case kLatin1:
+      return Page::Latin1;
+    case CP_UTF8:
+      return Page::Utf8;
+    default:
+      return Page::Unknown;
+  }
+}
+
+int Fail(DWORD error) {
+  SetLastError(error);
+  return 0;
+}
+
+// Copies a converted result out, or tells its size when size is 0.
+template <class Char>
+int Deliver(const std::basic_string<Char>& converted, Char* out, int size) {
+  if (converted.size() > static_cast<std::size_t>(0x7FFFFFFF)) return Fail(ERROR_INVALID_PARAMETER);
+  const int needed = static_cast<int>(converted.size());
+  if (size == 0) return needed;
+  if (size < needed) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  std::memcpy(out, converted.data(), converted.size() * sizeof(Char));
+  return needed;
+}
+
+}  // namespace
+
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int cbMultiByte, LPWSTR lpWideCharStr,
+                        int cchWideChar) {
+  const Page page = Classify(CodePage);
+  if (page == Page::Unknown) return Fail(ERROR_INVALID_PARAMETER);
+  if (lpMultiByteStr == nullptr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
+      (cchWideChar > 0 && lpWideCharStr == nullptr)) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  if (page == Page::Utf8 && (dwFlags & ~static_cast<DWORD>(MB_ERR_INVALID_CHARS)) != 0) return Fail(ERROR_INVALID_FLAGS);
+  const std::size_t length = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<std::size_t>(cbMultiByte);
+  std::u16string converted;
+  if (page == Page::Latin1) {
+    converted.resize(length);
+    for (std::size_t i = 0; i < length; ++i) converted[i] = static_cast<unsigned char>(lpMultiByteStr[i]);
+  } else {
+    bool invalid = false;
+    converted = robcom::Utf8ToUtf16(lpMultiByteStr, length, &invalid);
+    if (invalid && (dwFlags & MB_ERR_INVALID_CHARS) != 0) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+  }
+  return Deliver(converted, lpWideCharStr, cchWideChar);
+}
+
+int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int cchWideChar, LPSTR lpMultiByteStr,
+                        int cbMultiByte, LPCCH lpDefaultChar, LPBOOL lpUsedDefaultChar) {
+  const Page page = Classify(CodePage);
+  if (page == Page::Unknown) return Fail(ERROR_INVALID_PARAMETER);
+  if (lpWideCharStr == nullptr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
+      (cbMultiByte > 0 && lpMultiByteStr == nullptr)) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  const std::size_t length =
+      cchWideChar == -1 ? robcom::TerminatedLength(lpWideCharStr) + 1 : static_cast<std::size_t>(cchWideChar);
+  std::string converted;
+  if (page == Page::Latin1) {
+    const char fallback = lpDefaultChar != nullptr ? *lpDefaultChar : '?';
+    bool used = false;
+    converted.resize(length);
+    for (std::size_t i = 0; i < length; ++i) {
+      const WCHAR c = lpWideCharStr[i];
+      if (c > 0xFF) used = true;
+      converted[i] = c > 0xFF ? fallback : static_cast<char>(c);
+    }
+    if (lpUsedDefaultChar != nullptr) *lpUsedDefaultChar = used ? TRUE : FALSE;
+  } else {
+    // UTF-8 has no default character.
+    if (lpDefaultChar != nullptr || lpUsedDefaultChar != nullptr) return Fail(ERROR_INVALID_PARAMETER);
+    if ((dwFlags & ~static_cast<DWORD>(WC_ERR_INVALID_CHARS)) != 0) return Fail(ERROR_INVALID_FLAGS);
+    bool invalid = false;
+    converted = robcom::Utf16ToUtf8(lpWideCharStr, length, &invalid);
+    if (invalid && (dwFlags & WC_ERR_INVALID_CHARS) != 0) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+  }
+  return Deliver(converted, lpMultiByteStr, cbMultiByte);
+}
+
+UINT GetACP() { return kLatin1; }
+LCID GetUserDefaultLCID() { return kEnglishUnitedStates; }
+LCID GetSystemDefaultLCID() { return kEnglishUnitedStates; }
+LCID GetThreadLocale() { return kEnglishUnitedStates; }

@@ -1,0 +1,163 @@
+// The built server library as a client loads it: its exports and, on
+// Windows, the type library it carries.
+#include "tests/support/HelperFixture.h"
+
+#if defined(_WIN32)
+#include <oaidl.h>
+#else
+#include <dlfcn.h>
+#endif
+
+#include <map>
+#include <set>
+
+namespace {
+
+using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, LPVOID*);
+using CanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
+
+#if defined(_WIN32)
+std::wstring ServerPath() {
+  // The build knows the library by its Unix path; wine shows it on drive Z:.
+  std::wstring path = L"Z:";
+  for (const char* p = ROB_SERVER_PATH; *p != 0; ++p) path.push_back(*p == '/' ? L'\\' : wchar_t(*p));
+  return path;
+}
+#endif
+
+class ServerLibrary {
+ public:
+  ServerLibrary() {
+#if defined(_WIN32)
+    m_handle = LoadLibraryW(ServerPath().c_str());
+    if (m_handle == nullptr) return;
+    getClassObject = reinterpret_cast<GetClassObjectFn>(GetProcAddress(m_handle, "DllGetClassObject"));
+    canUnloadNow = reinterpret_cast<CanUnloadNowFn>(GetProcAddress(m_handle, "DllCanUnloadNow"));
+#else
+    m_handle = dlopen(ROB_SERVER_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (m_handle == nullptr) return;
+    getClassObject = reinterpret_cast<GetClassObjectFn>(dlsym(m_handle, "DllGetClassObject"));
+    canUnloadNow = reinterpret_cast<CanUnloadNowFn>(dlsym(m_handle, "DllCanUnloadNow"));
+#endif
+  }
+  ~ServerLibrary() {
+#if defined(_WIN32)
+    if (m_handle != nullptr) FreeLibrary(m_handle);
+#else
+    if (m_handle != nullptr) dlclose(m_handle);
+#endif
+  }
+  bool Loaded() const { return m_handle != nullptr && getClassObject != nullptr && canUnloadNow != nullptr; }
+
+  GetClassObjectFn getClassObject = nullptr;
+  CanUnloadNowFn canUnloadNow = nullptr;
+
+ private:
+#if defined(_WIN32)
+  HMODULE m_handle = nullptr;
+#else
+  void* m_handle = nullptr;
+#endif
+};
+
+TEST(ServerLibraryTest, ClientCreatesAndBindsAHelperThroughTheExports) {
+  ScriptedController ctl;
+  ServerLibrary server;
+  ASSERT_TRUE(server.Loaded());
+  EXPECT_EQ(S_OK, server.canUnloadNow());
+
+  CComRef<IClassFactory> factory;
+  ASSERT_EQ(S_OK, server.getClassObject(CLSID_RobKorvoModule8, IID_IClassFactory, factory.OutVoid()));
+  CComRef<IUnknown> unknown;
+  EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, server.getClassObject(IID_IRobFile, IID_IClassFactory, unknown.OutVoid()));
+  EXPECT_EQ(E_POINTER, server.getClassObject(CLSID_RobKorvoModule8, IID_IClassFactory, nullptr));
+
+  CComRef<IRobKorvoModule> module;
+  ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IRobKorvoModule, module.OutVoid()));
+  EXPECT_EQ(S_FALSE, server.canUnloadNow());
+  ASSERT_EQ(S_OK, InitHelper(module.Get(), "/ctrl1/KORVO/T_ROB1/MainModule"));
+
+  ctl.Answer(OLESTR("-CC 12"));
+  ULONG cc = 0;
+  EXPECT_EQ(S_OK, As<IRobKorvoText>(module.Get(), IID_IRobKorvoText)->GetChangeCount(nullptr, &cc));
+  EXPECT_EQ(12u, cc);
+  module.Release();
+  EXPECT_EQ(S_OK, server.canUnloadNow());
+}
+
+#if defined(_WIN32)
+std::string DocString(ITypeInfo* info) {
+  BSTR name = nullptr, doc = nullptr;
+  info->GetDocumentation(MEMBERID_NIL, &name, &doc, nullptr, nullptr);
+  std::string out = doc == nullptr ? std::string() : Narrow(doc);
+  SysFreeString(name);
+  SysFreeString(doc);
+  return out;
+}
+
+std::string Name(ITypeInfo* info) {
+  BSTR name = nullptr;
+  info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
+  std::string out = Narrow(name);
+  SysFreeString(name);
+  return out;
+}
+
+TEST(ServerLibraryTest, CarriesTheTypeLibrary) {
+  CComRef<ITypeLib> lib;
+  ASSERT_EQ(S_OK, LoadTypeLib(ServerPath().c_str(), lib.Out()));
+  TLIBATTR* attr = nullptr;
+  ASSERT_EQ(S_OK, lib->GetLibAttr(&attr));
+  EXPECT_TRUE(IsEqualGUID(attr->guid, LIBID_ROBKORVOMODULELib));
+  EXPECT_EQ(1, attr->wMajorVerNum);
+  EXPECT_EQ(0, attr->wMinorVerNum);
+  lib->ReleaseTLibAttr(attr);
+  BSTR name = nullptr, doc = nullptr;
+  ASSERT_EQ(S_OK, lib->GetDocumentation(-1, &name, &doc, nullptr, nullptr));
+  EXPECT_EQ("ROBKORVOMODULELib", Narrow(name));
+  EXPECT_EQ("RobKorvoModule 1.0 Type Library", Narrow(doc));
+  SysFreeString(name);
+  SysFreeString(doc);
+
+  std::map<std::string, std::string> coclasses, interfaces;
+  for (UINT i = 0; i < lib->GetTypeInfoCount(); ++i) {
+    CComRef<ITypeInfo> info;
+    ASSERT_EQ(S_OK, lib->GetTypeInfo(i, info.Out()));
+    TYPEATTR* type = nullptr;
+    ASSERT_EQ(S_OK, info->GetTypeAttr(&type));
+    const TYPEKIND kind = type->typekind;
+    info->ReleaseTypeAttr(type);
+    if (kind == TKIND_COCLASS) coclasses[Name(info.Get())] = DocString(info.Get());
+    if (kind == TKIND_INTERFACE) interfaces[Name(info.Get())] = DocString(info.Get());
+  }
+  ASSERT_EQ(8u, coclasses.size());
+  EXPECT_EQ("RobKorvoModule Class", coclasses["RobKorvoModule"]);
+  for (int n = 2; n <= 8; ++n) {
+    const std::string cls = "RobKorvoModule" + std::to_string(n);
+    EXPECT_EQ(cls + " Class", coclasses[cls]);
+  }
+
+  const std::set<std::string> twoBlanks = {"IRobKorvoRules", "IRobLiveTrim", "IRobLiveTrim2"};
+  const char* operations[] = {"IRobKorvoModule",      "IRobHelperBase",        "IRobKorvoText",
+                              "IRobKorvoText2",       "IRobKorvoObject",       "IRobKorvoObject2",
+                              "IRobKorvoObject3",     "IRobKorvoSymbolInfo",   "IRobKorvoSymbolInfo2",
+                              "IRobKorvoSymbolSearch", "IRobKorvoSymbolSearch2", "IRobKorvoRules",
+                              "IRobKorvoRules2",      "IRobKorvoRules3",       "IModifyPosition",
+                              "IModifyPosition2",     "IRobLiveTrim",          "IRobLiveTrim2",
+                              "ITunedData"};
+  const char* enumerators[] = {"IEnumRobInitValue", "IEnumRobArgument", "IEnumRobArgument2",
+                               "IEnumRobPosExt",    "IEnumRobRulesArg", "IEnumRobRulesArg2",
+                               "IEnumRobPreferableDataTypes", "IEnumRobSymbol"};
+  EXPECT_EQ(27u, interfaces.size());
+  for (const char* i : operations) {
+    ASSERT_TRUE(interfaces.count(i)) << i;
+    EXPECT_EQ(std::string(i) + (twoBlanks.count(i) ? "  Interface" : " Interface"), interfaces[i]);
+  }
+  for (const char* i : enumerators) {
+    ASSERT_TRUE(interfaces.count(i)) << i;
+    EXPECT_EQ("", interfaces[i]) << i;
+  }
+}
+#endif
+
+}  // namespace
