@@ -101,7 +101,7 @@ TEST_F(HelperTest, ConnectionFailuresLeaveTheHelperUnbound) {
   struct Case {
     HRESULT hr, result, expected;
   };
-  const Case cases[] = {{E_UNEXPECTED, S_OK, E_UNEXPECTED}, {S_OK, static_cast<HRESULT>(0x80040155), 0x80040155}};
+  const Case cases[] = {{E_UNEXPECTED, S_OK, E_UNEXPECTED}, {S_OK, static_cast<HRESULT>(0x80040155), static_cast<HRESULT>(0x80040155)}};
   for (const Case& c : cases) {
     ScriptedOptions options;
     options.getConnectionHr = c.hr;

@@ -1,0 +1,259 @@
+#pragma once
+// Writing request argument strings and error texts: a typed printf for UTF-16.
+//
+// WireFormat(format, args...) returns the whole text; it has no fixed buffer,
+// so nothing the caller passes can overflow or be cut here (size limits are
+// the callers' to enforce, as documented for each request).
+//
+// Conversions, with optional '-', '0' flags, a width and (for %s, %f) a
+// precision:
+//   %d %ld %i      signed decimal of any integer or enum argument
+//   %u %lu         unsigned decimal; a negative argument wraps to 32 bits as
+//                  the C library does for a 32-bit unsigned long
+//   %x %X %lx %lX  hexadecimal, same 32-bit rule
+//   %f %lf         fixed point, six decimals unless a precision says otherwise
+//   %s %ls         UTF-16 text: const CharT*, a null pointer writes nothing;
+//                  std::basic_string / std::basic_string_view; the precision
+//                  caps the characters taken
+//   %c             one character
+//   %%             a percent sign
+// A conversion that does not fit its argument, a missing argument or a bad
+// format is a misuse (see Misuse.h); the text then gets "<?>" in place of it.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "core/wire/Misuse.h"
+
+namespace wire_detail {
+
+struct FormatSpec {
+  bool left = false;
+  bool zero = false;
+  size_t width = 0;
+  bool hasPrecision = false;
+  size_t precision = 0;
+  char conversion = 0;
+};
+
+template <class CharT>
+void Pad(std::basic_string<CharT>& out, size_t have, const FormatSpec& spec, CharT fill) {
+  for (size_t i = have; i < spec.width; ++i) out.push_back(fill);
+}
+
+// Numbers are built as ASCII and widened; left/zero padding as printf does it.
+template <class CharT>
+void AppendNumber(std::basic_string<CharT>& out, const char* digits, size_t length, const FormatSpec& spec) {
+  const bool negative = length > 0 && digits[0] == '-';
+  if (spec.left) {
+    for (size_t i = 0; i < length; ++i) out.push_back(CharT(static_cast<unsigned char>(digits[i])));
+    Pad(out, length, spec, CharT(' '));
+    return;
+  }
+  if (spec.zero) {
+    size_t start = 0;
+    if (negative) {
+      out.push_back(CharT('-'));
+      start = 1;
+    }
+    Pad(out, length, spec, CharT('0'));
+    for (size_t i = start; i < length; ++i) out.push_back(CharT(static_cast<unsigned char>(digits[i])));
+    return;
+  }
+  Pad(out, length, spec, CharT(' '));
+  for (size_t i = 0; i < length; ++i) out.push_back(CharT(static_cast<unsigned char>(digits[i])));
+}
+
+template <class CharT>
+void AppendText(std::basic_string<CharT>& out, std::basic_string_view<CharT> text, const FormatSpec& spec) {
+  if (spec.hasPrecision && text.size() > spec.precision) text = text.substr(0, spec.precision);
+  if (!spec.left) Pad(out, text.size(), spec, CharT(' '));
+  out.append(text.data(), text.size());
+  if (spec.left) Pad(out, text.size(), spec, CharT(' '));
+}
+
+template <class CharT>
+void AppendMisuse(std::basic_string<CharT>& out, const char* what) {
+  WireMisuse(what);
+  out.push_back(CharT('<'));
+  out.push_back(CharT('?'));
+  out.push_back(CharT('>'));
+}
+
+template <class CharT, class Arg>
+void AppendArgument(std::basic_string<CharT>& out, const FormatSpec& spec, const Arg& arg) {
+  using A = std::decay_t<Arg>;
+  char digits[64];
+  switch (spec.conversion) {
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+      if constexpr (std::is_integral_v<A> || std::is_enum_v<A>) {
+        long long value;
+        if constexpr (std::is_enum_v<A>) {
+          value = static_cast<long long>(static_cast<std::underlying_type_t<A>>(arg));
+        } else {
+          value = static_cast<long long>(arg);
+        }
+        int n;
+        if (spec.conversion == 'd' || spec.conversion == 'i') {
+          n = std::snprintf(digits, sizeof digits, "%lld", value);
+        } else {
+          // Unsigned conversions see the low 32 bits unless the argument is wider and unsigned.
+          unsigned long long bits = static_cast<unsigned long long>(value);
+          if (!(sizeof(A) > 4 && std::is_unsigned_v<A>)) bits &= 0xFFFFFFFFull;
+          n = std::snprintf(digits, sizeof digits, spec.conversion == 'u' ? "%llu" : (spec.conversion == 'x' ? "%llx" : "%llX"),
+                            bits);
+        }
+        AppendNumber(out, digits, static_cast<size_t>(n), spec);
+        return;
+      }
+      break;
+    case 'f':
+      if constexpr (std::is_floating_point_v<A>) {
+        const int precision = spec.hasPrecision ? static_cast<int>(spec.precision) : 6;
+        const double value = static_cast<double>(arg);
+        // A double with %f can need over 300 digits; measure first.
+        const int n = std::snprintf(nullptr, 0, "%.*f", precision, value);
+        if (n < 0) break;
+        std::string text(static_cast<size_t>(n) + 1, '\0');
+        std::snprintf(text.data(), text.size(), "%.*f", precision, value);
+        AppendNumber(out, text.data(), static_cast<size_t>(n), spec);
+        return;
+      }
+      break;
+    case 'c':
+      if constexpr (std::is_integral_v<A>) {
+        const CharT c = static_cast<CharT>(arg);
+        AppendText(out, std::basic_string_view<CharT>(&c, 1), spec);
+        return;
+      }
+      break;
+    case 's':
+      if constexpr (std::is_same_v<A, const CharT*> || std::is_same_v<A, CharT*>) {
+        if (arg == nullptr) {
+          AppendText(out, std::basic_string_view<CharT>(), spec);
+        } else {
+          AppendText(out, std::basic_string_view<CharT>(arg), spec);
+        }
+        return;
+      } else if constexpr (std::is_same_v<A, std::basic_string<CharT>> || std::is_same_v<A, std::basic_string_view<CharT>>) {
+        AppendText(out, std::basic_string_view<CharT>(arg), spec);
+        return;
+      } else if constexpr (std::is_array_v<std::remove_reference_t<Arg>>) {
+        // A character array is a bounded field: it ends at its terminator or its size.
+        using E = std::remove_cv_t<std::remove_extent_t<std::remove_reference_t<Arg>>>;
+        if constexpr (std::is_same_v<E, CharT>) {
+          constexpr size_t capacity = std::extent_v<std::remove_reference_t<Arg>>;
+          size_t length = 0;
+          while (length < capacity && arg[length] != 0) ++length;
+          AppendText(out, std::basic_string_view<CharT>(arg, length), spec);
+          return;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  AppendMisuse(out, "argument does not fit its conversion");
+}
+
+// Parses one directive after '%'; false for a bad format.
+template <class CharT>
+bool ParseSpec(const CharT*& f, FormatSpec& spec) {
+  for (;; ++f) {
+    if (*f == CharT('-')) {
+      spec.left = true;
+    } else if (*f == CharT('0')) {
+      spec.zero = true;
+    } else {
+      break;
+    }
+  }
+  while (*f >= CharT('0') && *f <= CharT('9')) spec.width = spec.width * 10 + static_cast<size_t>(*f++ - CharT('0'));
+  if (*f == CharT('.')) {
+    ++f;
+    spec.hasPrecision = true;
+    while (*f >= CharT('0') && *f <= CharT('9')) {
+      spec.precision = spec.precision * 10 + static_cast<size_t>(*f++ - CharT('0'));
+    }
+  }
+  if (*f == CharT('l')) ++f;
+  switch (*f) {
+    case CharT('d'):
+    case CharT('i'):
+    case CharT('u'):
+    case CharT('x'):
+    case CharT('X'):
+    case CharT('f'):
+    case CharT('s'):
+    case CharT('c'):
+      spec.conversion = static_cast<char>(*f++);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Copies literal text up to the next conversion; false at the end of the format.
+template <class CharT>
+bool NextConversion(std::basic_string<CharT>& out, const CharT*& f, FormatSpec& spec) {
+  while (*f != 0) {
+    if (*f != CharT('%')) {
+      out.push_back(*f++);
+      continue;
+    }
+    if (f[1] == CharT('%')) {
+      out.push_back(CharT('%'));
+      f += 2;
+      continue;
+    }
+    ++f;
+    spec = FormatSpec();
+    if (ParseSpec(f, spec)) return true;
+    AppendMisuse(out, "bad format directive");
+    while (*f != 0) ++f;
+    return false;
+  }
+  return false;
+}
+
+template <class CharT>
+void FormatRest(std::basic_string<CharT>& out, const CharT* f) {
+  FormatSpec spec;
+  if (NextConversion(out, f, spec)) {
+    AppendMisuse(out, "missing argument");
+    while (NextConversion(out, f, spec)) {
+    }
+  }
+}
+
+template <class CharT, class First, class... Rest>
+void FormatRest(std::basic_string<CharT>& out, const CharT* f, const First& first, const Rest&... rest) {
+  FormatSpec spec;
+  if (!NextConversion(out, f, spec)) {
+    WireMisuse("more arguments than conversions");
+    return;
+  }
+  AppendArgument(out, spec, first);
+  FormatRest(out, f, rest...);
+}
+
+}  // namespace wire_detail
+
+// Appends to out; may throw std::bad_alloc.
+template <class CharT, class... Args>
+void WireAppendFormat(std::basic_string<CharT>& out, const CharT* format, const Args&... args) {
+  wire_detail::FormatRest(out, format, args...);
+}
+
+template <class CharT, class... Args>
+std::basic_string<CharT> WireFormat(const CharT* format, const Args&... args) {
+  std::basic_string<CharT> out;
+  wire_detail::FormatRest(out, format, args...);
+  return out;
+}
