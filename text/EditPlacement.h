@@ -1,0 +1,23 @@
+#pragma once
+// Where an edit goes: the keyword tables of the replace and query modes, and
+// the one rewrite of an insertion before a position.
+#include <windows.h>
+
+#include "RobKorvoModule.h"
+
+// The keyword of a mode; null for a value outside its table.
+const OLECHAR* ReplaceModeKeyword(RobReplaceMode mode);
+const OLECHAR* QueryModeKeyword(RobQueryMode mode);
+
+struct CEditPlacement {
+  const OLECHAR* keyword;  // "Replace", "Before" or "After"
+  RobPosExt range;         // as sent
+};
+
+// A valid mode and range as they are sent. Without sendBefore an insertion
+// before the start becomes a replacement of the empty range just before it:
+// end = (start line, start column - 1), so a start column of 0 gives -1.
+CEditPlacement PlaceEdit(RobReplaceMode mode, const RobPosExt& range, bool sendBefore);
+
+// Lines and columns travel as signed 32-bit decimals ("%d").
+inline LONG WireNumber(ULONG value) { return static_cast<LONG>(value); }

@@ -1,0 +1,36 @@
+#include "text/ModuleChange.h"
+
+#include "core/AnswerReaders.h"
+#include "core/Bstr.h"
+#include "core/UnpackCall.h"
+#include "core/wire/Scanner.h"
+#include "text/AnswerView.h"
+
+namespace {
+constexpr RobSource kReportSource = RobSource::KorvoModule;
+}
+
+HRESULT ReadModuleChangeAnswer(CRobSymbolSearch& helper, VARIANT* answer, BSTR* pNewModuleName, ULONG* pCC) {
+  static constexpr AnswerView kMarker = OLESTR("-NewModuleName ");
+  CUnpackCall call(helper, kReportSource, __LINE__);
+  if (!call.Begin(pNewModuleName, pCC)) return call.Result();
+  *pCC = kNoChangeCount;
+  *pNewModuleName = nullptr;
+  if (!call.RequireInit()) return call.Result();
+  CAnswerText text;
+  if (!call.Text(answer, OLESTR("UnpackSetText. Empty variant"), text)) return call.Result();
+  const AnswerView view = ViewOf(text);
+  const size_t at = view.find(kMarker);
+  CBstr name;
+  if (at != view.npos) {
+    AnswerView word;
+    if (WireScan(view.substr(at), OLESTR("-NewModuleName %32s"), &word) != 1) {
+      return call.Fail(E_FAIL, __LINE__, OLESTR("UnpackSetText: Could not read the new module name"));
+    }
+    if (!name.Assign(word.data(), static_cast<UINT>(word.size())))
+      return call.Fail(E_OUTOFMEMORY, __LINE__, OLESTR(""));
+  }
+  *pCC = ParseChangeCount(text);
+  *pNewModuleName = name.Detach();
+  return S_OK;
+}
