@@ -18,33 +18,12 @@ HRESULT STDMETHODCALLTYPE CRobSymbolSearch::SearchSymbolsByDataTypeAndRegExp(Rob
 HRESULT STDMETHODCALLTYPE CRobSymbolSearch::SearchSymbolsByClassificationKey(RobInParams *pRip, RobSymbolSearchProperties SearchProps, LONG key, RobRetrievalParams *pRetPar, IEnumRobSymbol **ppEnumSymbols, ULONG *pCC) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CRobSymbolSearch::UnpackSearchSymbols(VARIANT *var, RobRetrievalParams *pRetPar, IEnumRobSymbol **ppEnumSymbols, ULONG *pCC) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CRobSymbolSearch::SearchSymbols2(RobInParams *pRip, RobSymbolSearchProperties SearchProps, BSTR DataType, ULONG symbolTypes, BSTR regExp, ULONG blockTypes, RobRetrievalParams *pRetPar, IEnumRobSymbol **ppEnumSymbols, ULONG *pCC) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::GetModuleAttributes(RobInParams *pRip, ULONG *attributes) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackModuleAttributes(VARIANT *var, ULONG *attributes) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::GetTextExt(RobInParams *pRip, ULONG *pNumLines, ULONG *pNumColumns, ULONG *pCC) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackTextExt(VARIANT *var, ULONG *pNumLines, ULONG *pNumColumns, ULONG *pCC) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::SetTextRange(RobInParams *pRip, RobReplaceMode repMode, RobPosExt range, ULONG text_len, unsigned short *text, RobQueryMode queryMode, BSTR *pNewModuleName, ULONG *pCC) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackSetTextRange(VARIANT *var, BSTR *pModuleName, ULONG *pCC) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::GetTextRange(RobInParams *pRip, RobPosExt *pRange, RobRetrievalStatus *pStatus, BSTR *pText, ULONG *pCC) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackGetTextRange(VARIANT *var, RobPosExt *pRange, RobRetrievalStatus *pStatus, BSTR *pText, ULONG *pCC) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::SearchText(RobInParams *pRip, RobPos searchStart, BSTR text, RobPos *pResultStart, ULONG *pCC) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackSearchText(VARIANT *var, RobPos *pResultStart, ULONG *pCC) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::CopyToBuffer(RobInParams *pRip, RobPosExt range) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::PasteFromBuffer(RobInParams *pRip, RobReplaceMode repMode, RobPosExt range, RobQueryMode queryMode, BSTR *pNewModuleName, ULONG *pCC) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackPasteFromBuffer(VARIANT *var, BSTR *pModuleName, ULONG *pCC) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::CopyFileToBuffer(RobInParams *pRip, BSTR filename) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::GetInitialValues(RobInParams *pRip, BSTR symbolURL, BSTR index, RobRetrievalParams *pRetPar, IEnumRobInitValue **ppEnumInitValues, ULONG *pCC) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackInitialValues(VARIANT *var, RobRetrievalParams *pRetPar, IEnumRobInitValue **ppEnumInitValues, ULONG *pCC) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::GetInitialValue(RobInParams *pRip, BSTR symbolURL, BSTR index, RobInitValue *pInitValue, ULONG *pCC) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackInitialValue(VARIANT *var, RobInitValue *pInitValue, ULONG *pCC) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::SetInitialValue(RobInParams *pRip, BSTR symbolURL, BSTR index, BSTR value, ULONG *pCC) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackSetInitialValue(VARIANT *var, ULONG *pCC) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::SetText(RobInParams *pRip, ULONG module_text_len, unsigned short *module_text, BSTR *pNewModuleName, ULONG *pCC) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackSetText(VARIANT *var, BSTR *pNewModuleName, ULONG *pCC) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::GetText(RobInParams *pRip, BSTR *pText, ULONG *pCC) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::SyncPers(RobInParams *pRip, ULONG *pCC) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackSyncPers(VARIANT *var, ULONG *pCC) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::GetSyncPersStatus(RobInParams *pRip, LONG *pSync) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackSyncPersStatus(VARIANT *var, LONG *pSync) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::GetObject(RobInParams *pRip, RobPos pos, RobObjectDestination dest, RobObject *pObject, ULONG *pCC) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackObject(VARIANT *var, RobObject *pObject, ULONG *pCC) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::GetSymbol(RobInParams *pRip, RobPos pos, RobSymbol *pSymbol, ULONG *pCC) { return E_NOTIMPL; }

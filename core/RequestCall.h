@@ -14,6 +14,7 @@
 #include <new>
 
 #include "core/Bstr.h"
+#include "core/CallType.h"
 #include "core/SmartStruct.h"
 #include "core/SymbolSearchBase.h"
 
@@ -72,7 +73,7 @@ class CRequestCall {
   // The request without the decode step; false when it could not be sent.
   bool Post(const OLECHAR* verb, const OLECHAR* resource, const WireString& args, CSmartStruct<RobOutParams>& out);
 
-  bool IsAsync() const { return m_rip != nullptr && m_rip->callType != RobCallType_Sync; }
+  bool IsAsync() const { return !IsSyncCall(m_rip); }
   RobInParams* InParams() const { return m_rip; }
   HRESULT Result() const { return m_hr; }
 

@@ -67,6 +67,7 @@ struct ScriptedFileCall {
 
 // Seam for a real file store: it serves every file call that finds no queued
 // file answer. It runs on the calling thread without the controller's lock.
+// ScriptedFolderStore (ScriptedFolderStore.h) is one over a real folder.
 class ScriptedFileStore {
  public:
   virtual ~ScriptedFileStore() = default;

@@ -1,12 +1,15 @@
+#include <cstring>
 #include <new>
 
 #include "connection/scripted/ScriptedState.h"
+#include "core/CallType.h"
 
 namespace scripted_detail {
 
 namespace {
 
 ULONG UserDefOf(const RobInParams* pRip) { return pRip != nullptr ? pRip->userDef : 0; }
+
 
 _IRobCallback* CallbackOf(const RobInParams* pRip) {
   // The caller names the interface in riid; the component checks it before
@@ -343,7 +346,7 @@ HRESULT Connection::Complete(const RobInParams* pRip, RobOutParams* pRop, const 
   bool async = false;
   {
     std::lock_guard<std::mutex> hold(m_state->lock);
-    async = m_state->async && pRip != nullptr && pRip->callType != RobCallType_Sync;
+    async = m_state->async && !IsSyncCall(pRip);
   }
   if (async) {
     // The out record only says that the call went out.

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "connection/scripted/ScriptedController.h"
+#include "connection/scripted/ScriptedFolderStore.h"
 
 namespace {
 
@@ -610,6 +613,95 @@ TEST_F(ScriptedConnectionTest, FileCallsAreRecordedAndAnsweredFromTheirOwnScript
     EXPECT_EQ(calls[i].inParams.userDef, expected[i].hadInParams ? 55u : 0u);
   }
   EXPECT_TRUE(ctl.Requests().empty());
+}
+
+// A local path in the system's own form, as a caller passes it.
+ScriptedText LocalText(const std::filesystem::path& path) {
+  if constexpr (std::is_same_v<OLECHAR, wchar_t>) {
+    const std::wstring text = path.wstring();
+    return ScriptedText(text.begin(), text.end());
+  } else {
+    const std::u16string text = path.u16string();
+    return ScriptedText(text.begin(), text.end());
+  }
+}
+
+TEST_F(ScriptedConnectionTest, FolderStoreMovesRealFilesUnderTheirControllerPaths) {
+  namespace fs = std::filesystem;
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  Ref<IRobFile> file;
+  ASSERT_EQ(connection->QueryInterface(IID_IRobFile, file.Out()), S_OK);
+  auto store = std::make_shared<ScriptedFolderStore>();
+  ctl.SetFileStore(store);
+  ScriptedFolderStore scratch;  // only a folder of its own: the local side
+  const std::string module("MODULE M\r\n\xE9\0x", 13);
+  ASSERT_TRUE(ScriptedWriteFile(scratch.Root() / "m.mod", module));
+
+  auto put = [&](const fs::path& local, const OLECHAR* remote, OutParams& out) {
+    Bstr l(LocalText(local)), r(remote);
+    return file->PutFile(nullptr, &out, l, r);
+  };
+  auto get = [&](const OLECHAR* remote, const fs::path& local, OutParams& out) {
+    Bstr r(remote), l(LocalText(local));
+    return file->GetFile(nullptr, &out, r, l);
+  };
+  auto remove = [&](const OLECHAR* remote, OutParams& out) {
+    Bstr r(remote);
+    return file->RemoveFile(nullptr, &out, r);
+  };
+
+  {  // uploads land under the controller path, byte for byte
+    OutParams a, b;
+    EXPECT_EQ(put(scratch.Root() / "m.mod", OLESTR("(TEMP$)/m.mod"), a), S_OK);
+    EXPECT_EQ(a.result, S_OK);
+    EXPECT_FALSE(a.HasText());
+    EXPECT_EQ(put(scratch.Root() / "m.mod", OLESTR("/home/buf.txt"), b), S_OK);
+    EXPECT_EQ(store->Files(), (std::vector<ScriptedText>{OLESTR("(TEMP$)/m.mod"), OLESTR("home/buf.txt")}));
+    std::string stored;
+    EXPECT_TRUE(ScriptedReadFile(store->Root() / "(TEMP$)" / "m.mod", &stored));
+    EXPECT_EQ(stored, module);
+  }
+  {  // a download replaces what the local file held
+    ASSERT_TRUE(ScriptedWriteFile(scratch.Root() / "copy", "a much longer old content"));
+    OutParams out;
+    EXPECT_EQ(get(OLESTR("(TEMP$)/m.mod"), scratch.Root() / "copy", out), S_OK);
+    EXPECT_EQ(out.result, S_OK);
+    std::string copied;
+    EXPECT_TRUE(ScriptedReadFile(scratch.Root() / "copy", &copied));
+    EXPECT_EQ(copied, module);
+  }
+  {  // removal, and what a controller says about files it does not have
+    OutParams gone, again, missing;
+    EXPECT_EQ(remove(OLESTR("(TEMP$)/m.mod"), gone), S_OK);
+    EXPECT_EQ(gone.result, S_OK);
+    EXPECT_EQ(store->Files(), std::vector<ScriptedText>{OLESTR("home/buf.txt")});
+    EXPECT_EQ(remove(OLESTR("(TEMP$)/m.mod"), again), S_OK);
+    EXPECT_EQ(again.result, ScriptedFolderStore::kNoSuchFile);
+    EXPECT_EQ(again.Text(), "no such controller file (TEMP$)/m.mod");
+    EXPECT_EQ(get(OLESTR("(TEMP$)/m.mod"), scratch.Root() / "copy2", missing), S_OK);
+    EXPECT_EQ(missing.result, ScriptedFolderStore::kNoSuchFile);
+    EXPECT_FALSE(fs::exists(scratch.Root() / "copy2"));
+  }
+  for (const OLECHAR* bad : {OLESTR(""), OLESTR("/"), OLESTR("../x"), OLESTR("(TEMP$)/../x"), OLESTR("a\\b"),
+                             OLESTR("C:/x")}) {
+    SCOPED_TRACE(ScriptedUtf8(bad));
+    OutParams out;
+    EXPECT_EQ(remove(bad, out), S_OK);
+    EXPECT_EQ(out.result, E_INVALIDARG);
+    EXPECT_EQ(out.Text(), "bad controller path " + ScriptedUtf8(bad));
+  }
+  {  // the local side's own failures fail the call
+    OutParams noLocal, noFolder;
+    EXPECT_EQ(put(scratch.Root() / "absent", OLESTR("(TEMP$)/x"), noLocal), E_FAIL);
+    EXPECT_EQ(ErrorTextOf(file.get()), "cannot read local file " + ScriptedUtf8(LocalText(scratch.Root() / "absent")));
+    EXPECT_EQ(get(OLESTR("home/buf.txt"), scratch.Root() / "no" / "such", noFolder), E_FAIL);
+    EXPECT_EQ(ErrorTextOf(file.get()),
+              "cannot write local file " + ScriptedUtf8(LocalText(scratch.Root() / "no" / "such")));
+  }
+  const fs::path root = store->Root();
+  ctl.SetFileStore(nullptr);
+  store.reset();
+  EXPECT_FALSE(fs::exists(root));
 }
 
 // --- lifetime ---------------------------------------------------------------------

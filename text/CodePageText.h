@@ -1,0 +1,16 @@
+#pragma once
+// Module text on files is one byte per character. Writing takes each
+// character as its ISO 8859-1 byte; reading converts with the calling
+// thread's ANSI code page, which is ISO 8859-1 in the Linux build, so there
+// every byte comes back as the character it was written from.
+#include <windows.h>
+#include <oleauto.h>
+
+// Bytes of the first count characters of text. False when a character is
+// above U+00FF; *badIndex is then its index.
+bool TextToLatin1(const unsigned short* text, ULONG count, BYTE* bytes, ULONG* badIndex);
+
+// A new BSTR of the bytes up to the first zero byte (or all count of them),
+// converted with the thread's ANSI code page. False when memory runs out or
+// the text is too long for a BSTR.
+bool AnsiToBstr(const BYTE* bytes, ULONG count, BSTR* text);

@@ -1,0 +1,38 @@
+#pragma once
+// The operating system's side of the module text files: the temporary folder
+// and plain byte files. One Windows and one POSIX implementation stand behind
+// these few calls (LocalFileWin.cpp, LocalFilePosix.cpp); nothing else in the
+// component touches files.
+#include <windows.h>
+#include <oleauto.h>
+
+#include <cstdint>
+#include <string>
+
+namespace local_file {
+
+using Path = std::basic_string<OLECHAR>;
+using Handle = std::intptr_t;
+constexpr Handle kNoHandle = -1;
+
+// The folder for temporary files, ending with its separator. False when there
+// is none. May throw std::bad_alloc.
+bool TempDirectory(Path* dir);
+
+enum class Created { Ok, NameTaken, Failed };
+// A new, empty file for writing that only the current user can open. Never
+// opens an existing file or follows a link: a taken name gives NameTaken.
+Created CreateExclusive(const Path& path, Handle* handle);
+// An existing file for reading, not shared with other openers where the
+// system can refuse them.
+bool OpenForReading(const Path& path, Handle* handle);
+
+// Byte for byte, no translation. *done counts what was transferred even when
+// the call fails.
+bool Write(Handle handle, const BYTE* data, ULONG size, ULONG* done);
+bool Read(Handle handle, BYTE* data, ULONG size, ULONG* done);
+bool Size(Handle handle, ULONGLONG* size);
+void Close(Handle handle);
+bool Remove(const Path& path);
+
+}  // namespace local_file

@@ -1,0 +1,50 @@
+#pragma once
+// The local temporary file that carries a module's text between the
+// component and the connection.
+#include <windows.h>
+
+#include "text/LocalFile.h"
+
+// Eight upper-case hexadecimal digits, the first group of a new GUID. False
+// when no GUID could be made. May throw std::bad_alloc.
+bool NewTempName(local_file::Path* name);
+
+// Owns one local temporary file and always removes it: the destructor closes
+// and deletes whatever was created. The file is made under a fresh name in
+// the temporary folder, exclusively and for its owner only, so that nothing
+// planted in a shared folder is followed or overwritten; a name that is
+// taken is passed over for a new one.
+class CLocalTempFile {
+ public:
+  using NameSource = bool (*)(local_file::Path* name);
+  enum class Outcome { Created, NoDirectory, Failed };
+
+  CLocalTempFile() = default;
+  ~CLocalTempFile() { Remove(); }
+  CLocalTempFile(const CLocalTempFile&) = delete;
+  CLocalTempFile& operator=(const CLocalTempFile&) = delete;
+
+  // In the temporary folder. May throw std::bad_alloc (nothing is left then).
+  Outcome Create(NameSource names = NewTempName);
+  // In dir, which ends with its separator.
+  Outcome CreateIn(const local_file::Path& dir, NameSource names);
+
+  // The file's name; after a failed Create the last name tried, empty when
+  // there was no folder.
+  const local_file::Path& Path() const { return m_path; }
+  const OLECHAR* PathText() const { return m_path.c_str(); }
+
+  // After Create the file is open for writing.
+  bool Write(const BYTE* data, ULONG size, ULONG* written) { return local_file::Write(m_handle, data, size, written); }
+  void Close();
+  bool OpenForReading();
+  bool Size(ULONGLONG* size) { return local_file::Size(m_handle, size); }
+  bool Read(BYTE* data, ULONG size, ULONG* read) { return local_file::Read(m_handle, data, size, read); }
+  // Closes and deletes; nothing happens a second time.
+  void Remove();
+
+ private:
+  local_file::Path m_path;
+  local_file::Handle m_handle = local_file::kNoHandle;
+  bool m_created = false;
+};
