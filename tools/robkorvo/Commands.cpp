@@ -1,0 +1,294 @@
+#include "tools/robkorvo/Commands.h"
+
+#include <oleauto.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "core/Bstr.h"
+#include "tools/robkorvo/Utf.h"
+
+namespace {
+
+constexpr ULONG kNoChangeCount = 0xFFFFFFFF;
+
+// A change count of "none" is shown as null.
+nlohmann::ordered_json Count(ULONG cc) {
+  return cc == kNoChangeCount ? nlohmann::ordered_json() : nlohmann::ordered_json(cc);
+}
+
+bool ToBstr(const Text16& text, CBstr& out) { return out.Assign(text.data(), static_cast<UINT>(text.size())); }
+
+RobPosExt ToRange(const CRangeArg& range) {
+  RobPosExt r{};
+  r.startPos.line = static_cast<ULONG>(range.startLine);
+  r.startPos.col = static_cast<ULONG>(range.startCol);
+  r.endPos.line = static_cast<ULONG>(range.endLine);
+  r.endPos.col = static_cast<ULONG>(range.endCol);
+  return r;
+}
+
+nlohmann::ordered_json RangeJson(const RobPosExt& r) {
+  return {{"start", {static_cast<LONG>(r.startPos.line), static_cast<LONG>(r.startPos.col)}},
+          {"end", {static_cast<LONG>(r.endPos.line), static_cast<LONG>(r.endPos.col)}}};
+}
+
+// Module files are one byte per character.
+bool ReadLatin1(const std::string& file, Text16& text) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  text.resize(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) text[i] = static_cast<OLECHAR>(static_cast<unsigned char>(bytes[i]));
+  return true;
+}
+
+bool WriteLatin1(const std::string& file, BSTR text, std::string& why) {
+  const UINT length = SysStringLen(text);
+  std::string bytes(length, '\0');
+  for (UINT i = 0; i < length; ++i) {
+    if (static_cast<char16_t>(text[i]) > 0xFF) {
+      why = "character " + std::to_string(i) + " is not ISO 8859-1";
+      return false;
+    }
+    bytes[i] = static_cast<char>(static_cast<unsigned char>(text[i]));
+  }
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    why = "cannot write " + file;
+    return false;
+  }
+  return true;
+}
+
+bool LocalFailure(CSession& session, const std::string& message, Report& report) {
+  report["error"] = message;
+  return false;
+}
+
+}  // namespace
+
+bool ParsePosition(const std::string& text, LONG& line, LONG& col) {
+  const size_t comma = text.find(',');
+  if (comma == std::string::npos) return false;
+  try {
+    size_t used = 0;
+    line = std::stol(text.substr(0, comma), &used);
+    if (used != comma) return false;
+    const std::string rest = text.substr(comma + 1);
+    col = std::stol(rest, &used);
+    return used == rest.size();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool ShowInfo(CSession& session, Report& report) {
+  ULONG attributes = 0, lines = 0, columns = 0, cc = kNoChangeCount, count = kNoChangeCount;
+  LONG sync = 0;
+  IRobKorvoModule* module = session.Module();
+  IRobKorvoText2* text = session.Text();
+  if (!session.Call(
+          "GetModuleAttributes", [&](RobInParams* rip) { return module->GetModuleAttributes(rip, &attributes); },
+          [&](VARIANT* answer) { return module->UnpackModuleAttributes(answer, &attributes); })) {
+    return false;
+  }
+  if (!session.Call(
+          "GetTextExt", [&](RobInParams* rip) { return text->GetTextExt(rip, &lines, &columns, &cc); },
+          [&](VARIANT* answer) { return text->UnpackTextExt(answer, &lines, &columns, &cc); })) {
+    return false;
+  }
+  if (!session.Call(
+          "GetChangeCount", [&](RobInParams* rip) { return text->GetChangeCount(rip, &count); },
+          [&](VARIANT* answer) { return text->UnpackChangeCount(answer, &count); })) {
+    return false;
+  }
+  if (!session.Call(
+          "GetSyncPersStatus", [&](RobInParams* rip) { return text->GetSyncPersStatus(rip, &sync); },
+          [&](VARIANT* answer) { return text->UnpackSyncPersStatus(answer, &sync); })) {
+    return false;
+  }
+  char bits[8];
+  for (int i = 0; i < 6; ++i) bits[i] = (attributes >> i) & 1 ? '1' : '0';
+  bits[6] = 0;
+  report["attributes"] = attributes;
+  report["attribute bits"] = bits;
+  report["lines"] = lines;
+  report["columns"] = columns;
+  report["change count"] = Count(count);
+  report["sync status"] = sync;
+  return true;
+}
+
+bool PrintText(CSession& session, CRangeArg range, Report& report) {
+  IRobKorvoText2* text = session.Text();
+  if (range.endLine == 0) {
+    ULONG lines = 0, columns = 0, cc = kNoChangeCount;
+    if (!session.Call(
+            "GetTextExt", [&](RobInParams* rip) { return text->GetTextExt(rip, &lines, &columns, &cc); },
+            [&](VARIANT* answer) { return text->UnpackTextExt(answer, &lines, &columns, &cc); })) {
+      return false;
+    }
+    range.endLine = static_cast<LONG>(lines);
+    range.endCol = static_cast<LONG>(columns);
+  }
+  RobPosExt next = ToRange(range);
+  Text16 all;
+  ULONG pages = 0, cc = kNoChangeCount;
+  RobRetrievalStatus status = RobRetrievalStatus_OK;
+  // A full answer buffer means: ask again from where this page ended.
+  for (;;) {
+    RobPosExt page = next;
+    CBstr part;
+    if (!session.Call(
+            "GetTextRange", [&](RobInParams* rip) { return text->GetTextRange(rip, &page, &status, part.Out(), &cc); },
+            [&](VARIANT* answer) { return text->UnpackGetTextRange(answer, &page, &status, part.Out(), &cc); })) {
+      return false;
+    }
+    ++pages;
+    all.append(part.Get() == nullptr ? Text16() : Text16(part.Get(), part.Length()));
+    if (status != RobRetrievalStatus_BufferFull) break;
+    if (page.endPos.line == next.startPos.line && page.endPos.col == next.startPos.col) {
+      report["error"] = "the controller reported a full buffer without progress";
+      session.SetProgress(nullptr);
+      return LocalFailure(session, "the controller reported a full buffer without progress", report);
+    }
+    next.startPos = page.endPos;
+  }
+  report["range"] = RangeJson(ToRange(range));
+  report["pages"] = pages;
+  report["status"] = status == RobRetrievalStatus_EndOfFile ? "end of file" : "ok";
+  report["change count"] = Count(cc);
+  report["text"] = ToUtf8(all);
+  return true;
+}
+
+bool Search(CSession& session, LONG line, LONG col, const std::string& needle, Report& report) {
+  IRobKorvoText2* text = session.Text();
+  RobPos start{static_cast<ULONG>(line), static_cast<ULONG>(col)};
+  RobPos found{};
+  ULONG cc = kNoChangeCount;
+  CBstr wide;
+  if (!ToBstr(FromUtf8(needle), wide)) return LocalFailure(session, "out of memory", report);
+  if (!session.Call(
+          "SearchText", [&](RobInParams* rip) { return text->SearchText(rip, start, wide.Get(), &found, &cc); },
+          [&](VARIANT* answer) { return text->UnpackSearchText(answer, &found, &cc); })) {
+    return false;
+  }
+  report["text"] = needle;
+  report["found at"] = {static_cast<LONG>(found.line), static_cast<LONG>(found.col)};
+  report["change count"] = Count(cc);
+  return true;
+}
+
+bool EditRange(CSession& session, RobReplaceMode mode, const CRangeArg& range, const std::string& newText, bool force,
+               Report& report) {
+  IRobKorvoText2* text = session.Text();
+  Text16 wide = FromUtf8(newText);
+  CBstr name;
+  ULONG cc = kNoChangeCount;
+  const RobQueryMode query = force ? RobQueryMode_Force : RobQueryMode_Try;
+  auto* chars = reinterpret_cast<unsigned short*>(wide.data());
+  if (!session.Call(
+          "SetTextRange",
+          [&](RobInParams* rip) {
+            return text->SetTextRange(rip, mode, ToRange(range), static_cast<ULONG>(wide.size()), chars, query,
+                                      name.Out(), &cc);
+          },
+          [&](VARIANT* answer) { return text->UnpackSetTextRange(answer, name.Out(), &cc); })) {
+    return false;
+  }
+  report["range"] = RangeJson(ToRange(range));
+  report["new module name"] = name.IsNull() ? nlohmann::ordered_json() : nlohmann::ordered_json(ToUtf8(name.Get()));
+  report["change count"] = Count(cc);
+  return true;
+}
+
+bool CopyRange(CSession& session, const CRangeArg& range, Report& report) {
+  IRobKorvoText2* text = session.Text();
+  if (!session.Call(
+          "CopyToBuffer", [&](RobInParams* rip) { return text->CopyToBuffer(rip, ToRange(range)); },
+          [&](VARIANT*) { return S_OK; })) {
+    return false;
+  }
+  report["copied"] = RangeJson(ToRange(range));
+  return true;
+}
+
+bool PasteBuffer(CSession& session, RobReplaceMode mode, const CRangeArg& range, bool force, Report& report) {
+  IRobKorvoText2* text = session.Text();
+  CBstr name;
+  ULONG cc = kNoChangeCount;
+  const RobQueryMode query = force ? RobQueryMode_Force : RobQueryMode_Try;
+  if (!session.Call(
+          "PasteFromBuffer",
+          [&](RobInParams* rip) { return text->PasteFromBuffer(rip, mode, ToRange(range), query, name.Out(), &cc); },
+          [&](VARIANT* answer) { return text->UnpackPasteFromBuffer(answer, name.Out(), &cc); })) {
+    return false;
+  }
+  report["pasted"] = RangeJson(ToRange(range));
+  report["new module name"] = name.IsNull() ? nlohmann::ordered_json() : nlohmann::ordered_json(ToUtf8(name.Get()));
+  report["change count"] = Count(cc);
+  return true;
+}
+
+bool CopyFileIntoBuffer(CSession& session, const std::string& file, Report& report) {
+  IRobKorvoText2* text = session.Text();
+  CBstr wide;
+  if (!ToBstr(FromUtf8(file), wide)) return LocalFailure(session, "out of memory", report);
+  if (!session.CallSyncOnly("CopyFileToBuffer",
+                            [&](RobInParams* rip) { return text->CopyFileToBuffer(rip, wide.Get()); })) {
+    return false;
+  }
+  report["buffer filled from"] = file;
+  return true;
+}
+
+bool Upload(CSession& session, const std::string& file, Report& report) {
+  Text16 content;
+  if (!ReadLatin1(file, content)) return LocalFailure(session, "cannot read " + file, report);
+  IRobKorvoText2* text = session.Text();
+  CBstr name;
+  ULONG cc = kNoChangeCount;
+  auto* chars = reinterpret_cast<unsigned short*>(content.data());
+  if (!session.CallSyncOnly("SetText", [&](RobInParams* rip) {
+        return text->SetText(rip, static_cast<ULONG>(content.size()), chars, name.Out(), &cc);
+      })) {
+    return false;
+  }
+  report["uploaded"] = file;
+  report["characters"] = content.size();
+  report["new module name"] = name.IsNull() ? nlohmann::ordered_json() : nlohmann::ordered_json(ToUtf8(name.Get()));
+  report["change count"] = Count(cc);
+  return true;
+}
+
+bool Download(CSession& session, const std::string& file, Report& report) {
+  IRobKorvoText2* text = session.Text();
+  CBstr content;
+  ULONG cc = kNoChangeCount;
+  if (!session.CallSyncOnly("GetText", [&](RobInParams* rip) { return text->GetText(rip, content.Out(), &cc); })) {
+    return false;
+  }
+  std::string why;
+  if (!WriteLatin1(file, content.Get(), why)) return LocalFailure(session, why, report);
+  report["downloaded"] = file;
+  report["characters"] = content.Length();
+  report["change count"] = Count(cc);
+  return true;
+}
+
+bool Sync(CSession& session, Report& report) {
+  IRobKorvoText2* text = session.Text();
+  ULONG cc = kNoChangeCount;
+  if (!session.Call(
+          "SyncPers", [&](RobInParams* rip) { return text->SyncPers(rip, &cc); },
+          [&](VARIANT* answer) { return text->UnpackSyncPers(answer, &cc); })) {
+    return false;
+  }
+  report["synchronised"] = true;
+  report["change count"] = Count(cc);
+  return true;
+}

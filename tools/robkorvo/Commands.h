@@ -1,0 +1,29 @@
+#pragma once
+// What the client can do with a bound module. Each command fills a report
+// (printed as text or JSON) and returns false with the session's failure.
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "tools/robkorvo/Session.h"
+
+using Report = nlohmann::ordered_json;
+
+struct CRangeArg {
+  LONG startLine = 1, startCol = 0, endLine = 0, endCol = 0;
+};
+
+bool ParsePosition(const std::string& text, LONG& line, LONG& col);
+
+bool ShowInfo(CSession& session, Report& report);
+// endLine 0: to the module's end.
+bool PrintText(CSession& session, CRangeArg range, Report& report);
+bool Search(CSession& session, LONG line, LONG col, const std::string& text, Report& report);
+bool EditRange(CSession& session, RobReplaceMode mode, const CRangeArg& range, const std::string& text, bool force,
+               Report& report);
+bool CopyRange(CSession& session, const CRangeArg& range, Report& report);
+bool PasteBuffer(CSession& session, RobReplaceMode mode, const CRangeArg& range, bool force, Report& report);
+bool CopyFileIntoBuffer(CSession& session, const std::string& file, Report& report);
+bool Upload(CSession& session, const std::string& file, Report& report);
+bool Download(CSession& session, const std::string& file, Report& report);
+bool Sync(CSession& session, Report& report);

@@ -1,0 +1,70 @@
+#include "tools/robkorvo/ComponentLibrary.h"
+
+#include "tools/robkorvo/Utf.h"
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kLibraryName = "RobKorvoModule.dll";
+#else
+constexpr const char* kLibraryName = "libRobKorvoModule.so";
+#endif
+
+std::string ProgramFolder() {
+  OLECHAR buffer[4096];
+  const DWORD n = GetModuleFileNameW(nullptr, buffer, 4096);
+  if (n == 0 || n >= 4096) return std::string();
+  std::string path = ToUtf8(buffer, n);
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+CComponentLibrary::~CComponentLibrary() {
+  // The library stays loaded: objects it made may still be released by
+  // static destructors, and the process ends soon after anyway.
+}
+
+bool CComponentLibrary::Load(const std::string& path) {
+  m_path = path.empty() ? ProgramFolder() + kLibraryName : path;
+#ifdef _WIN32
+  const Text16 wide = FromUtf8(m_path);
+  HMODULE module = LoadLibraryW(wide.c_str());
+  if (module == nullptr) {
+    m_error = "cannot load " + m_path + " (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  m_handle = module;
+  m_getClassObject = reinterpret_cast<decltype(m_getClassObject)>(
+      reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+#else
+  m_handle = dlopen(m_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (m_handle == nullptr) {
+    const char* why = dlerror();
+    m_error = "cannot load " + m_path + ": " + (why != nullptr ? why : "unknown error");
+    return false;
+  }
+  m_getClassObject = reinterpret_cast<decltype(m_getClassObject)>(dlsym(m_handle, "DllGetClassObject"));
+#endif
+  if (m_getClassObject == nullptr) {
+    m_error = m_path + " exports no DllGetClassObject";
+    return false;
+  }
+  return true;
+}
+
+HRESULT CComponentLibrary::CreateInstance(REFCLSID clsid, REFIID iid, void** ppv) const {
+  *ppv = nullptr;
+  if (m_getClassObject == nullptr) return E_UNEXPECTED;
+  IClassFactory* factory = nullptr;
+  HRESULT hr = m_getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  if (FAILED(hr)) return hr;
+  hr = factory->CreateInstance(nullptr, iid, ppv);
+  factory->Release();
+  return hr;
+}

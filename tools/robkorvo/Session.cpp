@@ -1,0 +1,92 @@
+#include "tools/robkorvo/Session.h"
+
+#include <oleauto.h>
+
+#include "core/Bstr.h"
+#include "tools/robkorvo/Utf.h"
+
+namespace {
+
+// How long an asynchronous answer may take before the client gives up.
+constexpr DWORD kAnswerWaitMs = 60000;
+// Handed to the component with every asynchronous call and checked on return.
+constexpr ULONG kUserDef = 0x524B;
+
+const CLSID* const kCoclasses[] = {&CLSID_RobKorvoModule,  &CLSID_RobKorvoModule2, &CLSID_RobKorvoModule3,
+                                   &CLSID_RobKorvoModule4, &CLSID_RobKorvoModule5, &CLSID_RobKorvoModule6,
+                                   &CLSID_RobKorvoModule7, &CLSID_RobKorvoModule8};
+
+}  // namespace
+
+bool CSession::Open(int classVersion, const std::string& url) {
+  if (classVersion < 1 || classVersion > 8) {
+    m_failure = {E_INVALIDARG, "create helper", "the class version must be 1 to 8"};
+    return false;
+  }
+  HRESULT hr = m_library.CreateInstance(*kCoclasses[classVersion - 1], IID_IRobKorvoModule, m_module.OutVoid());
+  if (FAILED(hr)) {
+    m_failure = {hr, "create helper", "the component refused to create the helper"};
+    return false;
+  }
+  m_module->QueryInterface(IID_IRobHelperBase, m_helper.OutVoid());
+  CBstr wideUrl;
+  const Text16 text = FromUtf8(url);
+  if (!wideUrl.Assign(text.data(), static_cast<UINT>(text.size()))) return Fail("Init", E_OUTOFMEMORY);
+  hr = m_module->Init(wideUrl.Get());
+  if (FAILED(hr)) return Fail("Init", hr);
+  hr = m_module->QueryInterface(IID_IRobKorvoText2, m_text.OutVoid());
+  if (FAILED(hr)) {
+    m_failure = {hr, "QueryInterface(IRobKorvoText2)", "this class version has no IRobKorvoText2; use --class 6 or above"};
+    return false;
+  }
+  return true;
+}
+
+bool CSession::Fail(const char* what, HRESULT hr) {
+  m_failure.hr = hr;
+  m_failure.what = what;
+  m_failure.text.clear();
+  if (m_helper) {
+    CBstr text;
+    if (SUCCEEDED(m_helper->GetLastErrorInfo(text.Out()))) m_failure.text = ToUtf8(text.Get());
+  }
+  return false;
+}
+
+bool CSession::FailWithAnswer(const char* what, HRESULT hr, VARIANT* answer) {
+  m_failure.hr = hr;
+  m_failure.what = what;
+  m_failure.text = V_VT(answer) == VT_BSTR ? ToUtf8(V_BSTR(answer)) : std::string();
+  return false;
+}
+
+bool CSession::Call(const char* what, const Request& request, const Unpack& unpack) {
+  if (!m_async) {
+    const HRESULT hr = request(nullptr);
+    return FAILED(hr) ? Fail(what, hr) : true;
+  }
+  CAnswerWaiter waiter;
+  waiter.SetProgress(m_progress);
+  RobInParams rip = waiter.InParams(RobCallType_Async, kUserDef);
+  HRESULT hr = request(&rip);
+  if (FAILED(hr)) return Fail(what, hr);
+  if (!waiter.Wait(kAnswerWaitMs)) {
+    m_failure = {E_ABORT, what, "no answer arrived in time"};
+    return false;
+  }
+  if (waiter.UserDef() != kUserDef) {
+    m_failure = {E_UNEXPECTED, what, "the answer carried another call's userDef"};
+    return false;
+  }
+  if (FAILED(waiter.Result())) return FailWithAnswer(what, waiter.Result(), waiter.Answer());
+  hr = unpack(waiter.Answer());
+  return FAILED(hr) ? Fail(what, hr) : true;
+}
+
+bool CSession::CallSyncOnly(const char* what, const Request& request) {
+  CAnswerWaiter waiter;
+  waiter.SetProgress(m_progress);
+  RobInParams rip = waiter.InParams(RobCallType_Sync, kUserDef);
+  const HRESULT hr = request(m_async || m_progress ? &rip : nullptr);
+  return FAILED(hr) ? Fail(what, hr) : true;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// One helper object bound to one module, as a client program holds it, and
+// the two ways of calling it: synchronously, or asynchronously with the answer
+// unpacked when the callback brings it.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "RobKorvoModule.h"
+#include "core/ComPtr.h"
+#include "tools/robkorvo/AnswerWaiter.h"
+#include "tools/robkorvo/ComponentLibrary.h"
+
+// What went wrong: the code and the helper's last error text with its trace.
+struct CFailure {
+  HRESULT hr = S_OK;
+  std::string what;   // the step that failed
+  std::string text;   // the last error text
+};
+
+class CSession {
+ public:
+  using Request = std::function<HRESULT(RobInParams*)>;
+  using Unpack = std::function<HRESULT(VARIANT*)>;
+  using Progress = CAnswerWaiter::Progress;
+
+  CSession(const CComponentLibrary& library, bool async) : m_library(library), m_async(async) {}
+
+  // Creates the helper through the coclass of that version (1 to 8) and binds it.
+  bool Open(int classVersion, const std::string& url);
+
+  // An operation with an unpack step: sync, or async then unpack.
+  bool Call(const char* what, const Request& request, const Unpack& unpack);
+  // An operation that the component only runs synchronously; with --async it
+  // still gets a callback, for progress and its final OnAnswer.
+  bool CallSyncOnly(const char* what, const Request& request);
+
+  IRobKorvoModule* Module() const { return m_module.Get(); }
+  IRobKorvoText2* Text() const { return m_text.Get(); }
+  bool Async() const { return m_async; }
+  void SetProgress(Progress progress) { m_progress = std::move(progress); }
+  const CFailure& Failure() const { return m_failure; }
+
+ private:
+  bool Fail(const char* what, HRESULT hr);
+  bool FailWithAnswer(const char* what, HRESULT hr, VARIANT* answer);
+
+  const CComponentLibrary& m_library;
+  bool m_async;
+  CComRef<IRobKorvoModule> m_module;
+  CComRef<IRobKorvoText2> m_text;
+  CComRef<IRobHelperBase> m_helper;
+  Progress m_progress;
+  CFailure m_failure;
+};

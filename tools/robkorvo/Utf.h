@@ -1,0 +1,14 @@
+#pragma once
+// The console speaks UTF-8, the component UTF-16.
+#include <windows.h>
+#include <oleauto.h>
+
+#include <string>
+
+using Text16 = std::basic_string<OLECHAR>;
+
+std::string ToUtf8(const OLECHAR* text, size_t length);
+inline std::string ToUtf8(const Text16& text) { return ToUtf8(text.data(), text.size()); }
+std::string ToUtf8(BSTR text);
+// Invalid UTF-8 bytes become U+FFFD.
+Text16 FromUtf8(const std::string& text);
