@@ -13,8 +13,9 @@
 //   %x %X %lx %lX  hexadecimal, same 32-bit rule
 //   %f %lf         fixed point, six decimals unless a precision says otherwise
 //   %s %ls         UTF-16 text: const CharT*, a null pointer writes nothing;
+//                  a CharT array, which ends at its terminator or its size;
 //                  std::basic_string / std::basic_string_view; the precision
-//                  caps the characters taken
+//                  caps the characters taken (and read)
 //   %c             one character
 //   %%             a percent sign
 // A conversion that does not fit its argument, a missing argument or a bad
@@ -74,6 +75,18 @@ void AppendText(std::basic_string<CharT>& out, std::basic_string_view<CharT> tex
   if (spec.left) Pad(out, text.size(), spec, CharT(' '));
 }
 
+constexpr size_t kNoPrecision = static_cast<size_t>(-1);
+
+// The length of a terminated text, read no further than the capacity or the
+// precision: printf reads no more of a %.Ns argument than it writes.
+template <class CharT>
+size_t BoundedLength(const CharT* text, size_t capacity, const FormatSpec& spec) {
+  const size_t limit = spec.hasPrecision && spec.precision < capacity ? spec.precision : capacity;
+  size_t length = 0;
+  while (length < limit && text[length] != 0) ++length;
+  return length;
+}
+
 template <class CharT>
 void AppendMisuse(std::basic_string<CharT>& out, const char* what) {
   WireMisuse(what);
@@ -101,6 +114,9 @@ void AppendArgument(std::basic_string<CharT>& out, const FormatSpec& spec, const
         }
         int n;
         if (spec.conversion == 'd' || spec.conversion == 'i') {
+          // A 32-bit argument is read as signed 32 bits, as printf does: an
+          // unsigned line of 2^31 or more goes out negative.
+          if (sizeof(A) <= 4) value = static_cast<long long>(static_cast<int32_t>(static_cast<uint32_t>(value)));
           n = std::snprintf(digits, sizeof digits, "%lld", value);
         } else {
           // Unsigned conversions see the low 32 bits unless the argument is wider and unsigned.
@@ -134,26 +150,22 @@ void AppendArgument(std::basic_string<CharT>& out, const FormatSpec& spec, const
       }
       break;
     case 's':
-      if constexpr (std::is_same_v<A, const CharT*> || std::is_same_v<A, CharT*>) {
-        if (arg == nullptr) {
-          AppendText(out, std::basic_string_view<CharT>(), spec);
-        } else {
-          AppendText(out, std::basic_string_view<CharT>(arg), spec);
-        }
-        return;
-      } else if constexpr (std::is_same_v<A, std::basic_string<CharT>> || std::is_same_v<A, std::basic_string_view<CharT>>) {
-        AppendText(out, std::basic_string_view<CharT>(arg), spec);
-        return;
-      } else if constexpr (std::is_array_v<std::remove_reference_t<Arg>>) {
+      // Arrays first: they decay to pointers, but their size bounds the text.
+      if constexpr (std::is_array_v<std::remove_reference_t<Arg>>) {
         // A character array is a bounded field: it ends at its terminator or its size.
         using E = std::remove_cv_t<std::remove_extent_t<std::remove_reference_t<Arg>>>;
         if constexpr (std::is_same_v<E, CharT>) {
           constexpr size_t capacity = std::extent_v<std::remove_reference_t<Arg>>;
-          size_t length = 0;
-          while (length < capacity && arg[length] != 0) ++length;
-          AppendText(out, std::basic_string_view<CharT>(arg, length), spec);
+          AppendText(out, std::basic_string_view<CharT>(arg, BoundedLength(arg, capacity, spec)), spec);
           return;
         }
+      } else if constexpr (std::is_same_v<A, const CharT*> || std::is_same_v<A, CharT*>) {
+        const size_t length = arg == nullptr ? 0 : BoundedLength(arg, kNoPrecision, spec);
+        AppendText(out, std::basic_string_view<CharT>(arg, length), spec);
+        return;
+      } else if constexpr (std::is_same_v<A, std::basic_string<CharT>> || std::is_same_v<A, std::basic_string_view<CharT>>) {
+        AppendText(out, std::basic_string_view<CharT>(arg), spec);
+        return;
       }
       break;
     default:
@@ -225,11 +237,7 @@ bool NextConversion(std::basic_string<CharT>& out, const CharT*& f, FormatSpec& 
 template <class CharT>
 void FormatRest(std::basic_string<CharT>& out, const CharT* f) {
   FormatSpec spec;
-  if (NextConversion(out, f, spec)) {
-    AppendMisuse(out, "missing argument");
-    while (NextConversion(out, f, spec)) {
-    }
-  }
+  while (NextConversion(out, f, spec)) AppendMisuse(out, "missing argument");
 }
 
 template <class CharT, class First, class... Rest>

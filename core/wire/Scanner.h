@@ -32,7 +32,7 @@
 // float* / double*, CharT* for %c, int* or size_t* for %n, and for %s/%[:
 //   CharT (&)[N]       at most N-1 characters and a terminator; without a
 //                      width the field stops at N-1 (the rest stays in the
-//                      input), a width above N-1 is a misuse;
+//                      input), a width above N-1 or N below 2 is a misuse;
 //   WireSpan<CharT>    the same over a buffer of a given capacity;
 //   std::basic_string<CharT>*       a copy (may throw std::bad_alloc);
 //   std::basic_string_view<CharT>*  the characters in the input itself.
@@ -234,11 +234,11 @@ struct CharSet {
   const CharT* last = nullptr;
   bool negated = false;
 
+  // "a-z" is a range wherever it stands; a '-' first or last is itself.
   bool Contains(CharT c) const {
     bool found = false;
     for (const CharT* m = first; m != last && !found; ++m) {
-      if (m + 2 < last + 1 && m + 1 != last && m[1] == CharT('-') && m + 2 != last && m != first - 0 &&
-          m[0] <= m[2]) {
+      if (last - m > 2 && m[1] == CharT('-') && m[0] <= m[2]) {
         found = c >= m[0] && c <= m[2];
         m += 2;
       } else {
@@ -514,7 +514,8 @@ bool Accepts(const ScanDirective<CharT>& d, const ScanTarget<CharT>& t) {
       return t.kind == K::Int32 || t.kind == K::Size;
     case 's':
     case '[':
-      if (t.kind == K::Buffer) return t.capacity > 0 && (d.width == 0 || d.width < t.capacity);
+      // A field needs room for one character and the terminator.
+      if (t.kind == K::Buffer) return t.capacity > 1 && (d.width == 0 || d.width < t.capacity);
       return t.kind == K::String || t.kind == K::View;
     default:
       return false;
