@@ -3,6 +3,8 @@
 // so tests that use them are Linux-only.
 #include <windows.h>
 
+ROBCOM_API_BEGIN
+
 // --- Allocation failures -------------------------------------------------
 // Every allocation of the layer's allocators counts: the BSTR functions
 // (SysAllocString*, SysReAllocString*, VarBstrCat, the BSTR copy of
@@ -41,3 +43,5 @@ ULONG RobComForEachAllocationFailure(Op&& op, Check&& check) {
 typedef void (*RobComDebugSink)(LPCWSTR text, void* context);
 // Null restores the default (standard error).
 EXTERN_C void RobComSetDebugSink(RobComDebugSink sink, void* context);
+
+ROBCOM_API_END

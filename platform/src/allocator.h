@@ -3,7 +3,8 @@
 // count its allocations and make any of them fail.
 #include <cstddef>
 
-namespace robcom {
+// Internal to the layer: the library exports only the Windows API.
+namespace robcom __attribute__((visibility("hidden"))) {
 
 // Null when out of memory or when a test asked for this one to fail.
 void* Allocate(std::size_t size);

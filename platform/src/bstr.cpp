@@ -2,6 +2,7 @@
 // just after the prefix. The block is exactly as large as that needs, so that
 // the sanitizers see a read past the terminator.
 #include <robcom/bstr.h>
+#include <robcom/hresult.h>
 
 #include <cstring>
 #include <limits>

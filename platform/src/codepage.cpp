@@ -1,6 +1,7 @@
 // The ANSI code page is ISO 8859-1, so that a byte string (a module text
 // file) survives a trip through UTF-16 unchanged.
 #include <robcom/codepage.h>
+#include <robcom/hresult.h>
 #include <robcom/system.h>
 
 #include <cstring>

@@ -1,7 +1,9 @@
+#include <robcom/hresult.h>
 #include <robcom/system.h>
 
 #include <dlfcn.h>
 #include <limits.h>
+#include <sys/auxv.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,6 +29,14 @@ std::string ExecutablePath() {
     }
     path.resize(path.size() * 2);
   }
+}
+
+// Whether a module base is the program's own: the loader names the program
+// as it was started (perhaps relatively), so its path comes from /proc.
+bool IsProgram(const void* base) {
+  Dl_info program;
+  const void* header = reinterpret_cast<const void*>(getauxval(AT_PHDR));
+  return header != nullptr && dladdr(header, &program) != 0 && program.dli_fbase == base;
 }
 
 // The UTF-8 value of a variable, or false when it is not set.
@@ -76,8 +86,7 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
       SetLastError(ERROR_MOD_NOT_FOUND);
       return 0;
     }
-    // The main program reports an empty name; its path comes from /proc.
-    path = info.dli_fname[0] == '\0' ? ExecutablePath() : std::string(info.dli_fname);
+    path = info.dli_fname[0] == '\0' || IsProgram(info.dli_fbase) ? ExecutablePath() : std::string(info.dli_fname);
   }
   if (path.empty()) {
     SetLastError(ERROR_MOD_NOT_FOUND);

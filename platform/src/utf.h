@@ -4,7 +4,8 @@
 
 #include <string>
 
-namespace robcom {
+// Internal to the layer: the library exports only the Windows API.
+namespace robcom __attribute__((visibility("hidden"))) {
 
 // Invalid input becomes U+FFFD; *invalid (when given) tells whether any did.
 std::u16string Utf8ToUtf16(const char* text, std::size_t length, bool* invalid = nullptr);

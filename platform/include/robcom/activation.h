@@ -8,6 +8,8 @@
 // the caller's thread, as in the multi-threaded apartment.
 #include <robcom/unknown.h>
 
+ROBCOM_API_BEGIN
+
 typedef enum tagCOINIT {
   COINIT_MULTITHREADED = 0x0,
   COINIT_APARTMENTTHREADED = 0x2,
@@ -60,3 +62,5 @@ typedef HRESULT(STDAPICALLTYPE* LPFNGETCLASSOBJECT)(REFCLSID, REFIID, LPVOID*);
 typedef HRESULT(STDAPICALLTYPE* LPFNCANUNLOADNOW)(void);
 EXTERN_C HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv);
 EXTERN_C HRESULT STDAPICALLTYPE DllCanUnloadNow(void);
+
+ROBCOM_API_END

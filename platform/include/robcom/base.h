@@ -107,6 +107,10 @@ typedef HINSTANCE HMODULE;
 #define STDAPIVCALLTYPE
 
 #define EXTERN_C extern "C"
+// Around the layer's declarations: what they declare is the library's API,
+// visible to its clients however the library itself is built.
+#define ROBCOM_API_BEGIN _Pragma("GCC visibility push(default)")
+#define ROBCOM_API_END _Pragma("GCC visibility pop")
 #define STDAPI EXTERN_C HRESULT STDAPICALLTYPE
 #define STDAPI_(type) EXTERN_C type STDAPICALLTYPE
 #define STDMETHODIMP HRESULT STDMETHODCALLTYPE

@@ -4,6 +4,8 @@
 // null BSTR stands for the empty string.
 #include <robcom/base.h>
 
+ROBCOM_API_BEGIN
+
 typedef OLECHAR* BSTR;
 typedef BSTR* LPBSTR;
 
@@ -30,3 +32,5 @@ EXTERN_C HRESULT VarBstrCat(BSTR bstrLeft, BSTR bstrRight, LPBSTR pbstrResult);
 // Null and empty compare equal. The order is by letter first, then by case
 // (lower before upper); NORM_IGNORECASE leaves out the second step.
 EXTERN_C HRESULT VarBstrCmp(BSTR bstrLeft, BSTR bstrRight, LCID lcid, ULONG dwFlags);
+
+ROBCOM_API_END

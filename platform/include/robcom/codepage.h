@@ -6,6 +6,8 @@
 // string with its terminator. A zero output size asks for the size needed.
 #include <robcom/base.h>
 
+ROBCOM_API_BEGIN
+
 #define CP_ACP 0
 #define CP_OEMCP 1
 #define CP_MACCP 2
@@ -36,3 +38,5 @@ EXTERN_C UINT GetACP(void);
 EXTERN_C LCID GetUserDefaultLCID(void);
 EXTERN_C LCID GetSystemDefaultLCID(void);
 EXTERN_C LCID GetThreadLocale(void);
+
+ROBCOM_API_END

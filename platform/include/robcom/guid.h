@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+ROBCOM_API_BEGIN
+
 typedef struct _GUID {
   ULONG Data1;
   USHORT Data2;
@@ -44,3 +46,5 @@ EXTERN_C HRESULT StringFromIID(REFIID rclsid, LPOLESTR* lplpsz);
 EXTERN_C HRESULT CLSIDFromString(LPCOLESTR lpsz, LPCLSID pclsid);
 EXTERN_C HRESULT IIDFromString(LPCOLESTR lpsz, LPIID lpiid);
 EXTERN_C HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid);
+
+ROBCOM_API_END

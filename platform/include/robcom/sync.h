@@ -3,6 +3,8 @@
 // (full barriers).
 #include <robcom/base.h>
 
+ROBCOM_API_BEGIN
+
 typedef struct _RTL_CRITICAL_SECTION {
   // A recursive pthread mutex lives here; the layout is the layer's own.
   alignas(8) unsigned char opaque[48];
@@ -42,3 +44,5 @@ inline PVOID InterlockedCompareExchangePointer(PVOID volatile* destination, PVOI
   __atomic_compare_exchange_n(destination, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
   return comparand;
 }
+
+ROBCOM_API_END

@@ -3,6 +3,8 @@
 // temporary folder. File names are UTF-8 on Linux; these functions convert.
 #include <robcom/base.h>
 
+ROBCOM_API_BEGIN
+
 EXTERN_C DWORD GetLastError(void);
 EXTERN_C void SetLastError(DWORD dwErrCode);
 
@@ -32,3 +34,5 @@ EXTERN_C BOOL SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue);
 // TMP, TEMP or TMPDIR, else /tmp; always with a trailing '/'. Same size rules
 // as GetEnvironmentVariableW.
 EXTERN_C DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
+
+ROBCOM_API_END

@@ -3,6 +3,8 @@
 // no virtual destructor, methods in the documented slot order.
 #include <robcom/guid.h>
 
+ROBCOM_API_BEGIN
+
 EXTERN_C const IID IID_IUnknown;       // {00000000-0000-0000-C000-000000000046}
 EXTERN_C const IID IID_IClassFactory;  // {00000001-0000-0000-C000-000000000046}
 EXTERN_C const IID IID_IMalloc;        // {00000002-0000-0000-C000-000000000046}
@@ -31,3 +33,5 @@ typedef IClassFactory* LPCLASSFACTORY;
 interface IDispatch;
 typedef IDispatch* LPDISPATCH;
 interface IRecordInfo;
+
+ROBCOM_API_END

@@ -4,6 +4,8 @@
 #include <robcom/bstr.h>
 #include <robcom/unknown.h>
 
+ROBCOM_API_BEGIN
+
 typedef unsigned short VARTYPE;
 typedef short VARIANT_BOOL;
 typedef VARIANT_BOOL _VARIANT_BOOL;
@@ -196,3 +198,5 @@ EXTERN_C HRESULT VariantClear(VARIANTARG* pvarg);
 // Clears the destination, then copies: a BSTR is duplicated with its byte
 // length, an interface gets a new reference.
 EXTERN_C HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc);
+
+ROBCOM_API_END
