@@ -21,12 +21,13 @@ void RobFreeElementArray(T* first, size_t count) {
   CoTaskMemFree(first);
 }
 
-// A zeroed block for count elements; null when the size overflows or the
-// allocator is exhausted.
+// A zeroed block for count elements; null when the allocator is exhausted or
+// the byte size does not fit in 32 bits (an announced count that large is
+// treated as an allocation failure on both builds).
 template <class T>
 T* RobAllocElementArray(size_t count) {
   const size_t n = count == 0 ? 1 : count;
-  if (n > static_cast<size_t>(-1) / sizeof(T)) return nullptr;
+  if (n > size_t(0xFFFFFFFFu) / sizeof(T)) return nullptr;
   void* block = CoTaskMemAlloc(n * sizeof(T));
   if (block == nullptr) return nullptr;
   std::memset(block, 0, n * sizeof(T));

@@ -21,10 +21,16 @@
 //   - Sort works in place on the whole array with the order of
 //     RobEnumElement<T>::Less (stable, ascending, the same for every mode); the
 //     read position stays the same element index.
-//   - Filter and UnFilter select nothing yet: they return S_OK and change
-//     nothing that RemNext, Skip, Reset, Clone or GetArray observe.
+//   - Filter and UnFilter: no filter mode is defined, so they return S_OK
+//     and change nothing that RemNext, Skip, Reset, Clone or GetArray observe.
 //   - The object's memory comes from the task allocator, so an exhausted
 //     allocator makes creation fail with E_OUTOFMEMORY like any other step.
+//   - The per-type copy, release and order live in RobEnumElement<T>
+//     (EnumElements.h), one traits record per element type, instead of three
+//     policy parameters.
+//
+// Unpack operations do not use this class directly: they fill a
+// CRobEnumArray<T> and hand it over with RobHandOffEnum (EnumHandOff.h).
 #include <windows.h>
 #include <objbase.h>
 
@@ -59,26 +65,30 @@ class RobEnumImpl : public RobEnumElement<T>::Interface {
   // returned. Otherwise uses the given array itself. Then holds a reference on
   // owner (releasing the previous one), sets cur to begin and stores flags.
   HRESULT InitArray(T* first, T* last, IUnknown* newOwner, ULONG newFlags) {
-    FreeArray();
-    if ((newFlags & RobEnumOwnCopy) != 0) {
-      if (first != nullptr) {
-        const size_t count = static_cast<size_t>(last - first);
-        T* copy = RobAllocElementArray<T>(count);
-        if (copy == nullptr) return E_OUTOFMEMORY;
-        for (size_t i = 0; i < count; ++i) {
-          const HRESULT hr = Element::Copy(copy[i], first[i]);
-          if (FAILED(hr)) {
-            RobFreeElementArray(copy, i);
-            return hr;
-          }
-        }
-        begin = copy;
-        end = copy + count;
+    T* newBegin = first;
+    T* newEnd = last;
+    if ((newFlags & RobEnumOwnCopy) != 0 && first != nullptr) {
+      // The copy is made before anything held is let go, so a failure
+      // leaves the enumerator without an array and the source untouched.
+      const size_t count = static_cast<size_t>(last - first);
+      newBegin = RobAllocElementArray<T>(count);
+      if (newBegin == nullptr) {
+        FreeArray();
+        return E_OUTOFMEMORY;
       }
-    } else {
-      begin = first;
-      end = last;
+      for (size_t i = 0; i < count; ++i) {
+        const HRESULT hr = Element::Copy(newBegin[i], first[i]);
+        if (FAILED(hr)) {
+          RobFreeElementArray(newBegin, i);
+          FreeArray();
+          return hr;
+        }
+      }
+      newEnd = newBegin + count;
     }
+    FreeArray();
+    begin = newBegin;
+    end = newEnd;
     if (newOwner != nullptr) newOwner->AddRef();
     if (owner != nullptr) owner->Release();
     owner = newOwner;

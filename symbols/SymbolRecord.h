@@ -1,0 +1,78 @@
+#pragma once
+// Symbol records: the ';'-separated texts in which the controller describes a
+// symbol, read into `RobSymbol` with its properties block, copied and freed.
+//
+// A record has up to four parts, chosen by the part mask of the request:
+//   1 name   "%[^;];"   at most 39 characters
+//   2 URL    "%[^;];"   at most 299 characters
+//   4 type   "%[^;];"   one of the codes "ATM" ... "TSK" (case-sensitive)
+//   8 props  "named;" then the fields of the type, each ending with ';'
+// The format version (0, 1, 2; above 2 reads as 2, below 0 as 0) changes a
+// few fields of "VAR", "PER", "MOD" and "TSK". The field layout of every type
+// is one table in SymbolRecord.cpp, shared by the readers, the copy and the
+// release.
+//
+// What the readers do with texts the format does not allow (all refused with
+// E_INVALIDARG, which the unpack operations report as E_FAIL):
+//   - a name over 39, a URL over 299 or a type code over 9 characters;
+//   - an empty name, URL or type code, or one without its ';';
+//   - an `ndim` of "CON", "VAR" or "PER" outside 0..3 (`dim` holds three);
+//   - a numeric field that is not a number or is not followed by ';';
+//   - a text field with no ';' before the end of the answer (or a NUL).
+// No reader moves past the end of the text or writes past a record.
+//
+// Ownership on failure: `ParseSymbol` empties the out record before it reads,
+// so a record that failed half-way holds only what was read and is released
+// with `FreeRobSymbol` (or by the `CSmartStruct<RobSymbol>` or enumerator
+// array that holds it). Every allocation that fails, a text field of the
+// properties included, makes the reader return E_OUTOFMEMORY.
+#include <windows.h>
+#include <oleauto.h>
+
+#include "RobKorvoModule.h"
+#include "core/wire/Scanner.h"
+
+using CRobSymbolCursor = WireCursor<OLECHAR>;
+
+// Part-mask bits.
+enum : int {
+  RobSymbolPart_Name = 1,
+  RobSymbolPart_URL = 2,
+  RobSymbolPart_Type = 4,
+  RobSymbolPart_Props = 8,
+};
+
+class CRobSymbolUtils {
+ public:
+  virtual ~CRobSymbolUtils() = default;
+
+  // The four part readers in order; stops at the first failure and returns it.
+  HRESULT ParseSymbol(int parts, int version, CRobSymbolCursor& cursor, RobSymbol* pSymbol);
+
+  HRESULT ParseSymbolName(int parts, int version, CRobSymbolCursor& cursor, RobSymbol* pSymbol);
+  HRESULT ParseSymbolURL(int parts, int version, CRobSymbolCursor& cursor, RobSymbol* pSymbol);
+  HRESULT ParseSymbolType(int parts, int version, CRobSymbolCursor& cursor, RobSymbol* pSymbol);
+  // Reads the properties of pSymbol->props.type.
+  HRESULT ParseSymbolProperties(int parts, int version, CRobSymbolCursor& cursor, RobSymbol* pSymbol);
+  // The same into a RobSymbolPropertiesEx2 whose `type` the caller has set;
+  // it keeps the `taskvar` of a version-2 "VAR" record.
+  HRESULT ParseSymbolProperties2(int parts, int version, CRobSymbolCursor& cursor, RobSymbolPropertiesEx2* pProps);
+
+  // The format version before the records: "#%d;" when the text at the
+  // cursor begins with '#', else 0 and nothing is read. False (cursor
+  // unmoved) for a '#' without a number and its ';'.
+  bool ParseFormatVersion(CRobSymbolCursor& cursor, int* pVersion);
+};
+
+// Deep copy into a destination that owns nothing. E_OUTOFMEMORY when any
+// string or the properties block cannot be allocated; the destination then
+// holds nothing (strings and pProps null).
+HRESULT CopyRobSymbol(RobSymbol* pDestination, const RobSymbol* pSource);
+
+// Frees the strings and the properties block (with its strings, by type) and
+// leaves them null; `type` and `named` stay.
+void FreeRobSymbol(RobSymbol* pSymbol);
+
+// Frees a properties block with the strings its type owns; null is allowed.
+void FreeRobSymbolProperties(RobSymbolType type, RobSymbolProperties* pProps);
+void FreeRobSymbolProperties(RobSymbolType type, RobSymbolProperties2* pProps);
