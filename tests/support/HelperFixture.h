@@ -18,7 +18,9 @@ inline CComRef<IRobKorvoModule> CreateHelper(const CLSID& clsid = CLSID_RobKorvo
   CComRef<IClassFactory> factory;
   CComRef<IRobKorvoModule> module;
   EXPECT_EQ(S_OK, RobGetClassFactory(clsid, IID_IClassFactory, factory.OutVoid()));
-  if (factory) EXPECT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IRobKorvoModule, module.OutVoid()));
+  if (factory) {
+    EXPECT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IRobKorvoModule, module.OutVoid()));
+  }
   return module;
 }
 
