@@ -150,12 +150,12 @@ bool PrintText(CSession& session, CRangeArg range, Report& report) {
     ++pages;
     all.append(part.Get() == nullptr ? Text16() : Text16(part.Get(), part.Length()));
     if (status != RobRetrievalStatus_BufferFull) break;
-    if (page.endPos.line == next.startPos.line && page.endPos.col == next.startPos.col) {
-      report["error"] = "the controller reported a full buffer without progress";
-      session.SetProgress(nullptr);
-      return LocalFailure(session, "the controller reported a full buffer without progress", report);
-    }
-    next.startPos = page.endPos;
+    if (part.Length() == 0) return LocalFailure(session, "the controller reported a full buffer without text", report);
+    // A range names its last character: go on after it, on the next line
+    // when the page ended with its line end.
+    const bool lineEnd = part.Length() > 0 && part.Get()[part.Length() - 1] == OLESTR('\n');
+    next.startPos.line = lineEnd ? page.endPos.line + 1 : page.endPos.line;
+    next.startPos.col = lineEnd ? 0 : page.endPos.col + 1;
   }
   report["range"] = RangeJson(ToRange(range));
   report["pages"] = pages;
@@ -177,7 +177,7 @@ bool Search(CSession& session, LONG line, LONG col, const std::string& needle, R
           [&](VARIANT* answer) { return text->UnpackSearchText(answer, &found, &cc); })) {
     return false;
   }
-  report["text"] = needle;
+  report["searched for"] = needle;
   report["found at"] = {static_cast<LONG>(found.line), static_cast<LONG>(found.col)};
   report["change count"] = Count(cc);
   return true;

@@ -1,7 +1,33 @@
 #include "tools/robkorvo/EmbeddedController.h"
 
-// Filled in with the virtual controller's registration.
-std::unique_ptr<CEmbeddedController> CEmbeddedController::Start(const std::string& folder, std::string& why) {
-  why = "the virtual controller is not built into this program";
-  return nullptr;
+#include "connection/virtual/VirtualControllerRegistration.h"
+#include "tools/robkorvo/Utf.h"
+
+namespace {
+
+std::filesystem::path ToPath(const std::string& utf8) {
+  if (utf8.empty()) return std::filesystem::path();
+#ifdef _WIN32
+  const Text16 wide = FromUtf8(utf8);
+  return std::filesystem::path(std::wstring(wide.begin(), wide.end()));
+#else
+  return std::filesystem::path(utf8);
+#endif
+}
+
+}  // namespace
+
+CEmbeddedController::CEmbeddedController(std::unique_ptr<VirtualControllerRegistration> registration)
+    : m_registration(std::move(registration)) {}
+
+CEmbeddedController::~CEmbeddedController() = default;
+
+std::unique_ptr<CEmbeddedController> CEmbeddedController::Start(const std::string& folder, const std::string& seed,
+                                                                std::string& why) {
+  auto registration = std::make_unique<VirtualControllerRegistration>(ToPath(folder), ToPath(seed));
+  if (FAILED(registration->Result())) {
+    why = registration->ErrorText();
+    return nullptr;
+  }
+  return std::unique_ptr<CEmbeddedController>(new CEmbeddedController(std::move(registration)));
 }

@@ -22,6 +22,7 @@ struct Options {
   std::string url;
   std::string controller;
   std::string component;
+  std::string seed;
   int classVersion = 8;
   bool json = false;
   bool async = false;
@@ -48,8 +49,16 @@ bool ToRange(const RangeOptions& options, bool needEnd, CRangeArg& range, std::s
     range.endCol = 0;
     return true;
   }
+  // A line alone means through its line end: the empty range before the
+  // next line's first character.
+  LONG line = 0;
+  if (options.to.find(',') == std::string::npos && ParsePosition(options.to + ",0", line, range.endCol)) {
+    range.endLine = line + 1;
+    range.endCol = -1;
+    return true;
+  }
   if (!ParsePosition(options.to, range.endLine, range.endCol)) {
-    why = "--to takes LINE,COLUMN";
+    why = "--to takes LINE,COLUMN or LINE";
     return false;
   }
   return true;
@@ -77,6 +86,7 @@ void PrintHuman(const Report& report) {
 }
 
 const char* const kDefaultControllerEnv = "ROB_VIRTUAL_CONTROLLER";
+const char* const kDefaultSeedEnv = "ROB_VIRTUAL_CONTROLLER_SEED";
 
 }  // namespace
 
@@ -87,6 +97,9 @@ int main(int argc, char** argv) {
   app.add_option("-u,--url", options.url, "module URL, /controller/KORVO/task/module")->required();
   app.add_option("-c,--controller", options.controller,
                  std::string("virtual controller folder (default: $") + kDefaultControllerEnv + ")");
+  app.add_option("--seed", options.seed,
+                 "controller folder to copy when the --controller folder does not exist yet (default: $" +
+                     std::string(kDefaultSeedEnv) + ")");
   app.add_flag("--external", options.external,
                "use the connection component registered on this machine instead of the virtual controller");
   app.add_option("--component", options.component, "component library (default: next to this program)");
@@ -101,7 +114,7 @@ int main(int argc, char** argv) {
   auto* info = app.add_subcommand("info", "attributes, extent, change count and sync status");
   auto* print = app.add_subcommand("print", "print the module or a range of it");
   print->add_option("--from", range.from, "start LINE,COLUMN (default 1,0)");
-  print->add_option("--to", range.to, "end LINE,COLUMN (default: the module's end)");
+  print->add_option("--to", range.to, "last LINE,COLUMN, or LINE for through its end (default: the module's end)");
   auto* search = app.add_subcommand("search", "find a text");
   search->add_option("text", text, "text to find")->required();
   search->add_option("--from", range.from, "start LINE,COLUMN (default 1,0)");
@@ -154,19 +167,9 @@ int main(int argc, char** argv) {
   {
     std::unique_ptr<CEmbeddedController> controller;
     if (!options.external) {
-      if (options.controller.empty()) {
-        const char* env = std::getenv(kDefaultControllerEnv);
-        if (env != nullptr) options.controller = env;
-      }
-      if (options.controller.empty()) {
-        status = fail("starting the virtual controller", E_INVALIDARG,
-                      std::string("name a controller folder with --controller or $") + kDefaultControllerEnv +
-                          ", or pass --external");
-      } else {
-        std::string why;
-        controller = CEmbeddedController::Start(options.controller, why);
-        if (!controller) status = fail("starting the virtual controller", E_FAIL, why);
-      }
+      std::string why;
+      controller = CEmbeddedController::Start(options.controller, options.seed, why);
+      if (!controller) status = fail("starting the virtual controller", E_FAIL, why);
     }
     CComponentLibrary library;
     if (status == 0 && !library.Load(options.component)) status = fail("loading the component", E_FAIL, library.error());
