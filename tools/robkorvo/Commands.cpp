@@ -44,15 +44,24 @@ bool ReadLatin1(const std::string& file, Text16& text) {
   return true;
 }
 
-bool WriteLatin1(const std::string& file, BSTR text, std::string& why) {
-  const UINT length = SysStringLen(text);
-  std::string bytes(length, '\0');
-  for (UINT i = 0; i < length; ++i) {
-    if (static_cast<char16_t>(text[i]) > 0xFF) {
-      why = "character " + std::to_string(i) + " is not ISO 8859-1";
+// The component reads a module file with the thread's ANSI code page, so the
+// bytes go back through the same code page; on Linux that is ISO 8859-1, so
+// both builds give back the bytes that were uploaded.
+bool WriteModuleFile(const std::string& file, BSTR text, std::string& why) {
+  const int length = static_cast<int>(SysStringLen(text));
+  std::string bytes;
+  if (length > 0) {
+    BOOL lossy = FALSE;
+    const int size = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, &lossy);
+    bytes.resize(static_cast<size_t>(size));
+    if (size <= 0 || WideCharToMultiByte(CP_ACP, 0, text, length, bytes.data(), size, nullptr, &lossy) != size) {
+      why = "the module text cannot be written in this machine's code page";
       return false;
     }
-    bytes[i] = static_cast<char>(static_cast<unsigned char>(text[i]));
+    if (lossy) {
+      why = "the module holds characters outside this machine's code page";
+      return false;
+    }
   }
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -273,7 +282,7 @@ bool Download(CSession& session, const std::string& file, Report& report) {
     return false;
   }
   std::string why;
-  if (!WriteLatin1(file, content.Get(), why)) return LocalFailure(session, why, report);
+  if (!WriteModuleFile(file, content.Get(), why)) return LocalFailure(session, why, report);
   report["downloaded"] = file;
   report["characters"] = content.Length();
   report["change count"] = Count(cc);

@@ -4,6 +4,10 @@
 #include <objbase.h>
 
 #include <CLI/CLI.hpp>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -140,11 +144,15 @@ int main(int argc, char** argv) {
   copyFile->add_option("file", file, "file")->required();
   auto* upload = app.add_subcommand("upload", "replace the whole module with a file (ISO 8859-1)");
   upload->add_option("file", file, "file")->required()->check(CLI::ExistingFile);
-  auto* download = app.add_subcommand("download", "write the whole module to a file (ISO 8859-1)");
+  auto* download = app.add_subcommand("download", "write the whole module to a file (this machine's code page; ISO 8859-1 on Linux)");
   download->add_option("file", file, "file")->required();
   auto* sync = app.add_subcommand("sync", "synchronise the module's persistent data");
 
   CLI11_PARSE(app, argc, argv);
+#ifdef _WIN32
+  // Module text carries its own line ends.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
 
   auto fail = [&](const std::string& what, HRESULT hr, const std::string& detail) {
     if (options.json) {
