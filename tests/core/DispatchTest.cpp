@@ -1,5 +1,7 @@
 // The request and unpack skeletons, seen through GetChangeCount and
 // UnpackChangeCount: checks, presets, sending, completion and the trace.
+#include <cstring>
+
 #include "tests/support/HelperFixture.h"
 #include "tests/support/RecordingCallback.h"
 
@@ -127,10 +129,12 @@ TEST_F(DispatchTest, AConnectionWithoutErrorTextLeavesTheTraceItemAlone) {
 TEST_F(DispatchTest, AsynchronousCallsReturnAtOnceWithPresets) {
   Bind();
   ctl.SetAsync(true);
-  const RobCallType types[] = {RobCallType_Async, static_cast<RobCallType>(2)};
+  // A caller may pass any 32-bit call type; set as the integer it is.
+  const LONG types[] = {RobCallType_Async, 2};
   ULONG userDef = 100;
-  for (RobCallType type : types) {
-    RobInParams rip = callback.InParams(type, ++userDef);
+  for (LONG type : types) {
+    RobInParams rip = callback.InParams(RobCallType_Async, ++userDef);
+    std::memcpy(&rip.callType, &type, sizeof type);
     ctl.Answer(OLESTR("-CC 9"));
     ULONG cc = 0;
     EXPECT_EQ(S_OK, text->GetChangeCount(&rip, &cc));
@@ -152,7 +156,9 @@ TEST_F(DispatchTest, AsynchronousCallsReturnAtOnceWithPresets) {
   const auto requests = ctl.Requests();
   ASSERT_EQ(2u, requests.size());
   EXPECT_TRUE(requests[1].hadInParams);
-  EXPECT_EQ(2, static_cast<int>(requests[1].inParams.callType));
+  LONG sentType = 0;
+  std::memcpy(&sentType, &requests[1].inParams.callType, sizeof sentType);
+  EXPECT_EQ(2, sentType);
   EXPECT_EQ(102u, requests[1].inParams.userDef);
 }
 
