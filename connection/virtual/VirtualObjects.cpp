@@ -1,0 +1,336 @@
+#include "connection/virtual/VirtualObjects.h"
+
+#include <new>
+#include <utility>
+
+#include "connection/virtual/core/Results.h"
+
+namespace vc_com {
+
+namespace {
+
+vc::Text FromBstr(BSTR text) {
+  if (text == nullptr) return vc::Text();
+  const UINT length = SysStringLen(text);
+  vc::Text out(length, u'\0');
+  for (UINT i = 0; i < length; ++i) out[i] = static_cast<char16_t>(text[i]);
+  return out;
+}
+
+BSTR ToBstr(const vc::Text& text) {
+  BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(text.size()));
+  if (out == nullptr) return nullptr;
+  for (size_t i = 0; i < text.size(); ++i) out[i] = static_cast<OLECHAR>(text[i]);
+  return out;
+}
+
+ULONG UserDefOf(const RobInParams* pRip) { return pRip != nullptr ? pRip->userDef : 0; }
+
+bool IsAsync(const RobInParams* pRip) { return pRip != nullptr && pRip->callType != RobCallType_Sync; }
+
+// The caller's callback with a reference of our own, or null. riid names the
+// interface pCallback points to; anything else is asked for the callback.
+_IRobCallback* CallbackOf(const RobInParams* pRip) {
+  if (pRip == nullptr || pRip->pCallback == nullptr) return nullptr;
+  if (pRip->riid != nullptr && IsEqualIID(*pRip->riid, IID__IRobCallback)) {
+    _IRobCallback* callback = static_cast<_IRobCallback*>(static_cast<void*>(pRip->pCallback));
+    callback->AddRef();
+    return callback;
+  }
+  void* asked = nullptr;
+  if (FAILED(pRip->pCallback->QueryInterface(IID__IRobCallback, &asked))) return nullptr;
+  return static_cast<_IRobCallback*>(asked);
+}
+
+// Owns one reference, so a queued job can carry the callback safely.
+class CallbackRef {
+ public:
+  explicit CallbackRef(_IRobCallback* callback = nullptr) : m_callback(callback) {}
+  CallbackRef(const CallbackRef& other) : m_callback(other.m_callback) {
+    if (m_callback != nullptr) m_callback->AddRef();
+  }
+  CallbackRef& operator=(const CallbackRef&) = delete;
+  ~CallbackRef() {
+    if (m_callback != nullptr) m_callback->Release();
+  }
+  _IRobCallback* Get() const { return m_callback; }
+
+ private:
+  _IRobCallback* m_callback;
+};
+
+HRESULT WriteAnswer(const vc::Answer* answer, ULONG userDef, RobOutParams* out) {
+  BSTR text = nullptr;
+  if (answer != nullptr) {
+    text = ToBstr(answer->text);
+    if (text == nullptr) return E_OUTOFMEMORY;
+  }
+  out->result = answer != nullptr ? answer->result : S_OK;
+  VariantInit(&out->answer);
+  if (text != nullptr) {
+    V_VT(&out->answer) = VT_BSTR;
+    V_BSTR(&out->answer) = text;
+  }
+  out->userDef = userDef;
+  out->reserved = 0;
+  return S_OK;
+}
+
+// OnAnswer with a record lent for the call, as a connection does.
+void Deliver(const CallbackRef& callback, const vc::Answer& answer, ULONG userDef) {
+  if (callback.Get() == nullptr) return;
+  RobOutParams out{};
+  if (FAILED(WriteAnswer(&answer, userDef, &out))) {
+    out.result = E_OUTOFMEMORY;
+    VariantInit(&out.answer);
+    out.userDef = userDef;
+  }
+  callback.Get()->OnAnswer(&out);
+  VariantClear(&out.answer);
+}
+
+ULONG Clamp32(uint64_t value) { return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(value); }
+
+vc::Progress ProgressTo(const CallbackRef& callback, ULONG userDef) {
+  if (callback.Get() == nullptr) return vc::Progress();
+  _IRobCallback* target = callback.Get();  // lives as long as the CallbackRef of the call
+  return [target, userDef](uint64_t done, uint64_t total) { target->OnNotify(Clamp32(done), Clamp32(total), userDef); };
+}
+
+// Runs a job on the worker, or here when the worker has stopped.
+void Dispatch(Runtime& runtime, std::function<void()> job) {
+  if (!runtime.worker.Post(job)) job();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Class object
+
+HRESULT STDMETHODCALLTYPE ClassFactory::QueryInterface(REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
+    *ppv = static_cast<IClassFactory*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE ClassFactory::AddRef() { return ++m_refs; }
+
+ULONG STDMETHODCALLTYPE ClassFactory::Release() {
+  const ULONG left = --m_refs;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT STDMETHODCALLTYPE ClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  *ppv = nullptr;
+  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+  Manager* manager = new (std::nothrow) Manager(m_runtime);
+  if (manager == nullptr) return E_OUTOFMEMORY;
+  const HRESULT hr = manager->QueryInterface(riid, ppv);
+  manager->Release();
+  return hr;
+}
+
+// ---------------------------------------------------------------------------
+// Connection manager
+
+Manager::Manager(std::shared_ptr<Runtime> runtime) : m_runtime(std::move(runtime)) { ++m_runtime->liveObjects; }
+
+Manager::~Manager() { --m_runtime->liveObjects; }
+
+HRESULT STDMETHODCALLTYPE Manager::QueryInterface(REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IRobConnectionManager)) {
+    *ppv = static_cast<IRobConnectionManager*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE Manager::AddRef() { return ++m_refs; }
+
+ULONG STDMETHODCALLTYPE Manager::Release() {
+  const ULONG left = --m_refs;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT STDMETHODCALLTYPE Manager::GetConnection(RobInParams* pRip, RobOutParams* pRop, BSTR url, REFIID riid,
+                                                 void** ppConnection) {
+  if (ppConnection == nullptr) return E_POINTER;
+  *ppConnection = nullptr;
+  if (pRop == nullptr) return E_POINTER;
+  try {
+    // A connection is to one controller: the first segment of the URL.
+    const vc::Text text = FromBstr(url);
+    const vc::TextView controller =
+        text.size() > 1 && text[0] == u'/' ? vc::TextView(text).substr(1, text.find(u'/', 1) - 1) : vc::TextView();
+    const vc::Text& name = m_runtime->controller->Name();
+    if (controller != vc::TextView(name)) {
+      const vc::Answer refusal{vc::kNoModule, u"no controller \"" + vc::Text(controller) +
+                                                  u"\" here; this is the virtual controller " + name};
+      return WriteAnswer(&refusal, UserDefOf(pRip), pRop);
+    }
+    Connection* connection = new (std::nothrow) Connection(m_runtime);
+    if (connection == nullptr) return E_OUTOFMEMORY;
+    const HRESULT hr = connection->QueryInterface(riid, ppConnection);
+    connection->Release();
+    if (FAILED(hr)) return hr;
+    return WriteAnswer(nullptr, UserDefOf(pRip), pRop);
+  } catch (const std::bad_alloc&) {
+    if (*ppConnection != nullptr) {
+      static_cast<IUnknown*>(*ppConnection)->Release();
+      *ppConnection = nullptr;
+    }
+    return E_OUTOFMEMORY;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Connection
+
+Connection::Connection(std::shared_ptr<Runtime> runtime) : m_runtime(std::move(runtime)) {
+  ++m_runtime->liveObjects;
+}
+
+Connection::~Connection() { --m_runtime->liveObjects; }
+
+HRESULT STDMETHODCALLTYPE Connection::QueryInterface(REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  *ppv = nullptr;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IRobConnection)) {
+    *ppv = static_cast<IRobConnection*>(this);
+  } else if (IsEqualIID(riid, IID_IRobErrorText)) {
+    *ppv = static_cast<IRobErrorText*>(this);
+  } else if (IsEqualIID(riid, IID_IRobFile)) {
+    *ppv = static_cast<IRobFile*>(this);
+  } else {
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+ULONG STDMETHODCALLTYPE Connection::AddRef() { return ++m_refs; }
+
+ULONG STDMETHODCALLTYPE Connection::Release() {
+  const ULONG left = --m_refs;
+  if (left == 0) delete this;
+  return left;
+}
+
+void Connection::SetErrorText(const vc::Text& text) {
+  std::lock_guard<std::mutex> hold(m_errorLock);
+  m_errorText = text;
+}
+
+HRESULT STDMETHODCALLTYPE Connection::GetErrorText(BSTR* pErrorText) {
+  if (pErrorText == nullptr) return E_POINTER;
+  std::lock_guard<std::mutex> hold(m_errorLock);
+  *pErrorText = ToBstr(m_errorText);
+  return *pErrorText != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT STDMETHODCALLTYPE Connection::SendRequest(RobInParams* pRip, RobOutParams* pRop, BSTR verb, BSTR url,
+                                                  BSTR resource, BSTR args) {
+  if (pRop == nullptr) return E_POINTER;
+  try {
+    SetErrorText(vc::Text());
+    vc::Request request{FromBstr(verb), FromBstr(url), FromBstr(resource), FromBstr(args)};
+    const ULONG userDef = UserDefOf(pRip);
+    const std::shared_ptr<vc::VirtualController> controller = m_runtime->controller;
+    if (IsAsync(pRip)) {
+      // The out record only says that the request went out.
+      const HRESULT hr = WriteAnswer(nullptr, userDef, pRop);
+      if (FAILED(hr)) return hr;
+      const CallbackRef callback(CallbackOf(pRip));
+      Dispatch(*m_runtime, [controller, request = std::move(request), callback, userDef] {
+        Deliver(callback, controller->Handle(request), userDef);
+      });
+      return S_OK;
+    }
+    const vc::Answer answer = controller->Handle(request);
+    return WriteAnswer(&answer, userDef, pRop);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT STDMETHODCALLTYPE Connection::GetMaxMessageSize(RobInParams* pRip, RobOutParams* pRop, ULONG* pSize) {
+  if (pSize == nullptr || pRop == nullptr) return E_POINTER;
+  *pSize = m_runtime->controller->MaxMessageSize();
+  return WriteAnswer(nullptr, UserDefOf(pRip), pRop);
+}
+
+HRESULT STDMETHODCALLTYPE Connection::GetMediumMessageSize(RobInParams* pRip, RobOutParams* pRop, ULONG* pSize) {
+  if (pSize == nullptr || pRop == nullptr) return E_POINTER;
+  *pSize = m_runtime->controller->MediumMessageSize();
+  return WriteAnswer(nullptr, UserDefOf(pRip), pRop);
+}
+
+HRESULT STDMETHODCALLTYPE Connection::PutFile(RobInParams* pRip, RobOutParams* pRop, BSTR localPath,
+                                              BSTR controllerPath) {
+  return FileCall(FileKind::Put, pRip, pRop, controllerPath, localPath);
+}
+
+HRESULT STDMETHODCALLTYPE Connection::GetFile(RobInParams* pRip, RobOutParams* pRop, BSTR controllerPath,
+                                              BSTR localPath) {
+  return FileCall(FileKind::Get, pRip, pRop, controllerPath, localPath);
+}
+
+HRESULT STDMETHODCALLTYPE Connection::RemoveFile(RobInParams* pRip, RobOutParams* pRop, BSTR controllerPath) {
+  return FileCall(FileKind::Remove, pRip, pRop, controllerPath, nullptr);
+}
+
+HRESULT Connection::FileCall(FileKind kind, RobInParams* pRip, RobOutParams* pRop, BSTR controllerPath,
+                             BSTR localPath) {
+  if (pRop == nullptr) return E_POINTER;
+  try {
+    SetErrorText(vc::Text());
+    const vc::Text remote = FromBstr(controllerPath);
+    const std::filesystem::path local(FromBstr(localPath));
+    const ULONG userDef = UserDefOf(pRip);
+    const CallbackRef callback(CallbackOf(pRip));
+    const std::shared_ptr<vc::VirtualController> controller = m_runtime->controller;
+    // Progress goes to the caller's callback on the thread that does the work.
+    auto work = [controller, kind, remote, local, userDef](const CallbackRef& notify) {
+      switch (kind) {
+        case FileKind::Put: return controller->PutFile(local, remote, ProgressTo(notify, userDef));
+        case FileKind::Get: return controller->GetFile(remote, local, ProgressTo(notify, userDef));
+        case FileKind::Remove: break;
+      }
+      return controller->RemoveFile(remote);
+    };
+    if (IsAsync(pRip)) {
+      const HRESULT hr = WriteAnswer(nullptr, userDef, pRop);
+      if (FAILED(hr)) return hr;
+      Dispatch(*m_runtime, [work, callback, userDef] {
+        const vc::TransferOutcome outcome = work(callback);
+        Deliver(callback, vc::Answer{outcome.localFailure ? static_cast<int32_t>(E_FAIL) : outcome.result, outcome.message},
+                userDef);
+      });
+      return S_OK;
+    }
+    const vc::TransferOutcome outcome = work(callback);
+    // The client's own file failed: the call fails, as a connection's local
+    // side would, and says why through IRobErrorText.
+    if (outcome.localFailure) {
+      SetErrorText(outcome.message);
+      return E_FAIL;
+    }
+    const vc::Answer answer{outcome.result, outcome.message};
+    return WriteAnswer(outcome.result < 0 || !outcome.message.empty() ? &answer : nullptr, userDef, pRop);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+}  // namespace vc_com

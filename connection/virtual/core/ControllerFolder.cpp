@@ -1,0 +1,193 @@
+#include "connection/virtual/core/ControllerFolder.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "connection/virtual/core/DiskFile.h"
+
+namespace fs = std::filesystem;
+
+namespace vc {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The lines of a settings-like file: comments and blank lines dropped, each
+// split into its first word and the rest.
+struct Line {
+  size_t number;
+  std::string key;
+  std::string value;
+};
+
+std::vector<Line> Lines(std::string_view text) {
+  std::vector<Line> lines;
+  size_t start = 0;
+  size_t number = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    while (!line.empty() && (line.back() == '\r' || IsBlank(line.back()))) line.remove_suffix(1);
+    while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+    if (line.empty() || line.front() == '#') continue;
+    size_t keyEnd = 0;
+    while (keyEnd < line.size() && !IsBlank(line[keyEnd])) ++keyEnd;
+    std::string_view value = line.substr(keyEnd);
+    while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+    lines.push_back(Line{number, std::string(line.substr(0, keyEnd)), std::string(value)});
+  }
+  return lines;
+}
+
+bool ParseNumber(const std::string& text, uint64_t limit, uint64_t* value) {
+  if (text.empty() || text.size() > 10) return false;
+  uint64_t result = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    result = result * 10 + uint64_t(c - '0');
+  }
+  if (result > limit) return false;
+  *value = result;
+  return true;
+}
+
+bool SplitModule(const std::string& text, Text* key) {
+  const Text module = Widen(text);
+  const size_t slash = module.find(u'/');
+  if (slash == Text::npos || !IsSafeName(TextView(module).substr(0, slash)) ||
+      !IsSafeName(TextView(module).substr(slash + 1))) {
+    return false;
+  }
+  *key = module;
+  return true;
+}
+
+std::string At(size_t line, const std::string& why) { return "line " + std::to_string(line) + ": " + why; }
+
+}  // namespace
+
+bool ParseSettings(std::string_view latin1, FolderSettings* settings, std::string* error) {
+  auto fail = [&](const Line& line, const std::string& why) {
+    *error = At(line.number, why);
+    return false;
+  };
+  for (const Line& line : Lines(latin1)) {
+    uint64_t number = 0;
+    if (line.key == "name") {
+      const Text name = Widen(line.value);
+      if (!IsSafeFileSegment(name)) return fail(line, "a controller name is letters, digits, '_', '-' and '.'");
+      settings->name = name;
+    } else if (line.key == "maxMessageSize" || line.key == "mediumMessageSize") {
+      if (!ParseNumber(line.value, kMaxMessageSize, &number) || number < kMinMessageSize) {
+        return fail(line, line.key + " is a number from " + std::to_string(kMinMessageSize) + " to " +
+                              std::to_string(kMaxMessageSize));
+      }
+      (line.key == "maxMessageSize" ? settings->maxMessageSize : settings->mediumMessageSize) = uint32_t(number);
+    } else if (line.key == "attributes") {
+      const size_t blank = line.value.find_first_of(" \t");
+      Text key;
+      std::string bits = blank == std::string::npos ? std::string() : line.value.substr(blank);
+      while (!bits.empty() && IsBlank(bits.front())) bits.erase(0, 1);
+      if (!SplitModule(line.value.substr(0, blank), &key) || bits.size() != 6 ||
+          bits.find_first_not_of("01") != std::string::npos) {
+        return fail(line, "attributes is: attributes TASK/MODULE six 0 or 1");
+      }
+      settings->attributes[key] = bits;
+    } else if (line.key == "protected") {
+      if (line.value != "yes" && line.value != "no") return fail(line, "protected is yes or no");
+      settings->isProtected = line.value == "yes";
+    } else {
+      return fail(line, "unknown setting \"" + line.key + "\"");
+    }
+  }
+  return true;
+}
+
+bool ParseState(std::string_view latin1, ModuleStates* states, std::string* error) {
+  states->clear();
+  for (const Line& line : Lines(latin1)) {
+    Text key;
+    const size_t blank = line.value.find_first_of(" \t");
+    uint64_t count = 0;
+    uint64_t sync = 0;
+    if (!SplitModule(line.key, &key) || blank == std::string::npos ||
+        !ParseNumber(line.value.substr(0, blank), UINT32_MAX, &count) ||
+        !ParseNumber(line.value.substr(blank + 1), 1, &sync)) {
+      *error = At(line.number, "a state line is: TASK/MODULE CHANGECOUNT SYNCSTATUS");
+      states->clear();
+      return false;
+    }
+    (*states)[key] = ModuleState{uint32_t(count), int32_t(sync)};
+  }
+  return true;
+}
+
+std::string FormatState(const ModuleStates& states) {
+  std::string text = "# Change count and sync status (0 synchronised, 1 changed since) of each module.\n"
+                     "# Written by the virtual controller; the folder's modules are the truth.\n";
+  for (const auto& entry : states) {
+    std::string module;
+    Narrow(entry.first, &module);
+    text += module + " " + std::to_string(entry.second.changeCount) + " " +
+            std::to_string(entry.second.syncStatus) + "\n";
+  }
+  return text;
+}
+
+bool PrepareWorkingFolder(const fs::path& seed, const fs::path& given, std::string* error) {
+  // "work/vc/" names the folder vc, not a place inside it.
+  const fs::path folder = given.has_filename() ? given : given.parent_path();
+  std::error_code failure;
+  if (fs::exists(folder, failure)) return true;
+  if (!fs::is_directory(seed, failure)) {
+    *error = "no seed folder " + PathForMessage(seed);
+    return false;
+  }
+  char tag[16];
+  std::snprintf(tag, sizeof tag, "%08X", static_cast<unsigned>(RandomUInt32()));
+  fs::path partial = folder;
+  partial += ".part-";
+  partial += tag;
+  auto give_up = [&](const std::string& why) {
+    std::error_code ignored;
+    fs::remove_all(partial, ignored);
+    *error = why;
+    return false;
+  };
+  if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), failure);
+  fs::copy(seed, partial, fs::copy_options::recursive, failure);
+  if (failure) return give_up("cannot copy " + PathForMessage(seed) + ": " + failure.message());
+
+  // The copy is to work in: it keeps every setting but the protection.
+  const fs::path settingsPath = partial / kSettingsFile;
+  std::string settings;
+  std::string why;
+  if (fs::exists(settingsPath, failure)) {
+    if (!ReadFileBytes(settingsPath, &settings, &why)) return give_up("cannot read the copied settings: " + why);
+    std::string kept;
+    size_t start = 0;
+    while (start < settings.size()) {
+      size_t end = settings.find('\n', start);
+      end = end == std::string::npos ? settings.size() : end + 1;
+      const std::string line = settings.substr(start, end - start);
+      start = end;
+      const size_t first = line.find_first_not_of(" \t");
+      if (first != std::string::npos && line.compare(first, 9, "protected") == 0 &&
+          (line.size() == first + 9 || IsBlank(line[first + 9]) || line[first + 9] == '\r' ||
+           line[first + 9] == '\n')) {
+        continue;
+      }
+      kept += line;
+    }
+    if (!ReplaceFileAtomically(settingsPath, kept, &why)) return give_up("cannot write the copied settings: " + why);
+  }
+  fs::rename(partial, folder, failure);
+  if (failure) return give_up("cannot move the copy into place: " + failure.message());
+  return true;
+}
+
+}  // namespace vc

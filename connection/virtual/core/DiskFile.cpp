@@ -1,0 +1,50 @@
+#include "connection/virtual/core/DiskFile.h"
+
+#include <fstream>
+#include <mutex>
+#include <random>
+
+#include "connection/virtual/core/VcText.h"
+
+namespace vc {
+
+uint32_t RandomUInt32() {
+  static std::mutex lock;
+  static std::mt19937 engine{std::random_device{}()};
+  std::lock_guard<std::mutex> hold(lock);
+  return static_cast<uint32_t>(engine());
+}
+
+std::string PathForMessage(const std::filesystem::path& path) {
+  try {
+    return ToUtf8(path.u16string());
+  } catch (const std::exception&) {
+    return "(a path that has no text form)";
+  }
+}
+
+bool ReadFileBytes(const std::filesystem::path& path, std::string* bytes, std::string* why) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    *why = "no such file";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *why = "cannot open the file";
+    return false;
+  }
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    *why = "cannot read the file";
+    return false;
+  }
+  return true;
+}
+
+bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes, std::string* why) {
+  AtomicFileWriter writer;
+  return writer.Open(target, why) && writer.Write(bytes.data(), bytes.size(), why) && writer.Commit(why);
+}
+
+}  // namespace vc

@@ -1,0 +1,209 @@
+#include "connection/virtual/core/FileStore.h"
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "connection/virtual/core/DiskFile.h"
+#include "connection/virtual/core/Results.h"
+
+namespace fs = std::filesystem;
+
+namespace vc {
+
+namespace {
+
+constexpr size_t kPiece = 64 * 1024;
+constexpr size_t kMaxPathLength = 260;
+
+Text Quoted(TextView text) {
+  Text out(u"\"");
+  out += text;
+  out += u'"';
+  return out;
+}
+
+Text Because(const char* what, TextView path, const std::string& why) {
+  Text text = Ascii(what) + Quoted(path);
+  if (!why.empty()) text += Ascii(": " + why);
+  return text;
+}
+
+fs::path PathOf(TextView text) { return fs::path(Text(text)); }
+
+}  // namespace
+
+bool FileStore::Map(TextView controllerPath, fs::path* out, Text* message) const {
+  auto refuse = [&] {
+    *message = Ascii("bad controller path ") + Quoted(controllerPath);
+    return false;
+  };
+  if (controllerPath.size() > kMaxPathLength) return refuse();
+  if (controllerPath.substr(0, kTempPrefix.size()) == kTempPrefix) {
+    const TextView name = controllerPath.substr(kTempPrefix.size());
+    if (!IsSafeFileSegment(name)) return refuse();
+    *out = m_temp / PathOf(name);
+    return true;
+  }
+  TextView rest = controllerPath;
+  if (!rest.empty() && rest.front() == u'/') rest.remove_prefix(1);
+  if (rest.empty()) return refuse();
+  fs::path mapped = m_files;
+  for (;;) {
+    const size_t slash = rest.find(u'/');
+    const TextView segment = rest.substr(0, slash);
+    if (!IsSafeFileSegment(segment)) return refuse();
+    mapped /= PathOf(segment);
+    if (slash == TextView::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  *out = mapped;
+  return true;
+}
+
+Text FileStore::NewTempPath() const {
+  for (;;) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(RandomUInt32()));
+    std::error_code error;
+    if (!fs::exists(m_temp / name, error)) return Text(kTempPrefix) + Ascii(name);
+  }
+}
+
+int32_t FileStore::Read(TextView controllerPath, std::string* bytes, Text* message) const {
+  fs::path stored;
+  if (!Map(controllerPath, &stored, message)) return kBadRequest;
+  std::string why;
+  if (!ReadFileBytes(stored, bytes, &why)) {
+    *message = Because("no controller file ", controllerPath, std::string());
+    return kNoFile;
+  }
+  return kOk;
+}
+
+int32_t FileStore::Write(TextView controllerPath, std::string_view bytes, Text* message) const {
+  fs::path stored;
+  if (!Map(controllerPath, &stored, message)) return kBadRequest;
+  std::error_code error;
+  fs::create_directories(stored.parent_path(), error);
+  std::string why;
+  if (!ReplaceFileAtomically(stored, bytes, &why)) {
+    *message = Because("cannot store ", controllerPath, why);
+    return kStoreFailed;
+  }
+  return kOk;
+}
+
+int32_t FileStore::Remove(TextView controllerPath, Text* message) const {
+  fs::path stored;
+  if (!Map(controllerPath, &stored, message)) return kBadRequest;
+  std::error_code error;
+  if (!fs::is_regular_file(stored, error) || !fs::remove(stored, error)) {
+    *message = Because("no controller file ", controllerPath, std::string());
+    return kNoFile;
+  }
+  return kOk;
+}
+
+TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, const Progress& progress) const {
+  TransferOutcome outcome;
+  fs::path stored;
+  if (!Map(controllerPath, &stored, &outcome.message)) {
+    outcome.result = kBadRequest;
+    return outcome;
+  }
+  std::error_code error;
+  const bool regular = fs::is_regular_file(local, error);
+  const uint64_t total = regular ? fs::file_size(local, error) : 0;
+  std::ifstream in;
+  if (regular && !error) in.open(local, std::ios::binary);
+  if (!regular || error || !in) {
+    outcome.localFailure = true;
+    outcome.result = kNoFile;
+    outcome.message = Ascii("cannot read local file ") + Quoted(local.u16string());
+    return outcome;
+  }
+  fs::create_directories(stored.parent_path(), error);
+  AtomicFileWriter writer;
+  std::string why;
+  if (!writer.Open(stored, &why)) {
+    outcome.result = kStoreFailed;
+    outcome.message = Because("cannot store ", controllerPath, why);
+    return outcome;
+  }
+  std::vector<char> piece(kPiece);
+  uint64_t done = 0;
+  if (progress) progress(0, total);
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const size_t got = static_cast<size_t>(in.gcount());
+    if (got == 0) break;
+    if (!writer.Write(piece.data(), got, &why)) {
+      outcome.result = kStoreFailed;
+      outcome.message = Because("cannot store ", controllerPath, why);
+      return outcome;
+    }
+    done += got;
+    if (progress) progress(done, total);
+  }
+  if (in.bad()) {
+    outcome.localFailure = true;
+    outcome.result = kNoFile;
+    outcome.message = Ascii("cannot read local file ") + Quoted(local.u16string());
+    return outcome;
+  }
+  if (!writer.Commit(&why)) {
+    outcome.result = kStoreFailed;
+    outcome.message = Because("cannot store ", controllerPath, why);
+  }
+  return outcome;
+}
+
+TransferOutcome FileStore::Get(TextView controllerPath, const fs::path& local, const Progress& progress) const {
+  TransferOutcome outcome;
+  fs::path stored;
+  if (!Map(controllerPath, &stored, &outcome.message)) {
+    outcome.result = kBadRequest;
+    return outcome;
+  }
+  std::error_code error;
+  const bool regular = fs::is_regular_file(stored, error);
+  const uint64_t total = regular ? fs::file_size(stored, error) : 0;
+  std::ifstream in;
+  if (regular && !error) in.open(stored, std::ios::binary);
+  if (!regular || error || !in) {
+    outcome.result = kNoFile;
+    outcome.message = Because("no controller file ", controllerPath, std::string());
+    return outcome;
+  }
+  std::ofstream out(local, std::ios::binary | std::ios::trunc);
+  auto localFailed = [&] {
+    outcome.localFailure = true;
+    outcome.result = kStoreFailed;
+    outcome.message = Ascii("cannot write local file ") + Quoted(local.u16string());
+    return outcome;
+  };
+  if (!out) return localFailed();
+  std::vector<char> piece(kPiece);
+  uint64_t done = 0;
+  if (progress) progress(0, total);
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const size_t got = static_cast<size_t>(in.gcount());
+    if (got == 0) break;
+    out.write(piece.data(), static_cast<std::streamsize>(got));
+    if (!out) return localFailed();
+    done += got;
+    if (progress) progress(done, total);
+  }
+  if (in.bad()) {
+    outcome.result = kNoFile;
+    outcome.message = Because("cannot read controller file ", controllerPath, std::string());
+    return outcome;
+  }
+  out.close();
+  if (!out) return localFailed();
+  return outcome;
+}
+
+}  // namespace vc

@@ -1,0 +1,54 @@
+#pragma once
+// The controller's file system: the files a client moves with IRobFile and
+// the controller's own transfer files.
+//
+// Controller paths, as a client writes them, map into two folders:
+// - "(TEMP$)/NAME" is NAME in the temporary folder;
+// - "/a/b/c.txt" (the leading "/" may be left out) is a/b/c.txt in the files folder.
+// Every segment must be a safe file segment (see VcText.h), so no path can
+// leave its folder, name a drive, or open a device; anything else is refused.
+// Files are written atomically, so a reader never sees half a file.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "connection/virtual/core/VcText.h"
+
+namespace vc {
+
+// (bytes done, bytes in all) of a file transfer, after each piece.
+using Progress = std::function<void(uint64_t done, uint64_t total)>;
+
+struct TransferOutcome {
+  int32_t result = 0;   // the controller's verdict (see Results.h)
+  Text message;         // why, when result is negative or localFailure is set
+  bool localFailure = false;  // the client's own file could not be read or written
+};
+
+class FileStore {
+ public:
+  static constexpr TextView kTempPrefix = u"(TEMP$)/";
+
+  FileStore(std::filesystem::path filesRoot, std::filesystem::path tempRoot)
+      : m_files(std::move(filesRoot)), m_temp(std::move(tempRoot)) {}
+
+  // False with a message when the path is refused.
+  bool Map(TextView controllerPath, std::filesystem::path* out, Text* message) const;
+  // "(TEMP$)/" and eight hexadecimal digits, naming no file yet.
+  Text NewTempPath() const;
+
+  int32_t Read(TextView controllerPath, std::string* bytes, Text* message) const;
+  int32_t Write(TextView controllerPath, std::string_view bytes, Text* message) const;
+  int32_t Remove(TextView controllerPath, Text* message) const;
+
+  TransferOutcome Put(const std::filesystem::path& local, TextView controllerPath, const Progress& progress) const;
+  TransferOutcome Get(TextView controllerPath, const std::filesystem::path& local, const Progress& progress) const;
+
+ private:
+  std::filesystem::path m_files;
+  std::filesystem::path m_temp;
+};
+
+}  // namespace vc

@@ -1,0 +1,68 @@
+#pragma once
+// The text of one module and its addressing by line and column.
+//
+// Lines count from 1, columns from 0. A line's characters include its line
+// end ("\n", with any "\r" before it), so column len-1 of a line is its LF and
+// a range can take whole lines. A module has as many lines as line ends, plus
+// one when text follows the last line end; the empty module has none.
+//
+// Two kinds of position:
+// - a character: (line, col) with col below the line's length;
+// - a point, where text can go: before a character, or the end point of the
+//   module (after its last character: (lines+1, 0) after a final line end,
+//   (lines, len) otherwise, (1, 0) for the empty module).
+// A range names its first and its last character (both included). The empty
+// range at a point p is written (p.line, p.col - 1); column -1 of a line is
+// the point before its first character.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vc {
+
+struct Pos {
+  int32_t line = 0;
+  int32_t col = 0;
+  bool operator==(const Pos& other) const { return line == other.line && col == other.col; }
+};
+
+class ModuleText {
+ public:
+  ModuleText() { Index(); }
+  explicit ModuleText(std::string bytes) : m_bytes(std::move(bytes)) { Index(); }
+
+  const std::string& Bytes() const { return m_bytes; }
+  size_t Size() const { return m_bytes.size(); }
+  uint32_t LineCount() const;
+  // The longest line without its line end.
+  uint32_t LongestLine() const;
+
+  // Offset of a character; false when (line, col) names none.
+  bool CharOffset(Pos pos, size_t* offset) const;
+  // Offset of a point; false when (line, col) is neither a character nor the end point.
+  bool PointOffset(Pos pos, size_t* offset) const;
+  // One past the last character of a range ending at pos, which may be a
+  // character or (line, -1); false otherwise.
+  bool EndOffset(Pos pos, size_t* offset) const;
+  // The position of the character at offset, or the end point at Size().
+  Pos PositionOf(size_t offset) const;
+  Pos EndPoint() const { return PositionOf(m_bytes.size()); }
+  // Offset one past the line end of a line (1..LineCount()).
+  size_t LineEnd(int32_t line) const;
+
+  void Replace(size_t begin, size_t end, std::string_view bytes);
+  std::string_view Slice(size_t begin, size_t end) const {
+    return std::string_view(m_bytes).substr(begin, end - begin);
+  }
+
+ private:
+  void Index();
+  size_t LineLength(size_t index) const;  // 0-based line index, line end included
+
+  std::string m_bytes;
+  std::vector<size_t> m_starts;  // start offset of every line, and of the empty rest after a final line end
+};
+
+}  // namespace vc

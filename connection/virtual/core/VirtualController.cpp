@@ -1,0 +1,585 @@
+#include "connection/virtual/core/VirtualController.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "connection/virtual/core/ArgReader.h"
+#include "connection/virtual/core/DiskFile.h"
+#include "connection/virtual/core/Results.h"
+#include "core/wire/Formatter.h"
+
+namespace fs = std::filesystem;
+
+namespace vc {
+
+namespace {
+
+Answer Fail(int32_t result, Text text) { return Answer{result, std::move(text)}; }
+
+Text Quoted(TextView text) {
+  Text out(u"\"");
+  out += text;
+  out += u'"';
+  return out;
+}
+
+Text PosText(Pos pos) { return WireFormat(u"%d,%d", pos.line, pos.col); }
+
+// "Resource: malformed argument string "...", expected <grammar>"
+Answer Malformed(const Request& request, const char* grammar) {
+  return Fail(kBadRequest, request.resource + u": malformed argument string " + Quoted(request.args) +
+                               u", expected " + Ascii(grammar));
+}
+
+Answer NoArguments(const Request& request) {
+  return Fail(kBadRequest, request.resource + u": takes no arguments, got " + Quoted(request.args));
+}
+
+bool IsEmptyArgs(const Request& request) { return ArgReader(request.args).AtEnd(); }
+
+Text Describe(const ModuleText& text) {
+  return WireFormat(u"the module has %u lines and ends at %s", text.LineCount(), PosText(text.EndPoint()));
+}
+
+enum class InsertMode { Replace, Before, After };
+
+struct EditArgs {
+  InsertMode mode = InsertMode::Replace;
+  Pos begin;
+  Pos end;
+  Text text;
+};
+
+constexpr const char* kEditGrammar =
+    "-InsMode Replace|Before|After -BegPos line,col -EndPos line,col -QMode Try|Force";
+constexpr const char* kEditTextGrammar =
+    "-InsMode Replace|Before|After -BegPos line,col -EndPos line,col -QMode Try|Force -Text count text";
+constexpr const char* kRangeGrammar = "-BegPos line,col -EndPos line,col";
+
+bool ReadRange(ArgReader& in, Pos* begin, Pos* end) {
+  in.SkipSpace();
+  return in.Literal(u"-BegPos") && in.Blank() && in.Position(begin) && in.Blank() && in.Literal(u"-EndPos") &&
+         in.Blank() && in.Position(end);
+}
+
+// The query mode changes nothing here: the virtual controller checks no
+// language, so what Try would refuse for a syntax error never arises.
+bool ReadEdit(ArgReader& in, bool withText, EditArgs* edit) {
+  TextView mode;
+  TextView query;
+  in.SkipSpace();
+  if (!in.Literal(u"-InsMode") || !in.Blank() || !in.Word(&mode)) return false;
+  if (mode == u"Replace") {
+    edit->mode = InsertMode::Replace;
+  } else if (mode == u"Before") {
+    edit->mode = InsertMode::Before;
+  } else if (mode == u"After") {
+    edit->mode = InsertMode::After;
+  } else {
+    return false;
+  }
+  if (!in.Blank() || !ReadRange(in, &edit->begin, &edit->end)) return false;
+  if (!in.Blank() || !in.Literal(u"-QMode") || !in.Blank() || !in.Word(&query)) return false;
+  if (query != u"Try" && query != u"Force") return false;
+  if (!withText) return in.AtEnd();
+  int32_t count = 0;
+  if (!in.Blank() || !in.Literal(u"-Text") || !in.Blank() || !in.Int(&count) || count < 0) return false;
+  // One blank ends the header; the text after it is taken as it stands.
+  TextView rest = in.Rest();
+  if (rest.empty() && count == 0) return true;
+  if (rest.empty() || rest.front() != u' ') return false;
+  rest.remove_prefix(1);
+  if (rest.size() != static_cast<size_t>(count)) return false;
+  edit->text = Text(rest);
+  return true;
+}
+
+}  // namespace
+
+const VirtualController::Served VirtualController::kServed[] = {
+    {u"GET", u"ModInfo", &VirtualController::ModInfo},
+    {u"GET", u"ModuleExtension", &VirtualController::ModuleExtension},
+    {u"GET", u"ChangeCount", &VirtualController::ChangeCount},
+    {u"SET", u"SyncPers", &VirtualController::SyncPers},
+    {u"GET", u"SyncPersStatus", &VirtualController::SyncPersStatus},
+    {u"GET", u"TextRange", &VirtualController::GetTextRange},
+    {u"SET", u"TextRange", &VirtualController::SetTextRange},
+    {u"GET", u"SearchText", &VirtualController::SearchText},
+    {u"SET", u"CopyToBuffer", &VirtualController::CopyToBuffer},
+    {u"SET", u"PasteFromBuffer", &VirtualController::PasteFromBuffer},
+    {u"SET", u"CopyFileToBuffer", &VirtualController::CopyFileToBuffer},
+    {u"GET", u"Text", &VirtualController::GetText},
+    {u"SET", u"Text", &VirtualController::SetText},
+};
+
+VirtualController::VirtualController(fs::path folder, const OpenOptions& options)
+    : m_folder(std::move(folder)),
+      m_options(options),
+      m_store(m_folder / kFilesFolder, m_folder / kTempFolder) {}
+
+std::shared_ptr<VirtualController> VirtualController::Open(const fs::path& folder, const OpenOptions& options,
+                                                           std::string* error) {
+  std::shared_ptr<VirtualController> controller(new VirtualController(folder, options));
+  try {
+    if (!controller->Load(error)) return nullptr;
+  } catch (const std::bad_alloc&) {
+    *error = "out of memory";
+    return nullptr;
+  } catch (const std::exception& failure) {
+    *error = PathForMessage(folder) + ": " + failure.what();
+    return nullptr;
+  }
+  return controller;
+}
+
+bool VirtualController::Load(std::string* error) {
+  const std::string where = PathForMessage(m_folder);
+  std::error_code failure;
+  if (!fs::is_directory(m_folder, failure)) {
+    *error = where + ": no controller folder there";
+    return false;
+  }
+  std::string bytes;
+  std::string why;
+  if (fs::exists(m_folder / kSettingsFile, failure)) {
+    if (!ReadFileBytes(m_folder / kSettingsFile, &bytes, &why) || !ParseSettings(bytes, &m_settings, &why)) {
+      *error = where + "/" + kSettingsFile + ": " + why;
+      return false;
+    }
+  }
+  if (m_settings.isProtected) {
+    *error = where + " is protected: it is a seed to copy, not a folder to work in (give a working folder and this "
+                     "one as its seed)";
+    return false;
+  }
+  if (m_settings.name.empty()) {
+    const Text name = m_folder.filename().u16string();
+    if (!IsSafeFileSegment(name)) {
+      *error = where + "/" + kSettingsFile + ": no \"name\" setting, and the folder's name is no controller name";
+      return false;
+    }
+    m_settings.name = name;
+  }
+
+  // Tasks are the subfolders with a task's name; modules their .txt files.
+  for (const fs::directory_entry& entry : fs::directory_iterator(m_folder)) {
+    Text task;
+    try {
+      task = entry.path().filename().u16string();
+    } catch (const std::exception&) {
+      continue;  // a name without a text form is no task
+    }
+    if (!IsSafeName(task) || !entry.is_directory(failure)) continue;
+    m_tasks.insert(task);
+    for (const fs::directory_entry& file : fs::directory_iterator(entry.path())) {
+      Text name;
+      try {
+        if (file.path().extension() != kModuleExtension) continue;
+        name = file.path().stem().u16string();
+      } catch (const std::exception&) {
+        continue;
+      }
+      if (!IsSafeName(name) || !file.is_regular_file(failure)) continue;
+      Module module;
+      module.task = task;
+      module.name = name;
+      module.file = file.path();
+      if (!ReadFileBytes(module.file, &bytes, &why)) {
+        *error = PathForMessage(module.file) + ": " + why;
+        return false;
+      }
+      module.text = ModuleText(std::move(bytes));
+      m_modules.emplace(task + u"/" + name, std::move(module));
+    }
+  }
+
+  for (const auto& attributes : m_settings.attributes) {
+    const auto module = m_modules.find(attributes.first);
+    if (module == m_modules.end()) {
+      *error = where + "/" + kSettingsFile + ": attributes for " + ToUtf8(attributes.first) + ", which is no module here";
+      return false;
+    }
+    module->second.attributes = attributes.second;
+  }
+
+  if (fs::exists(m_folder / kStateFile, failure)) {
+    ModuleStates states;
+    if (!ReadFileBytes(m_folder / kStateFile, &bytes, &why) || !ParseState(bytes, &states, &why)) {
+      *error = where + "/" + kStateFile + ": " + why;
+      return false;
+    }
+    for (const auto& state : states) {
+      const auto module = m_modules.find(state.first);
+      if (module != m_modules.end()) module->second.state = state.second;  // a module removed by hand is forgotten
+    }
+  }
+
+  if (fs::exists(m_folder / kReplayFile, failure)) {
+    if (!ReadFileBytes(m_folder / kReplayFile, &bytes, &why) || !m_replay.Parse(bytes, &why)) {
+      *error = where + "/" + kReplayFile + ": " + why;
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Requests
+
+Answer VirtualController::Handle(const Request& request) {
+  try {
+    std::lock_guard<std::mutex> hold(m_lock);
+    Answer refusal;
+    Module* module = Resolve(request.url, &refusal);
+    if (module == nullptr) return refusal;
+    const Text verb = VerbKey(request.verb);
+    for (const Served& served : kServed) {
+      if (verb == served.verb && request.resource == served.resource) return (this->*served.handler)(*module, request);
+    }
+    if (const ReplayAnswer* found = m_replay.Find(module->task + u"/" + module->name, request.verb, request.resource,
+                                                  request.args)) {
+      return Answer{found->result, found->text};
+    }
+    return Fail(kNoAnswer, u"no answer for " + request.verb + u" " + request.resource + u" " + Quoted(request.args) +
+                               u" on " + request.url + u": the virtual controller does not serve it and its replay "
+                                                       u"table has no entry for it");
+  } catch (const std::bad_alloc&) {
+    return Fail(int32_t(0x8007000E), u"out of memory");
+  }
+}
+
+VirtualController::Module* VirtualController::Resolve(TextView url, Answer* refusal) {
+  // Exactly /controller/KORVO/task/module.
+  TextView parts[4];
+  TextView rest = url;
+  bool wellFormed = !rest.empty() && rest.front() == u'/';
+  if (wellFormed) rest.remove_prefix(1);
+  for (size_t i = 0; wellFormed && i < 4; ++i) {
+    const size_t slash = rest.find(u'/');
+    if (i < 3 && slash == TextView::npos) {
+      wellFormed = false;
+      break;
+    }
+    parts[i] = rest.substr(0, slash);
+    rest = i < 3 ? rest.substr(slash + 1) : TextView();
+    if (i == 3 && slash != TextView::npos) wellFormed = false;
+  }
+  if (!wellFormed || parts[1] != u"KORVO") {
+    *refusal = Fail(kBadRequest, u"bad module URL " + Quoted(url) + u", expected /controller/KORVO/task/module");
+    return nullptr;
+  }
+  if (parts[0] != TextView(m_settings.name)) {
+    *refusal = Fail(kNoModule, u"no controller " + Quoted(parts[0]) + u" here; this is controller " + m_settings.name);
+    return nullptr;
+  }
+  if (!IsSafeName(parts[2]) || !IsSafeName(parts[3])) {
+    *refusal = Fail(kBadRequest, u"bad module URL " + Quoted(url) +
+                                     u": task and module names are letters, digits and '_' (at most 63)");
+    return nullptr;
+  }
+  if (m_tasks.count(Text(parts[2])) == 0) {
+    *refusal = Fail(kNoModule, u"no task " + Text(parts[2]) + u" on controller " + m_settings.name);
+    return nullptr;
+  }
+  const auto found = m_modules.find(Text(parts[2]) + u"/" + Text(parts[3]));
+  if (found == m_modules.end()) {
+    *refusal = Fail(kNoModule, u"no module " + Text(parts[3]) + u" in task " + Text(parts[2]) + u" on controller " +
+                                   m_settings.name);
+    return nullptr;
+  }
+  return &found->second;
+}
+
+ModuleStates VirtualController::StatesWith(const Module& changed, const ModuleState& state) const {
+  ModuleStates states;
+  for (const auto& entry : m_modules) states[entry.first] = &entry.second == &changed ? state : entry.second.state;
+  return states;
+}
+
+int32_t VirtualController::SaveState(const ModuleStates& states, Text* message) {
+  if (!m_options.persist) return kOk;
+  std::string why;
+  if (!ReplaceFileAtomically(m_folder / kStateFile, FormatState(states), &why)) {
+    *message = Ascii("cannot save the controller's state: " + why);
+    return kStoreFailed;
+  }
+  return kOk;
+}
+
+int32_t VirtualController::Commit(Module& module, std::string bytes, Text* message) {
+  // The raised count reaches the disk before the text: after a crash between
+  // the two, the count says "changed" for an unchanged text, which makes a
+  // client read again, and never "unchanged" for a changed one.
+  ModuleState next = module.state;
+  ++next.changeCount;
+  if (next.changeCount == UINT32_MAX) next.changeCount = 0;  // 0xFFFFFFFF means "no count" to a client
+  next.syncStatus = 1;
+  int32_t result = SaveState(StatesWith(module, next), message);
+  if (Failed(result)) return result;
+  module.state = next;
+  if (m_options.persist) {
+    std::string why;
+    if (!ReplaceFileAtomically(module.file, bytes, &why)) {
+      *message = Ascii("cannot save module ") + module.task + u"/" + module.name + Ascii(": " + why) +
+                 u"; the module is unchanged";
+      return kStoreFailed;
+    }
+  }
+  module.text = ModuleText(std::move(bytes));
+  return kOk;
+}
+
+Answer VirtualController::ModInfo(Module& module, const Request& request) {
+  if (!IsEmptyArgs(request)) return NoArguments(request);
+  return Answer{kOk, Widen(module.attributes)};
+}
+
+Answer VirtualController::ModuleExtension(Module& module, const Request& request) {
+  if (!IsEmptyArgs(request)) return NoArguments(request);
+  return Answer{kOk, WireFormat(u"%lu,%lu -CC %lu", module.text.LineCount(), module.text.LongestLine(),
+                                module.state.changeCount)};
+}
+
+Answer VirtualController::ChangeCount(Module& module, const Request& request) {
+  if (!IsEmptyArgs(request)) return NoArguments(request);
+  return Answer{kOk, WireFormat(u"-CC %lu", module.state.changeCount)};
+}
+
+Answer VirtualController::SyncPers(Module& module, const Request& request) {
+  if (!IsEmptyArgs(request)) return NoArguments(request);
+  // The persistent data has no values apart from the text here, so
+  // synchronising changes no text and no count; it only clears the status.
+  ModuleState next = module.state;
+  next.syncStatus = 0;
+  Text message;
+  const int32_t result = SaveState(StatesWith(module, next), &message);
+  if (Failed(result)) return Fail(result, request.resource + u": " + message);
+  module.state = next;
+  return Answer{kOk, WireFormat(u"-CC %lu", module.state.changeCount)};
+}
+
+Answer VirtualController::SyncPersStatus(Module& module, const Request& request) {
+  if (!IsEmptyArgs(request)) return NoArguments(request);
+  return Answer{kOk, WireFormat(u"-Status %d", module.state.syncStatus)};
+}
+
+Answer VirtualController::GetTextRange(Module& module, const Request& request) {
+  ArgReader in(request.args);
+  Pos begin;
+  Pos end;
+  if (!ReadRange(in, &begin, &end) || !in.AtEnd()) return Malformed(request, kRangeGrammar);
+  const ModuleText& text = module.text;
+  size_t from = 0;
+  size_t to = 0;
+  if (!text.PointOffset(begin, &from)) {
+    return Fail(kOutOfRange, request.resource + u": the range begins at " + PosText(begin) +
+                                 u", outside the module; " + Describe(text));
+  }
+  // An end past the module or past its line reads to the end of either.
+  if (end.line >= 1 && static_cast<uint32_t>(end.line) > text.LineCount()) {
+    to = text.Size();
+  } else if (end.line >= 1 && end.col >= 0 && !text.CharOffset(end, &to)) {
+    to = text.LineEnd(end.line);
+  } else if (!text.EndOffset(end, &to)) {
+    return Fail(kOutOfRange, request.resource + u": the range ends at " + PosText(end) + u", outside the module; " +
+                                 Describe(text));
+  }
+  if (to < from) {
+    return Fail(kOutOfRange, request.resource + u": the range ends at " + PosText(end) + u", before it begins at " +
+                                 PosText(begin));
+  }
+  // The whole answer stays below the message size; what does not fit is left
+  // for the next request, and the status says so.
+  const size_t limit = MaxMessageSize() - 1;
+  size_t taken = to - from;
+  Text header;
+  for (;;) {
+    const Pos last = taken > 0 ? text.PositionOf(from + taken - 1) : Pos{begin.line, begin.col - 1};
+    const int32_t status = taken < to - from ? 1 : from + taken == text.Size() ? 2 : 0;
+    header = WireFormat(u"-Head %d,%d;%d,%d;%d;%lu;", begin.line, begin.col, last.line, last.col, status,
+                        module.state.changeCount);
+    if (header.size() + taken <= limit || taken == 0) break;
+    taken = header.size() >= limit ? 0 : std::min(taken - 1, limit - header.size());
+  }
+  return Answer{kOk, header + Widen(text.Slice(from, from + taken))};
+}
+
+Answer VirtualController::Edit(Module& module, const Request& request, bool withText) {
+  ArgReader in(request.args);
+  EditArgs edit;
+  if (!ReadEdit(in, withText, &edit)) return Malformed(request, withText ? kEditTextGrammar : kEditGrammar);
+  std::string bytes;
+  if (withText) {
+    size_t bad = 0;
+    if (!Narrow(edit.text, &bytes, &bad)) {
+      return Fail(kNotLatin1, request.resource + WireFormat(u": character %u of the text (U+%04X) is not ISO 8859-1",
+                                                             static_cast<uint32_t>(bad), edit.text[bad]));
+    }
+  } else {
+    if (!m_hasBuffer) return Fail(kBufferEmpty, request.resource + u": the edit buffer is empty; copy to it first");
+    bytes = m_buffer;
+  }
+  const ModuleText& text = module.text;
+  size_t from = 0;
+  size_t to = 0;
+  if (!text.PointOffset(edit.begin, &from)) {
+    return Fail(kOutOfRange, request.resource + u": the range begins at " + PosText(edit.begin) +
+                                 u", outside the module; " + Describe(text));
+  }
+  if (!text.EndOffset(edit.end, &to) || to < from) {
+    return Fail(kOutOfRange, request.resource + u": the range ends at " + PosText(edit.end) +
+                                 u", outside the module or before it begins; " + Describe(text));
+  }
+  std::string changed = text.Bytes();
+  switch (edit.mode) {
+    case InsertMode::Replace: changed.replace(from, to - from, bytes); break;
+    case InsertMode::Before: changed.insert(from, bytes); break;
+    case InsertMode::After: changed.insert(to, bytes); break;
+  }
+  Text message;
+  const int32_t result = Commit(module, std::move(changed), &message);
+  if (Failed(result)) return Fail(result, request.resource + u": " + message);
+  return Answer{kOk, WireFormat(u"-CC %lu", module.state.changeCount)};
+}
+
+Answer VirtualController::SetTextRange(Module& module, const Request& request) { return Edit(module, request, true); }
+
+Answer VirtualController::PasteFromBuffer(Module& module, const Request& request) {
+  return Edit(module, request, false);
+}
+
+Answer VirtualController::SearchText(Module& module, const Request& request) {
+  ArgReader in(request.args);
+  Pos begin;
+  in.SkipSpace();
+  // The search text runs from the opening quote to the last character, which
+  // must be the closing one; quotes inside it stand as they are.
+  if (!in.Literal(u"-BegPos") || !in.Blank() || !in.Position(&begin) || !in.Blank() || !in.Literal(u"-Text") ||
+      !in.Blank() || !in.Char(u'"') || in.Rest().empty() || in.Rest().back() != u'"') {
+    return Malformed(request, "-BegPos line,col -Text \"text\"");
+  }
+  const TextView needle = in.Rest().substr(0, in.Rest().size() - 1);
+  if (needle.empty()) return Fail(kBadRequest, request.resource + u": the search text is empty");
+  size_t from = 0;
+  if (!module.text.PointOffset(begin, &from)) {
+    return Fail(kOutOfRange, request.resource + u": the search begins at " + PosText(begin) +
+                                 u", outside the module; " + Describe(module.text));
+  }
+  std::string bytes;
+  const size_t at = Narrow(needle, &bytes) ? module.text.Bytes().find(bytes, from) : std::string::npos;
+  if (at == std::string::npos) {
+    return Fail(kNotFound, request.resource + u": " + Quoted(needle) + u" does not occur from " + PosText(begin) +
+                               u" on");
+  }
+  const Pos found = module.text.PositionOf(at);
+  return Answer{kOk, WireFormat(u"%d,%d -CC %lu", found.line, found.col, module.state.changeCount)};
+}
+
+Answer VirtualController::CopyToBuffer(Module& module, const Request& request) {
+  ArgReader in(request.args);
+  Pos begin;
+  Pos end;
+  if (!ReadRange(in, &begin, &end) || !in.AtEnd()) return Malformed(request, kRangeGrammar);
+  size_t from = 0;
+  size_t to = 0;
+  if (!module.text.PointOffset(begin, &from) || !module.text.EndOffset(end, &to) || to < from) {
+    return Fail(kOutOfRange, request.resource + u": the range " + PosText(begin) + u" to " + PosText(end) +
+                                 u" is not inside the module; " + Describe(module.text));
+  }
+  m_buffer = std::string(module.text.Slice(from, to));
+  m_hasBuffer = true;
+  return Answer{kOk, WireFormat(u"-CC %lu", module.state.changeCount)};
+}
+
+Answer VirtualController::CopyFileToBuffer(Module& module, const Request& request) {
+  // The argument string is the controller path alone.
+  if (request.args.empty()) return Fail(kBadRequest, request.resource + u": no controller path given");
+  std::string bytes;
+  Text message;
+  const int32_t result = m_store.Read(request.args, &bytes, &message);
+  if (Failed(result)) return Fail(result, request.resource + u": " + message);
+  m_buffer = std::move(bytes);
+  m_hasBuffer = true;
+  return Answer{kOk, WireFormat(u"-CC %lu", module.state.changeCount)};
+}
+
+Answer VirtualController::GetText(Module& module, const Request& request) {
+  if (!IsEmptyArgs(request)) return NoArguments(request);
+  Text answer = WireFormat(u"-CC %lu -Text;", module.state.changeCount);
+  if (answer.size() + module.text.Size() < MaxMessageSize()) return Answer{kOk, answer + Widen(module.text.Bytes())};
+  // Too large for an answer: the client fetches it from the file store.
+  const Text path = m_store.NewTempPath();
+  Text message;
+  const int32_t result = m_store.Write(path, module.text.Bytes(), &message);
+  if (Failed(result)) return Fail(result, request.resource + u": " + message);
+  return Answer{kOk, WireFormat(u"-CC %lu -FilePath \"%s\"", module.state.changeCount, path)};
+}
+
+Answer VirtualController::SetText(Module& module, const Request& request) {
+  ArgReader in(request.args);
+  in.SkipSpace();
+  if (!in.Literal(u"-FilePath") || !in.Blank() || !in.Char(u'"')) {
+    return Malformed(request, "-FilePath \"controller path\"");
+  }
+  const TextView rest = in.Rest();
+  const size_t close = rest.find(u'"');
+  if (close == TextView::npos || close == 0) return Malformed(request, "-FilePath \"controller path\"");
+  const Text path(rest.substr(0, close));
+  in.Advance(close + 1);
+  if (!in.AtEnd()) return Malformed(request, "-FilePath \"controller path\"");
+  std::string bytes;
+  Text message;
+  int32_t result = m_store.Read(path, &bytes, &message);
+  if (Failed(result)) return Fail(result, request.resource + u": " + message);
+  result = Commit(module, std::move(bytes), &message);
+  if (Failed(result)) return Fail(result, request.resource + u": " + message);
+  // An uploaded transfer file has served its purpose.
+  if (m_options.persist && TextView(path).substr(0, FileStore::kTempPrefix.size()) == FileStore::kTempPrefix) {
+    m_store.Remove(path, &message);
+  }
+  return Answer{kOk, WireFormat(u"-CC %lu", module.state.changeCount)};
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+TransferOutcome VirtualController::PutFile(const fs::path& local, TextView controllerPath, const Progress& progress) {
+  try {
+    return m_store.Put(local, controllerPath, progress);
+  } catch (const std::bad_alloc&) {
+    return TransferOutcome{int32_t(0x8007000E), u"out of memory", false};
+  } catch (const std::exception&) {
+    return TransferOutcome{kStoreFailed, u"the file could not be transferred", false};
+  }
+}
+
+TransferOutcome VirtualController::GetFile(TextView controllerPath, const fs::path& local, const Progress& progress) {
+  try {
+    return m_store.Get(controllerPath, local, progress);
+  } catch (const std::bad_alloc&) {
+    return TransferOutcome{int32_t(0x8007000E), u"out of memory", false};
+  } catch (const std::exception&) {
+    return TransferOutcome{kStoreFailed, u"the file could not be transferred", false};
+  }
+}
+
+TransferOutcome VirtualController::RemoveFile(TextView controllerPath) {
+  TransferOutcome outcome;
+  try {
+    outcome.result = m_store.Remove(controllerPath, &outcome.message);
+  } catch (const std::exception&) {
+    outcome.result = kStoreFailed;
+    outcome.message = u"the file could not be removed";
+  }
+  return outcome;
+}
+
+bool VirtualController::ModuleBytes(TextView task, TextView module, std::string* bytes) const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  const auto found = m_modules.find(Text(task) + u"/" + Text(module));
+  if (found == m_modules.end()) return false;
+  *bytes = found->second.text.Bytes();
+  return true;
+}
+
+}  // namespace vc

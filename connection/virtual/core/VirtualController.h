@@ -1,0 +1,121 @@
+#pragma once
+// The virtual controller's core: one controller folder with its tasks and
+// modules, served over the requests of the controller connection. No COM
+// here: the shell in connection/virtual/ turns BSTRs into these texts and
+// these answers into RobOutParams.
+//
+// A VirtualController is shared by every connection to its controller; each
+// call takes its lock, so requests from several threads see one state and an
+// edit is either wholly applied (in memory and on disk) or not at all.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "connection/virtual/core/ControllerFolder.h"
+#include "connection/virtual/core/FileStore.h"
+#include "connection/virtual/core/ModuleText.h"
+#include "connection/virtual/core/ReplayTable.h"
+#include "connection/virtual/core/VcText.h"
+
+namespace vc {
+
+struct Request {
+  Text verb;
+  Text url;  // /{controller}/KORVO/{task}/{module}
+  Text resource;
+  Text args;
+};
+
+struct Answer {
+  int32_t result = 0;
+  Text text;
+};
+
+struct OpenOptions {
+  // Off: edits stay in memory and nothing in the folder is written (for
+  // fuzzing; a client always persists).
+  bool persist = true;
+};
+
+class VirtualController {
+ public:
+  // Nullptr with a reason (the file and line at fault) when the folder cannot
+  // be served.
+  static std::shared_ptr<VirtualController> Open(const std::filesystem::path& folder, const OpenOptions& options,
+                                                 std::string* error);
+
+  const Text& Name() const { return m_settings.name; }
+  uint32_t MaxMessageSize() const { return m_settings.maxMessageSize; }
+  uint32_t MediumMessageSize() const { return m_settings.mediumMessageSize; }
+
+  Answer Handle(const Request& request);
+
+  // IRobFile's work. Transfers report progress on the calling thread and take
+  // no lock while they do, so a progress callback may send requests.
+  TransferOutcome PutFile(const std::filesystem::path& local, TextView controllerPath, const Progress& progress);
+  TransferOutcome GetFile(TextView controllerPath, const std::filesystem::path& local, const Progress& progress);
+  TransferOutcome RemoveFile(TextView controllerPath);
+
+  // A module's text as the controller holds it; false for an unknown module.
+  bool ModuleBytes(TextView task, TextView module, std::string* bytes) const;
+
+ private:
+  struct Module {
+    Text task;
+    Text name;
+    std::filesystem::path file;
+    ModuleText text;
+    ModuleState state;
+    std::string attributes = "000000";
+  };
+  using Handler = Answer (VirtualController::*)(Module&, const Request&);
+  struct Served {
+    const char16_t* verb;  // upper case
+    const char16_t* resource;
+    Handler handler;
+  };
+  static const Served kServed[];
+
+  VirtualController(std::filesystem::path folder, const OpenOptions& options);
+  bool Load(std::string* error);
+
+  // The module a URL names, or the refusal.
+  Module* Resolve(TextView url, Answer* refusal);
+  // Text to the module, raising its change count, on disk first.
+  int32_t Commit(Module& module, std::string bytes, Text* message);
+  int32_t SaveState(const ModuleStates& states, Text* message);
+  ModuleStates StatesWith(const Module& changed, const ModuleState& state) const;
+
+  Answer ModInfo(Module& module, const Request& request);
+  Answer ModuleExtension(Module& module, const Request& request);
+  Answer ChangeCount(Module& module, const Request& request);
+  Answer SyncPers(Module& module, const Request& request);
+  Answer SyncPersStatus(Module& module, const Request& request);
+  Answer GetTextRange(Module& module, const Request& request);
+  Answer SetTextRange(Module& module, const Request& request);
+  Answer SearchText(Module& module, const Request& request);
+  Answer CopyToBuffer(Module& module, const Request& request);
+  Answer PasteFromBuffer(Module& module, const Request& request);
+  Answer CopyFileToBuffer(Module& module, const Request& request);
+  Answer GetText(Module& module, const Request& request);
+  Answer SetText(Module& module, const Request& request);
+
+  Answer Edit(Module& module, const Request& request, bool withText);
+
+  const std::filesystem::path m_folder;
+  const OpenOptions m_options;
+  mutable std::mutex m_lock;
+  FolderSettings m_settings;
+  std::map<Text, Module> m_modules;  // by "task/module"
+  std::set<Text> m_tasks;
+  ReplayTable m_replay;
+  FileStore m_store;
+  bool m_hasBuffer = false;
+  std::string m_buffer;  // the edit buffer, one for the controller
+};
+
+}  // namespace vc

@@ -1,0 +1,142 @@
+// Fuzz target: arbitrary requests to the virtual controller, and arbitrary
+// text for the files it reads (replay table, settings, state).
+//
+// Input: a sequence of requests, each one selector byte, one length byte and
+// that many argument bytes (ISO 8859-1, or UTF-16LE pairs when the
+// selector's high bit is set). The requests of one input run against one
+// freshly opened controller, so a sequence can copy, paste, edit and read.
+// Selector 0x7F instead feeds the rest of the input to the file readers.
+//
+// Beyond "no crash": every refusal carries a text, no answer reaches the
+// message size, and a refused edit leaves the module as it was.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "connection/virtual/core/ControllerFolder.h"
+#include "connection/virtual/core/ReplayTable.h"
+#include "connection/virtual/core/VirtualController.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Op {
+  const char16_t* verb;
+  const char16_t* resource;
+};
+
+const Op kOps[] = {
+    {u"Get", u"ModInfo"},         {u"Get", u"ModuleExtension"}, {u"Get", u"ChangeCount"},
+    {u"Set", u"SyncPers"},        {u"Get", u"SyncPersStatus"},  {u"Get", u"TextRange"},
+    {u"Set", u"TextRange"},       {u"Get", u"SearchText"},      {u"Set", u"CopyToBuffer"},
+    {u"Set", u"PasteFromBuffer"}, {u"SET", u"CopyFileToBuffer"}, {u"Get", u"Text"},
+    {u"Set", u"Text"},            {u"Get", u"Object"},          {u"Get", u"ValidateData"},
+};
+constexpr size_t kOpCount = sizeof(kOps) / sizeof(kOps[0]);
+constexpr uint8_t kUrlOp = 0x7E;     // the arguments are the module URL of a ChangeCount request
+constexpr uint8_t kReadersOp = 0x7F;
+constexpr uint32_t kMessageSize = 300;
+
+void Write(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+const fs::path& Folder() {
+  static const fs::path folder = [] {
+    const fs::path root = fs::temp_directory_path() / ("vc-fuzz-" + std::to_string(std::random_device{}()));
+    Write(root / vc::kSettingsFile, "name VC1\nmaxMessageSize " + std::to_string(kMessageSize) + "\n");
+    std::string long_module = "MODULE M\n";
+    for (int i = 0; i < 30; ++i) long_module += "  VAR num v" + std::to_string(i) + " := " + std::to_string(i) + ";\n";
+    long_module += "ENDMODULE\n";
+    Write(root / "T_ROB1" / "M.txt", long_module);
+    Write(root / "T_ROB1" / "Short.txt", "MODULE Short\r\n  x := \"q\";\r\nENDMODULE");
+    Write(root / vc::kReplayFile, "> Get Object -Pos 1,0 -Dest Inner\n< S_OK 1 0 1 5 3 0 0 <NONE> 0\n");
+    Write(root / vc::kFilesFolder / "home" / "buf.txt", "  y := 1;\n");
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(Folder(), ignored);
+    });
+    return root;
+  }();
+  return folder;
+}
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+vc::Text Decode(const uint8_t* data, size_t size, bool wide) {
+  vc::Text text;
+  if (wide) {
+    for (size_t i = 0; i + 1 < size; i += 2) text.push_back(char16_t(data[i] | (data[i + 1] << 8)));
+  } else {
+    for (size_t i = 0; i < size; ++i) text.push_back(char16_t(data[i]));
+  }
+  return text;
+}
+
+void FeedReaders(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::string error;
+  vc::ReplayTable table;
+  if (!table.Parse(text, &error)) Check(!error.empty() && table.Size() == 0);
+  vc::FolderSettings settings;
+  if (!vc::ParseSettings(text, &settings, &error)) Check(!error.empty());
+  vc::ModuleStates states;
+  if (!vc::ParseState(text, &states, &error)) Check(!error.empty() && states.empty());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 0 && data[0] == kReadersOp) {
+    FeedReaders(data + 1, size - 1);
+    return 0;
+  }
+  vc::OpenOptions options;
+  options.persist = false;
+  std::string error;
+  const std::shared_ptr<vc::VirtualController> controller = vc::VirtualController::Open(Folder(), options, &error);
+  Check(controller != nullptr);
+
+  size_t at = 0;
+  while (at + 2 <= size) {
+    const uint8_t selector = data[at];
+    const size_t length = data[at + 1] < size - at - 2 ? data[at + 1] : size - at - 2;
+    const vc::Text args = Decode(data + at + 2, length, (selector & 0x80) != 0);
+    at += 2 + length;
+
+    vc::Request request;
+    if ((selector & 0x7F) == kUrlOp) {
+      request = vc::Request{u"Get", args, u"ChangeCount", u""};
+    } else {
+      const Op& op = kOps[(selector & 0x7F) % kOpCount];
+      const bool other = (selector & 0x40) != 0;
+      request = vc::Request{op.verb, other ? u"/VC1/KORVO/T_ROB1/Short" : u"/VC1/KORVO/T_ROB1/M", op.resource, args};
+    }
+    const vc::Text task = u"T_ROB1";
+    const vc::Text module = request.url == u"/VC1/KORVO/T_ROB1/Short" ? u"Short" : u"M";
+    std::string before;
+    controller->ModuleBytes(task, module, &before);
+    const vc::Answer answer = controller->Handle(request);
+    if (answer.result < 0) {
+      Check(!answer.text.empty());
+      std::string after;
+      controller->ModuleBytes(task, module, &after);
+      Check(after == before);
+    }
+    Check(answer.text.size() < kMessageSize || request.resource == u"Object" || request.resource == u"ValidateData" ||
+          answer.result < 0);
+  }
+  // What a large text left in the file store does not outlive the input.
+  std::error_code ignored;
+  fs::remove_all(Folder() / vc::kTempFolder, ignored);
+  return 0;
+}
