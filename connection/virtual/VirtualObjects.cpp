@@ -185,12 +185,12 @@ HRESULT STDMETHODCALLTYPE Manager::GetConnection(RobInParams* pRip, RobOutParams
     connection->Release();
     if (FAILED(hr)) return hr;
     return WriteAnswer(nullptr, UserDefOf(pRip), pRop);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception& failure) {
     if (*ppConnection != nullptr) {
       static_cast<IUnknown*>(*ppConnection)->Release();
       *ppConnection = nullptr;
     }
-    return E_OUTOFMEMORY;
+    return dynamic_cast<const std::bad_alloc*>(&failure) != nullptr ? E_OUTOFMEMORY : E_UNEXPECTED;
   }
 }
 
@@ -227,6 +227,14 @@ ULONG STDMETHODCALLTYPE Connection::Release() {
   return left;
 }
 
+HRESULT Connection::Unexpected() {
+  try {
+    SetErrorText(u"the virtual controller could not carry out the call (a path without a form on this system?)");
+  } catch (const std::exception&) {
+  }
+  return E_UNEXPECTED;
+}
+
 void Connection::SetErrorText(const vc::Text& text) {
   std::lock_guard<std::mutex> hold(m_errorLock);
   m_errorText = text;
@@ -261,6 +269,8 @@ HRESULT STDMETHODCALLTYPE Connection::SendRequest(RobInParams* pRip, RobOutParam
     return WriteAnswer(&answer, userDef, pRop);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
+  } catch (const std::exception&) {
+    return Unexpected();
   }
 }
 
@@ -330,6 +340,9 @@ HRESULT Connection::FileCall(FileKind kind, RobInParams* pRip, RobOutParams* pRo
     return WriteAnswer(outcome.result < 0 || !outcome.message.empty() ? &answer : nullptr, userDef, pRop);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
+  } catch (const std::exception&) {
+    // A local path without a form on this system, for one.
+    return Unexpected();
   }
 }
 

@@ -87,6 +87,7 @@ class Connection final : public IRobConnection, public IRobErrorText, public IRo
   ~Connection();
   HRESULT FileCall(FileKind kind, RobInParams* pRip, RobOutParams* pRop, BSTR controllerPath, BSTR localPath);
   void SetErrorText(const vc::Text& text);
+  HRESULT Unexpected();
 
   std::atomic<ULONG> m_refs{1};
   std::shared_ptr<Runtime> m_runtime;

@@ -90,8 +90,8 @@ bool ParseSettings(std::string_view latin1, FolderSettings* settings, std::strin
     } else if (line.key == "attributes") {
       const size_t blank = line.value.find_first_of(" \t");
       Text key;
-      std::string bits = blank == std::string::npos ? std::string() : line.value.substr(blank);
-      while (!bits.empty() && IsBlank(bits.front())) bits.erase(0, 1);
+      const size_t bitsAt = blank == std::string::npos ? std::string::npos : line.value.find_first_not_of(" \t", blank);
+      const std::string bits = bitsAt == std::string::npos ? std::string() : line.value.substr(bitsAt);
       if (!SplitModule(line.value.substr(0, blank), &key) || bits.size() != 6 ||
           bits.find_first_not_of("01") != std::string::npos) {
         return fail(line, "attributes is: attributes TASK/MODULE six 0 or 1");
@@ -115,7 +115,7 @@ bool ParseState(std::string_view latin1, ModuleStates* states, std::string* erro
     uint64_t count = 0;
     uint64_t sync = 0;
     if (!SplitModule(line.key, &key) || blank == std::string::npos ||
-        !ParseNumber(line.value.substr(0, blank), UINT32_MAX, &count) ||
+        !ParseNumber(line.value.substr(0, blank), UINT32_MAX - 1, &count) ||  // 0xFFFFFFFF is "no count"
         !ParseNumber(line.value.substr(blank + 1), 1, &sync)) {
       *error = At(line.number, "a state line is: TASK/MODULE CHANGECOUNT SYNCSTATUS");
       states->clear();

@@ -245,6 +245,8 @@ Answer VirtualController::Handle(const Request& request) {
                                                        u"table has no entry for it");
   } catch (const std::bad_alloc&) {
     return Fail(int32_t(0x8007000E), u"out of memory");
+  } catch (const std::exception& failure) {
+    return Fail(kStoreFailed, request.resource + u": the controller failed: " + FromUtf8(failure.what()));
   }
 }
 
@@ -534,7 +536,7 @@ Answer VirtualController::SetText(Module& module, const Request& request) {
   result = Commit(module, std::move(bytes), &message);
   if (Failed(result)) return Fail(result, request.resource + u": " + message);
   // An uploaded transfer file has served its purpose.
-  if (m_options.persist && TextView(path).substr(0, FileStore::kTempPrefix.size()) == FileStore::kTempPrefix) {
+  if (TextView(path).substr(0, FileStore::kTempPrefix.size()) == FileStore::kTempPrefix) {
     m_store.Remove(path, &message);
   }
   return Answer{kOk, WireFormat(u"-CC %lu", module.state.changeCount)};

@@ -36,8 +36,8 @@ struct Answer {
 };
 
 struct OpenOptions {
-  // Off: edits stay in memory and nothing in the folder is written (for
-  // fuzzing; a client always persists).
+  // Off: module texts, counts and sync status stay in memory (for fuzzing; a
+  // client always persists). The file store works either way.
   bool persist = true;
 };
 

@@ -61,20 +61,20 @@ class TempFolder {
 //   4 "ENDMODULE\n"           10     the end point is (5,0)
 inline const std::string kModuleM = "MODULE M\n  s := \"hi\";\n  a := 2;\nENDMODULE\n";
 
-struct FolderSpec {
+struct FolderLayout {
   std::string settings = "name VC1\n";
   std::map<std::string, std::string> modules = {{"T_ROB1/M", kModuleM}, {"T_ROB2/Other", "MODULE Other\nENDMODULE\n"}};
   std::string replay;
 };
 
 // A controller folder of that name in folder.
-inline fs::path MakeController(const TempFolder& folder, const FolderSpec& spec = FolderSpec(),
+inline fs::path MakeController(const TempFolder& folder, const FolderLayout& layout = FolderLayout(),
                                const std::string& name = "ctl") {
   const fs::path root = folder.Path() / name;
   fs::create_directories(root);
-  WriteBytes(root / vc::kSettingsFile, spec.settings);
-  for (const auto& module : spec.modules) WriteBytes(root / (module.first + vc::kModuleExtension), module.second);
-  if (!spec.replay.empty()) WriteBytes(root / vc::kReplayFile, spec.replay);
+  WriteBytes(root / vc::kSettingsFile, layout.settings);
+  for (const auto& module : layout.modules) WriteBytes(root / (module.first + vc::kModuleExtension), module.second);
+  if (!layout.replay.empty()) WriteBytes(root / vc::kReplayFile, layout.replay);
   return root;
 }
 

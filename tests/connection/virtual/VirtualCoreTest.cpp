@@ -24,8 +24,8 @@ class CoreTest : public ::testing::Test {
   void SetUp() override { Open(); }
 
   // Each time a new folder, so that every case starts from its own files.
-  void Open(const FolderSpec& spec = FolderSpec()) {
-    root = MakeController(folder, spec, "ctl" + std::to_string(++opened));
+  void Open(const FolderLayout& layout = FolderLayout()) {
+    root = MakeController(folder, layout, "ctl" + std::to_string(++opened));
     Reopen();
   }
   void Reopen() {
@@ -307,10 +307,10 @@ TEST_F(CoreTest, BufferCopiesAndPastes) {
 TEST_F(CoreTest, LongRangesArriveInPieces) {
   std::string big;
   for (int i = 0; i < 40; ++i) big += "  VAR num value" + std::to_string(i) + " := " + std::to_string(i * 7) + ";\n";
-  FolderSpec spec;
-  spec.settings = "name VC1\nmaxMessageSize 256\n";
-  spec.modules = {{"T_ROB1/M", big}};
-  Open(spec);
+  FolderLayout layout;
+  layout.settings = "name VC1\nmaxMessageSize 256\n";
+  layout.modules = {{"T_ROB1/M", big}};
+  Open(layout);
 
   std::string joined;
   vc::Pos next{1, 0};
@@ -338,9 +338,9 @@ TEST_F(CoreTest, LongRangesArriveInPieces) {
 TEST_F(CoreTest, WholeTextGoesThroughTheFileStoreWhenLarge) {
   std::string big(5000, 'x');
   big += "\n";
-  FolderSpec spec;
-  spec.modules = {{"T_ROB1/M", big}};
-  Open(spec);
+  FolderLayout layout;
+  layout.modules = {{"T_ROB1/M", big}};
+  Open(layout);
   const std::string answer = U8(Ask("Get", "Text").text);
   ASSERT_EQ(answer.rfind("-CC 0 -FilePath \"(TEMP$)/", 0), 0u) << answer;
   ASSERT_EQ(answer.size(), std::string("-CC 0 -FilePath \"(TEMP$)/12345678\"").size()) << answer;
@@ -394,8 +394,8 @@ TEST_F(CoreTest, FilesMoveInAndOutOfTheStore) {
 }
 
 TEST_F(CoreTest, ReplayTableAnswersWhatItRecords) {
-  FolderSpec spec;
-  spec.replay =
+  FolderLayout layout;
+  layout.replay =
       "# recorded\n"
       "> Get Object -Pos 3,2 -Dest Inner\n"
       "< S_OK 3 2 3 9 21 0 0 <NONE> 0\n"
@@ -407,7 +407,7 @@ TEST_F(CoreTest, ReplayTableAnswersWhatItRecords) {
       "@ *\n"
       "> Get ValidateData num 42\n"
       "< S_FALSE\n";
-  Open(spec);
+  Open(layout);
   EXPECT_EQ(U8(Ask("Get", "Object", "-Pos 3,2 -Dest Inner").text), "3 2 3 9 21 0 0 num 0");  // this module's entry first
   EXPECT_EQ(U8(Ask("get", "Object", "-Pos 3,2 -Dest Inner", "/VC1/KORVO/T_ROB2/Other").text),
             "3 2 3 9 21 0 0 <NONE> 0");
@@ -447,10 +447,10 @@ TEST(ControllerFolderTest, FaultyFoldersAreRefusedWithTheirReason) {
   };
   for (const Case& row : table) {
     TempFolder folder;
-    FolderSpec spec;
-    spec.settings = row.settings;
-    spec.replay = row.replay;
-    const fs::path root = MakeController(folder, spec);
+    FolderLayout layout;
+    layout.settings = row.settings;
+    layout.replay = row.replay;
+    const fs::path root = MakeController(folder, layout);
     if (!row.state.empty()) WriteBytes(root / vc::kStateFile, row.state);
     std::string error;
     EXPECT_EQ(vc::VirtualController::Open(root, vc::OpenOptions(), &error), nullptr) << row.reason;
