@@ -30,7 +30,7 @@
 
 namespace wire_detail {
 
-struct FormatSpec {
+struct FormatDirective {
   bool left = false;
   bool zero = false;
   size_t width = 0;
@@ -40,39 +40,39 @@ struct FormatSpec {
 };
 
 template <class CharT>
-void Pad(std::basic_string<CharT>& out, size_t have, const FormatSpec& spec, CharT fill) {
-  for (size_t i = have; i < spec.width; ++i) out.push_back(fill);
+void Pad(std::basic_string<CharT>& out, size_t have, const FormatDirective& directive, CharT fill) {
+  for (size_t i = have; i < directive.width; ++i) out.push_back(fill);
 }
 
 // Numbers are built as ASCII and widened; left/zero padding as printf does it.
 template <class CharT>
-void AppendNumber(std::basic_string<CharT>& out, const char* digits, size_t length, const FormatSpec& spec) {
+void AppendNumber(std::basic_string<CharT>& out, const char* digits, size_t length, const FormatDirective& directive) {
   const bool negative = length > 0 && digits[0] == '-';
-  if (spec.left) {
+  if (directive.left) {
     for (size_t i = 0; i < length; ++i) out.push_back(CharT(static_cast<unsigned char>(digits[i])));
-    Pad(out, length, spec, CharT(' '));
+    Pad(out, length, directive, CharT(' '));
     return;
   }
-  if (spec.zero) {
+  if (directive.zero) {
     size_t start = 0;
     if (negative) {
       out.push_back(CharT('-'));
       start = 1;
     }
-    Pad(out, length, spec, CharT('0'));
+    Pad(out, length, directive, CharT('0'));
     for (size_t i = start; i < length; ++i) out.push_back(CharT(static_cast<unsigned char>(digits[i])));
     return;
   }
-  Pad(out, length, spec, CharT(' '));
+  Pad(out, length, directive, CharT(' '));
   for (size_t i = 0; i < length; ++i) out.push_back(CharT(static_cast<unsigned char>(digits[i])));
 }
 
 template <class CharT>
-void AppendText(std::basic_string<CharT>& out, std::basic_string_view<CharT> text, const FormatSpec& spec) {
-  if (spec.hasPrecision && text.size() > spec.precision) text = text.substr(0, spec.precision);
-  if (!spec.left) Pad(out, text.size(), spec, CharT(' '));
+void AppendText(std::basic_string<CharT>& out, std::basic_string_view<CharT> text, const FormatDirective& directive) {
+  if (directive.hasPrecision && text.size() > directive.precision) text = text.substr(0, directive.precision);
+  if (!directive.left) Pad(out, text.size(), directive, CharT(' '));
   out.append(text.data(), text.size());
-  if (spec.left) Pad(out, text.size(), spec, CharT(' '));
+  if (directive.left) Pad(out, text.size(), directive, CharT(' '));
 }
 
 constexpr size_t kNoPrecision = static_cast<size_t>(-1);
@@ -80,8 +80,8 @@ constexpr size_t kNoPrecision = static_cast<size_t>(-1);
 // The length of a terminated text, read no further than the capacity or the
 // precision: printf reads no more of a %.Ns argument than it writes.
 template <class CharT>
-size_t BoundedLength(const CharT* text, size_t capacity, const FormatSpec& spec) {
-  const size_t limit = spec.hasPrecision && spec.precision < capacity ? spec.precision : capacity;
+size_t BoundedLength(const CharT* text, size_t capacity, const FormatDirective& directive) {
+  const size_t limit = directive.hasPrecision && directive.precision < capacity ? directive.precision : capacity;
   size_t length = 0;
   while (length < limit && text[length] != 0) ++length;
   return length;
@@ -96,10 +96,10 @@ void AppendMisuse(std::basic_string<CharT>& out, const char* what) {
 }
 
 template <class CharT, class Arg>
-void AppendArgument(std::basic_string<CharT>& out, const FormatSpec& spec, const Arg& arg) {
+void AppendArgument(std::basic_string<CharT>& out, const FormatDirective& directive, const Arg& arg) {
   using A = std::decay_t<Arg>;
   char digits[64];
-  switch (spec.conversion) {
+  switch (directive.conversion) {
     case 'd':
     case 'i':
     case 'u':
@@ -113,7 +113,7 @@ void AppendArgument(std::basic_string<CharT>& out, const FormatSpec& spec, const
           value = static_cast<long long>(arg);
         }
         int n;
-        if (spec.conversion == 'd' || spec.conversion == 'i') {
+        if (directive.conversion == 'd' || directive.conversion == 'i') {
           // A 32-bit argument is read as signed 32 bits, as printf does: an
           // unsigned line of 2^31 or more goes out negative.
           if (sizeof(A) <= 4) value = static_cast<long long>(static_cast<int32_t>(static_cast<uint32_t>(value)));
@@ -122,30 +122,30 @@ void AppendArgument(std::basic_string<CharT>& out, const FormatSpec& spec, const
           // Unsigned conversions see the low 32 bits unless the argument is wider and unsigned.
           unsigned long long bits = static_cast<unsigned long long>(value);
           if (!(sizeof(A) > 4 && std::is_unsigned_v<A>)) bits &= 0xFFFFFFFFull;
-          n = std::snprintf(digits, sizeof digits, spec.conversion == 'u' ? "%llu" : (spec.conversion == 'x' ? "%llx" : "%llX"),
+          n = std::snprintf(digits, sizeof digits, directive.conversion == 'u' ? "%llu" : (directive.conversion == 'x' ? "%llx" : "%llX"),
                             bits);
         }
-        AppendNumber(out, digits, static_cast<size_t>(n), spec);
+        AppendNumber(out, digits, static_cast<size_t>(n), directive);
         return;
       }
       break;
     case 'f':
       if constexpr (std::is_floating_point_v<A>) {
-        const int precision = spec.hasPrecision ? static_cast<int>(spec.precision) : 6;
+        const int precision = directive.hasPrecision ? static_cast<int>(directive.precision) : 6;
         const double value = static_cast<double>(arg);
         // A double with %f can need over 300 digits; measure first.
         const int n = std::snprintf(nullptr, 0, "%.*f", precision, value);
         if (n < 0) break;
         std::string text(static_cast<size_t>(n) + 1, '\0');
         std::snprintf(text.data(), text.size(), "%.*f", precision, value);
-        AppendNumber(out, text.data(), static_cast<size_t>(n), spec);
+        AppendNumber(out, text.data(), static_cast<size_t>(n), directive);
         return;
       }
       break;
     case 'c':
       if constexpr (std::is_integral_v<A>) {
         const CharT c = static_cast<CharT>(arg);
-        AppendText(out, std::basic_string_view<CharT>(&c, 1), spec);
+        AppendText(out, std::basic_string_view<CharT>(&c, 1), directive);
         return;
       }
       break;
@@ -156,15 +156,15 @@ void AppendArgument(std::basic_string<CharT>& out, const FormatSpec& spec, const
         using E = std::remove_cv_t<std::remove_extent_t<std::remove_reference_t<Arg>>>;
         if constexpr (std::is_same_v<E, CharT>) {
           constexpr size_t capacity = std::extent_v<std::remove_reference_t<Arg>>;
-          AppendText(out, std::basic_string_view<CharT>(arg, BoundedLength(arg, capacity, spec)), spec);
+          AppendText(out, std::basic_string_view<CharT>(arg, BoundedLength(arg, capacity, directive)), directive);
           return;
         }
       } else if constexpr (std::is_same_v<A, const CharT*> || std::is_same_v<A, CharT*>) {
-        const size_t length = arg == nullptr ? 0 : BoundedLength(arg, kNoPrecision, spec);
-        AppendText(out, std::basic_string_view<CharT>(arg, length), spec);
+        const size_t length = arg == nullptr ? 0 : BoundedLength(arg, kNoPrecision, directive);
+        AppendText(out, std::basic_string_view<CharT>(arg, length), directive);
         return;
       } else if constexpr (std::is_same_v<A, std::basic_string<CharT>> || std::is_same_v<A, std::basic_string_view<CharT>>) {
-        AppendText(out, std::basic_string_view<CharT>(arg), spec);
+        AppendText(out, std::basic_string_view<CharT>(arg), directive);
         return;
       }
       break;
@@ -176,22 +176,22 @@ void AppendArgument(std::basic_string<CharT>& out, const FormatSpec& spec, const
 
 // Parses one directive after '%'; false for a bad format.
 template <class CharT>
-bool ParseSpec(const CharT*& f, FormatSpec& spec) {
+bool ParseDirective(const CharT*& f, FormatDirective& directive) {
   for (;; ++f) {
     if (*f == CharT('-')) {
-      spec.left = true;
+      directive.left = true;
     } else if (*f == CharT('0')) {
-      spec.zero = true;
+      directive.zero = true;
     } else {
       break;
     }
   }
-  while (*f >= CharT('0') && *f <= CharT('9')) spec.width = spec.width * 10 + static_cast<size_t>(*f++ - CharT('0'));
+  while (*f >= CharT('0') && *f <= CharT('9')) directive.width = directive.width * 10 + static_cast<size_t>(*f++ - CharT('0'));
   if (*f == CharT('.')) {
     ++f;
-    spec.hasPrecision = true;
+    directive.hasPrecision = true;
     while (*f >= CharT('0') && *f <= CharT('9')) {
-      spec.precision = spec.precision * 10 + static_cast<size_t>(*f++ - CharT('0'));
+      directive.precision = directive.precision * 10 + static_cast<size_t>(*f++ - CharT('0'));
     }
   }
   if (*f == CharT('l')) ++f;
@@ -204,7 +204,7 @@ bool ParseSpec(const CharT*& f, FormatSpec& spec) {
     case CharT('f'):
     case CharT('s'):
     case CharT('c'):
-      spec.conversion = static_cast<char>(*f++);
+      directive.conversion = static_cast<char>(*f++);
       return true;
     default:
       return false;
@@ -213,7 +213,7 @@ bool ParseSpec(const CharT*& f, FormatSpec& spec) {
 
 // Copies literal text up to the next conversion; false at the end of the format.
 template <class CharT>
-bool NextConversion(std::basic_string<CharT>& out, const CharT*& f, FormatSpec& spec) {
+bool NextConversion(std::basic_string<CharT>& out, const CharT*& f, FormatDirective& directive) {
   while (*f != 0) {
     if (*f != CharT('%')) {
       out.push_back(*f++);
@@ -225,8 +225,8 @@ bool NextConversion(std::basic_string<CharT>& out, const CharT*& f, FormatSpec& 
       continue;
     }
     ++f;
-    spec = FormatSpec();
-    if (ParseSpec(f, spec)) return true;
+    directive = FormatDirective();
+    if (ParseDirective(f, directive)) return true;
     AppendMisuse(out, "bad format directive");
     while (*f != 0) ++f;
     return false;
@@ -236,18 +236,18 @@ bool NextConversion(std::basic_string<CharT>& out, const CharT*& f, FormatSpec& 
 
 template <class CharT>
 void FormatRest(std::basic_string<CharT>& out, const CharT* f) {
-  FormatSpec spec;
-  while (NextConversion(out, f, spec)) AppendMisuse(out, "missing argument");
+  FormatDirective directive;
+  while (NextConversion(out, f, directive)) AppendMisuse(out, "missing argument");
 }
 
 template <class CharT, class First, class... Rest>
 void FormatRest(std::basic_string<CharT>& out, const CharT* f, const First& first, const Rest&... rest) {
-  FormatSpec spec;
-  if (!NextConversion(out, f, spec)) {
+  FormatDirective directive;
+  if (!NextConversion(out, f, directive)) {
     WireMisuse("more arguments than conversions");
     return;
   }
-  AppendArgument(out, spec, first);
+  AppendArgument(out, directive, first);
   FormatRest(out, f, rest...);
 }
 
