@@ -269,42 +269,42 @@ HRESULT ReadTextPart(int parts, int bit, size_t maxLength, CRobSymbolCursor& cur
 
 HRESULT ReadFields(const TypeLayout& layout, int version, bool second, CRobSymbolCursor& cursor, BYTE* block) {
   for (size_t i = 0; i < layout.count; ++i) {
-    const FieldSpec& field = layout.fields[i];
-    if (version < field.fromVersion || version > field.toVersion) continue;
+    const FieldSpec& entry = layout.fields[i];
+    if (version < entry.fromVersion || version > entry.toVersion) continue;
     LONG number = 0;
-    switch (field.kind) {
+    switch (entry.kind) {
       case FieldKind::Int32:
       case FieldKind::Int32Second:
         if (!ReadLong(cursor, &number)) return E_INVALIDARG;
-        if (field.kind == FieldKind::Int32 || second) Store(block, field.offset, number);
+        if (entry.kind == FieldKind::Int32 || second) Store(block, entry.offset, number);
         break;
       case FieldKind::Int16:
       case FieldKind::NDim:
         if (!ReadLong(cursor, &number)) return E_INVALIDARG;
-        if (field.kind == FieldKind::NDim && (number < 0 || number > kMaxDims)) return E_INVALIDARG;
-        Store(block, field.offset, static_cast<SHORT>(number));
+        if (entry.kind == FieldKind::NDim && (number < 0 || number > kMaxDims)) return E_INVALIDARG;
+        Store(block, entry.offset, static_cast<SHORT>(number));
         break;
       case FieldKind::UInt32: {
         ULONG value = 0;
         if (!ReadULong(cursor, &value)) return E_INVALIDARG;
-        Store(block, field.offset, value);
+        Store(block, entry.offset, value);
         break;
       }
       case FieldKind::Text:
       case FieldKind::Skip: {
         View field;
         if (!ReadTextField(cursor, &field)) return E_INVALIDARG;
-        if (field.kind == FieldKind::Skip) break;
+        if (entry.kind == FieldKind::Skip) break;
         const BSTR text = NewText(field);
         if (text == nullptr) return E_OUTOFMEMORY;
-        Store(block, field.offset, text);
+        Store(block, entry.offset, text);
         break;
       }
       case FieldKind::Dims: {
-        const SHORT ndim = Load<SHORT>(block, field.ndimOffset);
+        const SHORT ndim = Load<SHORT>(block, entry.ndimOffset);
         for (SHORT d = 0; d < ndim; ++d) {
           if (!ReadLong(cursor, &number)) return E_INVALIDARG;
-          Store(block, field.offset + d * sizeof(LONG), number);
+          Store(block, entry.offset + d * sizeof(LONG), number);
         }
         break;
       }
@@ -334,8 +334,8 @@ void FreeBlock(RobSymbolType type, void* block) {
   if (block == nullptr) return;
   if (const TypeLayout* layout = FindLayout(type)) {
     for (size_t i = 0; i < layout->count; ++i) {
-      const FieldSpec& field = layout->fields[i];
-      if (field.kind == FieldKind::Text) SysFreeString(Load<BSTR>(static_cast<BYTE*>(block), field.offset));
+      const FieldSpec& entry = layout->fields[i];
+      if (entry.kind == FieldKind::Text) SysFreeString(Load<BSTR>(static_cast<BYTE*>(block), entry.offset));
     }
   }
   CoTaskMemFree(block);
@@ -362,14 +362,14 @@ void* CopyBlock(RobSymbolType type, const void* source) {
     if (layout->fields[i].kind == FieldKind::Text) Store<BSTR>(bytes, layout->fields[i].offset, nullptr);
   }
   for (size_t i = 0; i < layout->count; ++i) {
-    const FieldSpec& field = layout->fields[i];
-    if (field.kind != FieldKind::Text) continue;
+    const FieldSpec& entry = layout->fields[i];
+    if (entry.kind != FieldKind::Text) continue;
     BSTR copy = nullptr;
-    if (!CopyText(Load<BSTR>(static_cast<const BYTE*>(source), field.offset), &copy)) {
+    if (!CopyText(Load<BSTR>(static_cast<const BYTE*>(source), entry.offset), &copy)) {
       FreeBlock(type, block);
       return nullptr;
     }
-    Store(bytes, field.offset, copy);
+    Store(bytes, entry.offset, copy);
   }
   return block;
 }
