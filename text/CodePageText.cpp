@@ -7,13 +7,24 @@
 #include "core/Bstr.h"
 
 bool TextToLatin1(const unsigned short* text, ULONG count, BYTE* bytes, ULONG* badIndex) {
-  for (ULONG i = 0; i < count; ++i) {
-    const unsigned c = text[i];
-    if (c > 0xFF) {
-      *badIndex = i;
-      return false;
+  // Blocks without an early exit, so the copy can be vectorised; only a
+  // block that holds a character above 0xFF is searched for it.
+  constexpr ULONG kBlock = 4096;
+  for (ULONG start = 0; start < count; start += kBlock) {
+    const ULONG end = count - start < kBlock ? count : start + kBlock;
+    unsigned high = 0;
+    for (ULONG i = start; i < end; ++i) {
+      high |= text[i];
+      bytes[i] = static_cast<BYTE>(text[i]);
     }
-    bytes[i] = static_cast<BYTE>(c);
+    if (high > 0xFF) {
+      for (ULONG i = start; i < end; ++i) {
+        if (text[i] > 0xFF) {
+          *badIndex = i;
+          return false;
+        }
+      }
+    }
   }
   return true;
 }

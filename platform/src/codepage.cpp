@@ -55,15 +55,20 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int 
   }
   if (page == Page::Utf8 && (dwFlags & ~static_cast<DWORD>(MB_ERR_INVALID_CHARS)) != 0) return Fail(ERROR_INVALID_FLAGS);
   const std::size_t length = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<std::size_t>(cbMultiByte);
-  std::u16string converted;
   if (page == Page::Latin1) {
-    converted.resize(length);
-    for (std::size_t i = 0; i < length; ++i) converted[i] = static_cast<unsigned char>(lpMultiByteStr[i]);
-  } else {
-    bool invalid = false;
-    converted = robcom::Utf8ToUtf16(lpMultiByteStr, length, &invalid);
-    if (invalid && (dwFlags & MB_ERR_INVALID_CHARS) != 0) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+    // One character per byte: measured and written in place, since module
+    // texts of many megabytes pass through here.
+    if (length > static_cast<std::size_t>(0x7FFFFFFF)) return Fail(ERROR_INVALID_PARAMETER);
+    const int needed = static_cast<int>(length);
+    if (cchWideChar == 0) return needed;
+    if (cchWideChar < needed) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
+    for (std::size_t i = 0; i < length; ++i) lpWideCharStr[i] = bytes[i];
+    return needed;
   }
+  bool invalid = false;
+  const std::u16string converted = robcom::Utf8ToUtf16(lpMultiByteStr, length, &invalid);
+  if (invalid && (dwFlags & MB_ERR_INVALID_CHARS) != 0) return Fail(ERROR_NO_UNICODE_TRANSLATION);
   return Deliver(converted, lpWideCharStr, cchWideChar);
 }
 
@@ -79,15 +84,18 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int 
       cchWideChar == -1 ? robcom::TerminatedLength(lpWideCharStr) + 1 : static_cast<std::size_t>(cchWideChar);
   std::string converted;
   if (page == Page::Latin1) {
+    if (length > static_cast<std::size_t>(0x7FFFFFFF)) return Fail(ERROR_INVALID_PARAMETER);
+    const int needed = static_cast<int>(length);
     const char fallback = lpDefaultChar != nullptr ? *lpDefaultChar : '?';
     bool used = false;
-    converted.resize(length);
+    if (cbMultiByte != 0 && cbMultiByte < needed) return Fail(ERROR_INSUFFICIENT_BUFFER);
     for (std::size_t i = 0; i < length; ++i) {
       const WCHAR c = lpWideCharStr[i];
       if (c > 0xFF) used = true;
-      converted[i] = c > 0xFF ? fallback : static_cast<char>(c);
+      if (cbMultiByte != 0) lpMultiByteStr[i] = c > 0xFF ? fallback : static_cast<char>(c);
     }
     if (lpUsedDefaultChar != nullptr) *lpUsedDefaultChar = used ? TRUE : FALSE;
+    return needed;
   } else {
     // UTF-8 has no default character.
     if (lpDefaultChar != nullptr || lpUsedDefaultChar != nullptr) return Fail(ERROR_INVALID_PARAMETER);

@@ -1,0 +1,90 @@
+// The scanner over a list answer: the header, then N position ranges, each
+// read where the last one stopped. Time per element must stay flat from a
+// thousand to a million elements.
+#include <windows.h>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/BenchText.h"
+#include "core/AnswerReaders.h"
+#include "core/wire/Scanner.h"
+
+namespace {
+
+// "-noelts,all,mark,cc N,1,0,7 {l,c,l,c} {l,c,l,c} ...": ranges spread over
+// a module of realistic line and column numbers.
+BenchText RangeList(size_t count) {
+  BenchText text;
+  text.reserve(32 + count * 24);
+  Append(text, "-noelts,all,mark,cc " + std::to_string(count) + ",1,0,7 ");
+  for (size_t i = 0; i < count; ++i) {
+    const size_t line = 10 + i * 3;
+    Append(text, "{" + std::to_string(line) + "," + std::to_string(5 + i % 40) + "," + std::to_string(line + 2) + "," +
+                     std::to_string(12 + i % 70) + "} ");
+  }
+  return text;
+}
+
+void BM_WireScanRangeList(benchmark::State& state) {
+  const size_t count = static_cast<size_t>(state.range(0));
+  const BenchText text = RangeList(count);
+  for (auto _ : state) {
+    WireCursor<OLECHAR> cursor(text);
+    ULONG noOfElts = 0, mark = 0, cc = 0;
+    LONG all = 0;
+    if (WireScan(cursor, OLESTR("-noelts,all,mark,cc %lu,%d,%lu,%lu "), &noOfElts, &all, &mark, &cc) != 4) {
+      state.SkipWithError("header not read");
+      break;
+    }
+    LONG sum = 0;
+    for (ULONG i = 0; i < noOfElts; ++i) {
+      LONG v[4];
+      size_t used = 0;
+      if (WireScan(cursor, OLESTR("{%d,%d,%d,%d} %n"), &v[0], &v[1], &v[2], &v[3], &used) != 4) {
+        state.SkipWithError("range not read");
+        break;
+      }
+      sum += v[0] ^ v[3];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size() * sizeof(OLECHAR)));
+}
+BENCHMARK(BM_WireScanRangeList)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+
+// The same list through the shared answer readers, which take an offset into
+// the whole answer rather than a cursor.
+void BM_ReadPositionRangeList(benchmark::State& state) {
+  const size_t count = static_cast<size_t>(state.range(0));
+  const BenchText text = RangeList(count);
+  const CAnswerText answer{text.data(), text.data() + text.size()};
+  for (auto _ : state) {
+    size_t pos = 0;
+    CListHeader header;
+    if (!ReadListHeader(answer, &pos, &header)) {
+      state.SkipWithError("header not read");
+      break;
+    }
+    while (pos < text.size() && text[pos] == OLECHAR(' ')) ++pos;
+    LONG sum = 0;
+    for (ULONG i = 0; i < header.noOfElts; ++i) {
+      RobPosExt range;
+      if (!ReadPositionRange(answer, &pos, &range)) {
+        state.SkipWithError("range not read");
+        break;
+      }
+      sum += range.startPos.line ^ range.endPos.col;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size() * sizeof(OLECHAR)));
+}
+BENCHMARK(BM_ReadPositionRangeList)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+
+}  // namespace

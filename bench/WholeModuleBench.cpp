@@ -1,0 +1,236 @@
+// Whole-module transfer: SetText then GetText of one module through the
+// scripted connection's folder store, against plain copies of the same bytes
+// in the same folders. Both report bytes of module per second, so the ratio
+// of their rates is the overhead of the component.
+#include <windows.h>
+#include <oleauto.h>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "RobKorvoModule.h"
+#include "bench/BenchText.h"
+#include "connection/scripted/ScriptedController.h"
+#include "connection/scripted/ScriptedFolderStore.h"
+#include "core/Bstr.h"
+#include "core/ComPtr.h"
+#include "server/ObjectMap.h"
+#include "text/CodePageText.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class CBenchFolder {
+ public:
+  explicit CBenchFolder(const char* what) {
+    std::random_device random;
+    m_path = fs::temp_directory_path() / (std::string("rob-bench-") + what + "-" + std::to_string(random()));
+    fs::create_directories(m_path);
+  }
+  ~CBenchFolder() {
+    std::error_code error;
+    fs::remove_all(m_path, error);
+  }
+  CBenchFolder(const CBenchFolder&) = delete;
+  CBenchFolder& operator=(const CBenchFolder&) = delete;
+  const fs::path& Path() const { return m_path; }
+
+ private:
+  fs::path m_path;
+};
+
+// TEMP names the component's local temporary folder while this lives; the
+// value before is put back.
+class CScopedTemp {
+ public:
+  explicit CScopedTemp(const fs::path& folder) {
+    const DWORD needed = GetEnvironmentVariableW(OLESTR("TEMP"), nullptr, 0);
+    if (needed > 0) {
+      m_old.assign(needed, OLECHAR(0));
+      m_old.resize(GetEnvironmentVariableW(OLESTR("TEMP"), &m_old[0], needed));
+      m_had = true;
+    }
+    SetEnvironmentVariableW(OLESTR("TEMP"), ScriptedPathText(folder).c_str());
+  }
+  ~CScopedTemp() { SetEnvironmentVariableW(OLESTR("TEMP"), m_had ? m_old.c_str() : nullptr); }
+  CScopedTemp(const CScopedTemp&) = delete;
+  CScopedTemp& operator=(const CScopedTemp&) = delete;
+
+ private:
+  BenchText m_old;
+  bool m_had = false;
+};
+
+// Module text of about size characters: program lines with Latin-1 letters,
+// so the code-page conversion does real work both ways.
+BenchText ModuleText(size_t size) {
+  BenchText text;
+  text.reserve(size + 64);
+  Append(text, "MODULE MainModule\r\n");
+  for (size_t i = 0; text.size() < size; ++i) {
+    Append(text, "  MoveL p" + std::to_string(i) + ", v1000, z50, tool0; ! r");
+    text.push_back(OLECHAR(0xE9));
+    text.push_back(OLECHAR(0xFC));
+    Append(text, "ckweg\r\n");
+  }
+  text.resize(size);
+  return text;
+}
+
+std::string Latin1(const BenchText& text) {
+  std::string bytes(text.size(), '\0');
+  for (size_t i = 0; i < text.size(); ++i) bytes[i] = static_cast<char>(text[i]);
+  return bytes;
+}
+
+void BM_WholeModuleSetGetText(benchmark::State& state) {
+  const size_t size = static_cast<size_t>(state.range(0));
+  CBenchFolder local("local");
+  CScopedTemp temp(local.Path());
+
+  ScriptedController ctl;
+  if (FAILED(ctl.RegistrationResult())) {
+    state.SkipWithError("scripted controller not registered");
+    return;
+  }
+  auto store = std::make_shared<ScriptedFolderStore>();
+  ctl.SetFileStore(store);
+
+  CComRef<IClassFactory> factory;
+  CComRef<IRobKorvoModule> module;
+  CComRef<IRobKorvoText2> text;
+  CBstr url;
+  const BenchText urlText = BenchText(OLESTR("/ctrl1/KORVO/T_ROB1/MainModule"));
+  url.Assign(urlText.data(), static_cast<UINT>(urlText.size()));
+  if (FAILED(RobGetClassFactory(CLSID_RobKorvoModule8, IID_IClassFactory, factory.OutVoid())) ||
+      FAILED(factory->CreateInstance(nullptr, IID_IRobKorvoModule, module.OutVoid())) ||
+      FAILED(module->Init(url.Get())) || FAILED(module->QueryInterface(IID_IRobKorvoText2, text.OutVoid()))) {
+    state.SkipWithError("helper not bound");
+    return;
+  }
+
+  BenchText moduleText = ModuleText(size);
+  unsigned short* chars = reinterpret_cast<unsigned short*>(&moduleText[0]);
+  for (auto _ : state) {
+    ctl.ClearRecords();
+    ctl.Answer(OLESTR("-CC 1"));
+    CBstr name;
+    ULONG cc = 0;
+    if (text->SetText(nullptr, static_cast<ULONG>(size), chars, name.Out(), &cc) != S_OK) {
+      state.SkipWithError("SetText failed");
+      break;
+    }
+    const ScriptedText uploaded = ctl.FileCalls().at(0).path2;
+    ctl.Answer(OLESTR("-CC 2 -FilePath \"") + uploaded + OLESTR("\""));
+    CBstr got;
+    if (text->GetText(nullptr, got.Out(), &cc) != S_OK || SysStringLen(got.Get()) != size) {
+      state.SkipWithError("GetText failed");
+      break;
+    }
+    benchmark::DoNotOptimize(got.Get());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+}
+BENCHMARK(BM_WholeModuleSetGetText)->Arg(1 << 20)->Arg(3 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The module's bytes copied once from one file to another: the floor.
+void BM_PlainFileCopy(benchmark::State& state) {
+  const size_t size = static_cast<size_t>(state.range(0));
+  CBenchFolder local("local");
+  CBenchFolder remote("store");
+  const fs::path source = local.Path() / "module.mod";
+  const fs::path target = remote.Path() / "module.mod";
+  {
+    const std::string bytes = Latin1(ModuleText(size));
+    std::ofstream(source, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  for (auto _ : state) {
+    std::error_code error;
+    if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, error)) {
+      state.SkipWithError("copy failed");
+      break;
+    }
+    fs::remove(target, error);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+}
+BENCHMARK(BM_PlainFileCopy)->Arg(1 << 20)->Arg(3 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The file work a transfer cannot avoid, done plainly: the bytes written to
+// a local file, copied up into the store, copied back down and read in.
+void BM_PlainFileRoundTrip(benchmark::State& state) {
+  const size_t size = static_cast<size_t>(state.range(0));
+  CBenchFolder local("local");
+  CBenchFolder remote("store");
+  const std::string bytes = Latin1(ModuleText(size));
+  const fs::path up = local.Path() / "up.tmp";
+  const fs::path stored = remote.Path() / "module.mod";
+  const fs::path down = local.Path() / "down.tmp";
+  std::string back;
+  for (auto _ : state) {
+    std::error_code error;
+    std::ofstream(up, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bool ok = fs::copy_file(up, stored, fs::copy_options::overwrite_existing, error);
+    fs::remove(up, error);
+    ok = ok && fs::copy_file(stored, down, fs::copy_options::overwrite_existing, error);
+    fs::remove(stored, error);
+    back.resize(size);
+    std::ifstream in(down, std::ios::binary);
+    in.read(&back[0], static_cast<std::streamsize>(size));
+    ok = ok && static_cast<size_t>(in.gcount()) == size;
+    in.close();
+    fs::remove(down, error);
+    if (!ok) {
+      state.SkipWithError("round trip failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+}
+BENCHMARK(BM_PlainFileRoundTrip)->Arg(1 << 20)->Arg(3 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two conversions of a transfer on their own, in memory: characters to
+// bytes on the way up, bytes to a BSTR on the way down. With the rates above
+// they show which share of a transfer is not file work.
+void BM_TextToLatin1(benchmark::State& state) {
+  const size_t size = static_cast<size_t>(state.range(0));
+  BenchText moduleText = ModuleText(size);
+  std::unique_ptr<BYTE[]> bytes(new BYTE[size]);
+  for (auto _ : state) {
+    ULONG bad = 0;
+    if (!TextToLatin1(reinterpret_cast<const unsigned short*>(moduleText.data()), static_cast<ULONG>(size), bytes.get(),
+                      &bad)) {
+      state.SkipWithError("not Latin-1");
+      break;
+    }
+    benchmark::DoNotOptimize(bytes.get());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+}
+BENCHMARK(BM_TextToLatin1)->Arg(1 << 20)->Arg(3 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+void BM_AnsiToBstr(benchmark::State& state) {
+  const size_t size = static_cast<size_t>(state.range(0));
+  const std::string bytes = Latin1(ModuleText(size));
+  for (auto _ : state) {
+    BSTR text = nullptr;
+    if (!AnsiToBstr(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<ULONG>(size), &text)) {
+      state.SkipWithError("no BSTR");
+      break;
+    }
+    benchmark::DoNotOptimize(text);
+    SysFreeString(text);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+}
+BENCHMARK(BM_AnsiToBstr)->Arg(1 << 20)->Arg(3 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
