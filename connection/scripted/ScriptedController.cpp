@@ -63,22 +63,20 @@ void State::WorkerLoop() {
 using scripted_detail::State;
 
 ScriptedController::ScriptedController() : m_state(std::make_shared<State>()) {
-  m_factory = new scripted_detail::ClassFactory(m_state);
+  auto* factory = new scripted_detail::ClassFactory(m_state);
   try {
     m_state->StartWorker();
   } catch (...) {
-    m_factory->Release();
+    factory->Release();
     throw;
   }
-  m_registerHr = CoRegisterClassObject(CLSID_RobConnectionManager, static_cast<IClassFactory*>(m_factory),
-                                       CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
+  m_registration.Register(CLSID_RobConnectionManager, factory);
 }
 
 ScriptedController::~ScriptedController() {
-  if (SUCCEEDED(m_registerHr)) CoRevokeClassObject(m_cookie);
+  m_registration.Revoke();
   m_state->StopWorker();
-  m_factory->Release();
-}
+}  // the class object goes with m_registration
 
 void ScriptedController::Script(const ScriptedAnswer& answer) {
   std::lock_guard<std::mutex> hold(m_state->lock);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "RobConnection.h"
+#include "connection/common/ClassRegistration.h"
 
 using ScriptedText = std::basic_string<OLECHAR>;
 
@@ -76,7 +77,6 @@ class ScriptedFileStore {
 
 namespace scripted_detail {
 struct State;
-class ClassFactory;
 }  // namespace scripted_detail
 
 class ScriptedController {
@@ -87,7 +87,7 @@ class ScriptedController {
   ScriptedController& operator=(const ScriptedController&) = delete;
 
   // Outcome of CoRegisterClassObject; a test should assert that it succeeded.
-  HRESULT RegistrationResult() const { return m_registerHr; }
+  HRESULT RegistrationResult() const { return m_registration.Result(); }
 
   // Requests, answered in the order queued. With an empty queue a request is
   // answered result E_FAIL, text "no scripted answer for <verb> <resource> <args>".
@@ -140,9 +140,7 @@ class ScriptedController {
 
  private:
   std::shared_ptr<scripted_detail::State> m_state;
-  scripted_detail::ClassFactory* m_factory = nullptr;
-  DWORD m_cookie = 0;
-  HRESULT m_registerHr = E_FAIL;
+  rob_connection::ClassRegistration m_registration;
 };
 
 // UTF-8 of a recorded text, for readable test failures.

@@ -1,6 +1,9 @@
 #include <cstring>
 #include <new>
 
+#include "connection/common/CallRecords.h"
+#include "connection/common/LentAnswer.h"
+#include "connection/common/QueryTable.h"
 #include "connection/scripted/ScriptedState.h"
 #include "core/CallType.h"
 
@@ -8,8 +11,7 @@ namespace scripted_detail {
 
 namespace {
 
-ULONG UserDefOf(const RobInParams* pRip) { return pRip != nullptr ? pRip->userDef : 0; }
-
+using rob_connection::UserDefOf;
 
 _IRobCallback* CallbackOf(const RobInParams* pRip) {
   // The caller names the interface in riid; the component checks it before
@@ -33,26 +35,8 @@ ScriptedText NoAnswerText(const ScriptedText& verb, const ScriptedText& resource
 
 }  // namespace
 
-ScriptedText FromBstr(BSTR text) {
-  if (text == nullptr) return ScriptedText();
-  return ScriptedText(text, SysStringLen(text));
-}
-
 HRESULT WriteAnswer(const ScriptedAnswer& answer, ULONG userDef, RobOutParams* out) {
-  BSTR text = nullptr;
-  if (answer.hasText) {
-    text = SysAllocStringLen(answer.text.data(), static_cast<UINT>(answer.text.size()));
-    if (text == nullptr) return E_OUTOFMEMORY;
-  }
-  out->result = answer.result;
-  VariantInit(&out->answer);
-  if (text != nullptr) {
-    V_VT(&out->answer) = VT_BSTR;
-    V_BSTR(&out->answer) = text;
-  }
-  out->userDef = userDef;
-  out->reserved = 0;
-  return S_OK;
+  return rob_connection::WriteOut(out, answer.result, answer.hasText ? &answer.text : nullptr, userDef);
 }
 
 void SendNotifications(_IRobCallback* callback, const ScriptedNotifications& pairs, ULONG userDef) {
@@ -63,50 +47,11 @@ void SendNotifications(_IRobCallback* callback, const ScriptedNotifications& pai
 void Deliver(Delivery& delivery) {
   if (delivery.callback == nullptr) return;
   SendNotifications(delivery.callback, delivery.notifications, delivery.userDef);
-  RobOutParams out{};
-  if (FAILED(WriteAnswer(delivery.answer, delivery.userDef, &out))) {
-    out.result = E_OUTOFMEMORY;
-    VariantInit(&out.answer);
-    out.userDef = delivery.userDef;
-  }
-  // The answer is lent for the call, as a connection does with its own record.
-  delivery.callback->OnAnswer(&out);
-  VariantClear(&out.answer);
+  rob_connection::LendAnswer(delivery.callback, delivery.userDef, [&delivery](RobOutParams* out) {
+    return WriteAnswer(delivery.answer, delivery.userDef, out);
+  });
   delivery.callback->Release();
   delivery.callback = nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// Class object
-
-HRESULT STDMETHODCALLTYPE ClassFactory::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-    *ppv = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE ClassFactory::AddRef() { return ++m_refs; }
-
-ULONG STDMETHODCALLTYPE ClassFactory::Release() {
-  const ULONG left = --m_refs;
-  if (left == 0) delete this;
-  return left;
-}
-
-HRESULT STDMETHODCALLTYPE ClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  *ppv = nullptr;
-  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  Manager* manager = new (std::nothrow) Manager(m_state);
-  if (manager == nullptr) return E_OUTOFMEMORY;
-  const HRESULT hr = manager->QueryInterface(riid, ppv);
-  manager->Release();
-  return hr;
 }
 
 // ---------------------------------------------------------------------------
@@ -117,22 +62,8 @@ Manager::Manager(std::shared_ptr<State> state) : m_state(std::move(state)) { ++m
 Manager::~Manager() { --m_state->liveObjects; }
 
 HRESULT STDMETHODCALLTYPE Manager::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IRobConnectionManager)) {
-    *ppv = static_cast<IRobConnectionManager*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE Manager::AddRef() { return ++m_refs; }
-
-ULONG STDMETHODCALLTYPE Manager::Release() {
-  const ULONG left = --m_refs;
-  if (left == 0) delete this;
-  return left;
+  return rob_connection::QueryFrom(riid, ppv,
+                                   {{IID_IRobConnectionManager, static_cast<IRobConnectionManager*>(this)}});
 }
 
 HRESULT STDMETHODCALLTYPE Manager::GetConnection(RobInParams* pRip, RobOutParams* pRop, BSTR url,
@@ -194,39 +125,11 @@ Connection::Connection(std::shared_ptr<State> state, bool withErrorText, bool wi
 Connection::~Connection() { --m_state->liveObjects; }
 
 HRESULT STDMETHODCALLTYPE Connection::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  *ppv = nullptr;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IRobConnection)) {
-    *ppv = static_cast<IRobConnection*>(this);
-  } else if (m_withErrorText && IsEqualIID(riid, IID_IRobErrorText)) {
-    *ppv = static_cast<IRobErrorText*>(this);
-  } else if (m_withFile && IsEqualIID(riid, IID_IRobFile)) {
-    *ppv = static_cast<IRobFile*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE Connection::AddRef() { return ++m_refs; }
-
-ULONG STDMETHODCALLTYPE Connection::Release() {
-  const ULONG left = --m_refs;
-  if (left == 0) delete this;
-  return left;
-}
-
-void Connection::SetErrorText(const ScriptedText& text) {
-  std::lock_guard<std::mutex> hold(m_errorLock);
-  m_errorText = text;
-}
-
-HRESULT STDMETHODCALLTYPE Connection::GetErrorText(BSTR* pErrorText) {
-  if (pErrorText == nullptr) return E_POINTER;
-  std::lock_guard<std::mutex> hold(m_errorLock);
-  *pErrorText = SysAllocStringLen(m_errorText.data(), static_cast<UINT>(m_errorText.size()));
-  return *pErrorText != nullptr ? S_OK : E_OUTOFMEMORY;
+  return rob_connection::QueryFrom(
+      riid, ppv,
+      {{IID_IRobConnection, static_cast<IRobConnection*>(this)},
+       {IID_IRobErrorText, m_withErrorText ? static_cast<IRobErrorText*>(this) : nullptr},
+       {IID_IRobFile, m_withFile ? static_cast<IRobFile*>(this) : nullptr}});
 }
 
 HRESULT STDMETHODCALLTYPE Connection::SendRequest(RobInParams* pRip, RobOutParams* pRop, BSTR verb, BSTR url,

@@ -11,6 +11,11 @@
 #include <mutex>
 #include <thread>
 
+#include "connection/common/BstrText.h"
+#include "connection/common/ComObject.h"
+#include "connection/common/ConnectionObject.h"
+#include "connection/common/ErrorTextSlot.h"
+#include "connection/common/ManagerFactory.h"
 #include "connection/scripted/ScriptedController.h"
 
 namespace scripted_detail {
@@ -63,63 +68,38 @@ void Deliver(Delivery& delivery);
 void SendNotifications(_IRobCallback* callback, const ScriptedNotifications& pairs, ULONG userDef);
 // Fills an out record; the BSTR belongs to the record's owner afterwards.
 HRESULT WriteAnswer(const ScriptedAnswer& answer, ULONG userDef, RobOutParams* out);
-ScriptedText FromBstr(BSTR text);
+inline ScriptedText FromBstr(BSTR text) { return rob_connection::FromBstr<ScriptedText>(text); }
 
-class ClassFactory final : public IClassFactory {
- public:
-  explicit ClassFactory(std::shared_ptr<State> state) : m_state(std::move(state)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override;
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override { return S_OK; }
-
- private:
-  ~ClassFactory() = default;
-  std::atomic<ULONG> m_refs{1};
-  std::shared_ptr<State> m_state;
-};
-
-class Manager final : public IRobConnectionManager {
+class Manager final : public rob_connection::ComObject<Manager, IRobConnectionManager> {
  public:
   explicit Manager(std::shared_ptr<State> state);
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE GetConnection(RobInParams* pRip, RobOutParams* pRop, BSTR url,
                                           REFIID riid, void** ppConnection) override;
 
  private:
+  friend ComObject;
   ~Manager();
-  std::atomic<ULONG> m_refs{1};
   std::shared_ptr<State> m_state;
 };
 
-// One object serves all three interfaces, so IUnknown identity holds across
-// them without extra work; the options only decide what QueryInterface admits.
-class Connection final : public IRobConnection, public IRobErrorText, public IRobFile {
+using ClassFactory = rob_connection::ManagerFactory<Manager, State>;
+
+// withErrorText and withFile only decide what QueryInterface admits.
+class Connection final : public rob_connection::ConnectionObject<Connection> {
  public:
   Connection(std::shared_ptr<State> state, bool withErrorText, bool withFile);
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
 
   HRESULT STDMETHODCALLTYPE SendRequest(RobInParams* pRip, RobOutParams* pRop, BSTR verb, BSTR url,
                                         BSTR resource, BSTR args) override;
-  HRESULT STDMETHODCALLTYPE Reserved1() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reserved2() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reserved3() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reserved4() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reserved5() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reserved6() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetMaxMessageSize(RobInParams* pRip, RobOutParams* pRop, ULONG* pSize) override;
   HRESULT STDMETHODCALLTYPE GetMediumMessageSize(RobInParams* pRip, RobOutParams* pRop,
                                                  ULONG* pSize) override;
 
-  HRESULT STDMETHODCALLTYPE GetErrorText(BSTR* pErrorText) override;
+  HRESULT STDMETHODCALLTYPE GetErrorText(BSTR* pErrorText) override { return m_errorText.Get(pErrorText); }
 
   HRESULT STDMETHODCALLTYPE PutFile(RobInParams* pRip, RobOutParams* pRop, BSTR localPath,
                                     BSTR controllerPath) override;
@@ -128,20 +108,19 @@ class Connection final : public IRobConnection, public IRobErrorText, public IRo
   HRESULT STDMETHODCALLTYPE RemoveFile(RobInParams* pRip, RobOutParams* pRop, BSTR controllerPath) override;
 
  private:
+  friend ComObject;
   ~Connection();
   HRESULT FileCall(ScriptedFileKind kind, RobInParams* pRip, RobOutParams* pRop, BSTR path1, BSTR path2);
   HRESULT SizeQuery(RobInParams* pRip, RobOutParams* pRop, ULONG* pSize, bool max);
   // Answers one recorded call: inline, or through the worker when asynchronous.
   HRESULT Complete(const RobInParams* pRip, RobOutParams* pRop, const ScriptedAnswer& answer,
                    const ScriptedNotifications& notes);
-  void SetErrorText(const ScriptedText& text);
+  void SetErrorText(const ScriptedText& text) { m_errorText.Set(text); }
 
-  std::atomic<ULONG> m_refs{1};
   std::shared_ptr<State> m_state;
   const bool m_withErrorText;
   const bool m_withFile;
-  std::mutex m_errorLock;
-  ScriptedText m_errorText;
+  rob_connection::ErrorTextSlot<ScriptedText> m_errorText;
 };
 
 }  // namespace scripted_detail

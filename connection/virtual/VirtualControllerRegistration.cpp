@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "RobConnection.h"
+#include "connection/common/ClassRegistration.h"
 #include "connection/virtual/VirtualObjects.h"
 #include "connection/virtual/core/ControllerFolder.h"
 #include "connection/virtual/core/VirtualController.h"
@@ -18,9 +19,7 @@ struct VirtualControllerRegistration::Impl {
   std::string error;
   fs::path folder;
   std::shared_ptr<vc_com::Runtime> runtime;
-  vc_com::ClassFactory* factory = nullptr;
-  DWORD cookie = 0;
-  bool registered = false;
+  rob_connection::ClassRegistration registration;
 };
 
 namespace {
@@ -56,11 +55,8 @@ void Setup(VirtualControllerRegistration::Impl& impl, fs::path folder, fs::path 
     impl.error = "cannot start the thread that answers asynchronous requests";
     return;
   }
-  impl.factory = new vc_com::ClassFactory(impl.runtime);
-  impl.result = CoRegisterClassObject(CLSID_RobConnectionManager, static_cast<IClassFactory*>(impl.factory),
-                                      CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &impl.cookie);
-  impl.registered = SUCCEEDED(impl.result);
-  if (!impl.registered) impl.error = "CoRegisterClassObject failed (is COM initialised on this thread?)";
+  impl.result = impl.registration.Register(CLSID_RobConnectionManager, new vc_com::ClassFactory(impl.runtime));
+  if (FAILED(impl.result)) impl.error = "CoRegisterClassObject failed (is COM initialised on this thread?)";
 }
 
 }  // namespace
@@ -76,10 +72,9 @@ VirtualControllerRegistration::VirtualControllerRegistration(const fs::path& fol
 }
 
 VirtualControllerRegistration::~VirtualControllerRegistration() {
-  if (m_impl->registered) CoRevokeClassObject(m_impl->cookie);
+  m_impl->registration.Revoke();
   if (m_impl->runtime != nullptr) m_impl->runtime->worker.Stop();
-  if (m_impl->factory != nullptr) m_impl->factory->Release();
-}
+}  // the class object goes with the registration
 
 HRESULT VirtualControllerRegistration::Result() const { return m_impl->result; }
 const std::string& VirtualControllerRegistration::ErrorText() const { return m_impl->error; }

@@ -3,28 +3,18 @@
 #include <new>
 #include <utility>
 
+#include "connection/common/CallRecords.h"
+#include "connection/common/LentAnswer.h"
+#include "connection/common/QueryTable.h"
 #include "connection/virtual/core/Results.h"
 
 namespace vc_com {
 
 namespace {
 
-vc::Text FromBstr(BSTR text) {
-  if (text == nullptr) return vc::Text();
-  const UINT length = SysStringLen(text);
-  vc::Text out(length, u'\0');
-  for (UINT i = 0; i < length; ++i) out[i] = static_cast<char16_t>(text[i]);
-  return out;
-}
+vc::Text FromBstr(BSTR text) { return rob_connection::FromBstr<vc::Text>(text); }
 
-BSTR ToBstr(const vc::Text& text) {
-  BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(text.size()));
-  if (out == nullptr) return nullptr;
-  for (size_t i = 0; i < text.size(); ++i) out[i] = static_cast<OLECHAR>(text[i]);
-  return out;
-}
-
-ULONG UserDefOf(const RobInParams* pRip) { return pRip != nullptr ? pRip->userDef : 0; }
+using rob_connection::UserDefOf;
 
 bool IsAsync(const RobInParams* pRip) { return pRip != nullptr && pRip->callType != RobCallType_Sync; }
 
@@ -59,34 +49,16 @@ class CallbackRef {
   _IRobCallback* m_callback;
 };
 
+// Null: the call went out, or succeeded with nothing to say.
 HRESULT WriteAnswer(const vc::Answer* answer, ULONG userDef, RobOutParams* out) {
-  BSTR text = nullptr;
-  if (answer != nullptr) {
-    text = ToBstr(answer->text);
-    if (text == nullptr) return E_OUTOFMEMORY;
-  }
-  out->result = answer != nullptr ? answer->result : S_OK;
-  VariantInit(&out->answer);
-  if (text != nullptr) {
-    V_VT(&out->answer) = VT_BSTR;
-    V_BSTR(&out->answer) = text;
-  }
-  out->userDef = userDef;
-  out->reserved = 0;
-  return S_OK;
+  return answer != nullptr ? rob_connection::WriteOut(out, answer->result, &answer->text, userDef)
+                           : rob_connection::WriteOut<vc::Text>(out, S_OK, nullptr, userDef);
 }
 
-// OnAnswer with a record lent for the call, as a connection does.
 void Deliver(const CallbackRef& callback, const vc::Answer& answer, ULONG userDef) {
   if (callback.Get() == nullptr) return;
-  RobOutParams out{};
-  if (FAILED(WriteAnswer(&answer, userDef, &out))) {
-    out.result = E_OUTOFMEMORY;
-    VariantInit(&out.answer);
-    out.userDef = userDef;
-  }
-  callback.Get()->OnAnswer(&out);
-  VariantClear(&out.answer);
+  rob_connection::LendAnswer(callback.Get(), userDef,
+                             [&answer, userDef](RobOutParams* out) { return WriteAnswer(&answer, userDef, out); });
 }
 
 ULONG Clamp32(uint64_t value) { return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(value); }
@@ -105,39 +77,6 @@ void Dispatch(Runtime& runtime, std::function<void()> job) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Class object
-
-HRESULT STDMETHODCALLTYPE ClassFactory::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-    *ppv = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE ClassFactory::AddRef() { return ++m_refs; }
-
-ULONG STDMETHODCALLTYPE ClassFactory::Release() {
-  const ULONG left = --m_refs;
-  if (left == 0) delete this;
-  return left;
-}
-
-HRESULT STDMETHODCALLTYPE ClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  *ppv = nullptr;
-  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  Manager* manager = new (std::nothrow) Manager(m_runtime);
-  if (manager == nullptr) return E_OUTOFMEMORY;
-  const HRESULT hr = manager->QueryInterface(riid, ppv);
-  manager->Release();
-  return hr;
-}
-
-// ---------------------------------------------------------------------------
 // Connection manager
 
 Manager::Manager(std::shared_ptr<Runtime> runtime) : m_runtime(std::move(runtime)) { ++m_runtime->liveObjects; }
@@ -145,22 +84,8 @@ Manager::Manager(std::shared_ptr<Runtime> runtime) : m_runtime(std::move(runtime
 Manager::~Manager() { --m_runtime->liveObjects; }
 
 HRESULT STDMETHODCALLTYPE Manager::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IRobConnectionManager)) {
-    *ppv = static_cast<IRobConnectionManager*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE Manager::AddRef() { return ++m_refs; }
-
-ULONG STDMETHODCALLTYPE Manager::Release() {
-  const ULONG left = --m_refs;
-  if (left == 0) delete this;
-  return left;
+  return rob_connection::QueryFrom(riid, ppv,
+                                   {{IID_IRobConnectionManager, static_cast<IRobConnectionManager*>(this)}});
 }
 
 HRESULT STDMETHODCALLTYPE Manager::GetConnection(RobInParams* pRip, RobOutParams* pRop, BSTR url, REFIID riid,
@@ -204,27 +129,10 @@ Connection::Connection(std::shared_ptr<Runtime> runtime) : m_runtime(std::move(r
 Connection::~Connection() { --m_runtime->liveObjects; }
 
 HRESULT STDMETHODCALLTYPE Connection::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  *ppv = nullptr;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IRobConnection)) {
-    *ppv = static_cast<IRobConnection*>(this);
-  } else if (IsEqualIID(riid, IID_IRobErrorText)) {
-    *ppv = static_cast<IRobErrorText*>(this);
-  } else if (IsEqualIID(riid, IID_IRobFile)) {
-    *ppv = static_cast<IRobFile*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE Connection::AddRef() { return ++m_refs; }
-
-ULONG STDMETHODCALLTYPE Connection::Release() {
-  const ULONG left = --m_refs;
-  if (left == 0) delete this;
-  return left;
+  return rob_connection::QueryFrom(riid, ppv,
+                                   {{IID_IRobConnection, static_cast<IRobConnection*>(this)},
+                                    {IID_IRobErrorText, static_cast<IRobErrorText*>(this)},
+                                    {IID_IRobFile, static_cast<IRobFile*>(this)}});
 }
 
 HRESULT Connection::Unexpected() {
@@ -233,18 +141,6 @@ HRESULT Connection::Unexpected() {
   } catch (const std::exception&) {
   }
   return E_UNEXPECTED;
-}
-
-void Connection::SetErrorText(const vc::Text& text) {
-  std::lock_guard<std::mutex> hold(m_errorLock);
-  m_errorText = text;
-}
-
-HRESULT STDMETHODCALLTYPE Connection::GetErrorText(BSTR* pErrorText) {
-  if (pErrorText == nullptr) return E_POINTER;
-  std::lock_guard<std::mutex> hold(m_errorLock);
-  *pErrorText = ToBstr(m_errorText);
-  return *pErrorText != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT STDMETHODCALLTYPE Connection::SendRequest(RobInParams* pRip, RobOutParams* pRop, BSTR verb, BSTR url,

@@ -8,9 +8,12 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 #include "RobConnection.h"
+#include "connection/common/ComObject.h"
+#include "connection/common/ConnectionObject.h"
+#include "connection/common/ErrorTextSlot.h"
+#include "connection/common/ManagerFactory.h"
 #include "connection/virtual/AsyncWorker.h"
 #include "connection/virtual/core/VirtualController.h"
 
@@ -23,58 +26,34 @@ struct Runtime {
   std::atomic<LONG> liveObjects{0};
 };
 
-class ClassFactory final : public IClassFactory {
- public:
-  explicit ClassFactory(std::shared_ptr<Runtime> runtime) : m_runtime(std::move(runtime)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override;
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override { return S_OK; }
-
- private:
-  ~ClassFactory() = default;
-  std::atomic<ULONG> m_refs{1};
-  std::shared_ptr<Runtime> m_runtime;
-};
-
-class Manager final : public IRobConnectionManager {
+class Manager final : public rob_connection::ComObject<Manager, IRobConnectionManager> {
  public:
   explicit Manager(std::shared_ptr<Runtime> runtime);
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE GetConnection(RobInParams* pRip, RobOutParams* pRop, BSTR url, REFIID riid,
                                           void** ppConnection) override;
 
  private:
+  friend ComObject;
   ~Manager();
-  std::atomic<ULONG> m_refs{1};
   std::shared_ptr<Runtime> m_runtime;
 };
 
-class Connection final : public IRobConnection, public IRobErrorText, public IRobFile {
+using ClassFactory = rob_connection::ManagerFactory<Manager, Runtime>;
+
+class Connection final : public rob_connection::ConnectionObject<Connection> {
  public:
   explicit Connection(std::shared_ptr<Runtime> runtime);
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
 
   HRESULT STDMETHODCALLTYPE SendRequest(RobInParams* pRip, RobOutParams* pRop, BSTR verb, BSTR url, BSTR resource,
                                         BSTR args) override;
-  HRESULT STDMETHODCALLTYPE Reserved1() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reserved2() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reserved3() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reserved4() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reserved5() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Reserved6() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetMaxMessageSize(RobInParams* pRip, RobOutParams* pRop, ULONG* pSize) override;
   HRESULT STDMETHODCALLTYPE GetMediumMessageSize(RobInParams* pRip, RobOutParams* pRop, ULONG* pSize) override;
 
-  HRESULT STDMETHODCALLTYPE GetErrorText(BSTR* pErrorText) override;
+  HRESULT STDMETHODCALLTYPE GetErrorText(BSTR* pErrorText) override { return m_errorText.Get(pErrorText); }
 
   HRESULT STDMETHODCALLTYPE PutFile(RobInParams* pRip, RobOutParams* pRop, BSTR localPath,
                                     BSTR controllerPath) override;
@@ -84,15 +63,14 @@ class Connection final : public IRobConnection, public IRobErrorText, public IRo
 
  private:
   enum class FileKind { Put, Get, Remove };
+  friend ComObject;
   ~Connection();
   HRESULT FileCall(FileKind kind, RobInParams* pRip, RobOutParams* pRop, BSTR controllerPath, BSTR localPath);
-  void SetErrorText(const vc::Text& text);
+  void SetErrorText(const vc::Text& text) { m_errorText.Set(text); }
   HRESULT Unexpected();
 
-  std::atomic<ULONG> m_refs{1};
   std::shared_ptr<Runtime> m_runtime;
-  std::mutex m_errorLock;
-  vc::Text m_errorText;
+  rob_connection::ErrorTextSlot<vc::Text> m_errorText;
 };
 
 }  // namespace vc_com

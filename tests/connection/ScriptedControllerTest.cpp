@@ -11,6 +11,7 @@
 
 #include "connection/scripted/ScriptedController.h"
 #include "connection/scripted/ScriptedFolderStore.h"
+#include "tests/connection/StackCallback.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ std::string ErrorTextOf(IUnknown* object) {
 }
 
 // The caller's callback: records what arrives, and on which thread.
-class RecordingCallback : public _IRobCallback {
+class RecordingCallback : public connection_test::StackCallback {
  public:
   struct Event {
     bool isAnswer = false;
@@ -83,18 +84,7 @@ class RecordingCallback : public _IRobCallback {
     std::thread::id thread;
   };
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID__IRobCallback)) {
-      *ppv = static_cast<_IRobCallback*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  // Counted but never deleted: it lives on the test's stack.
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --m_refs; }
+  RecordingCallback() : StackCallback(1) {}  // the test's own reference
 
   HRESULT STDMETHODCALLTYPE OnAnswer(RobOutParams* pRop) override {
     Event e;
@@ -123,14 +113,12 @@ class RecordingCallback : public _IRobCallback {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_events;
   }
-  ULONG Refs() const { return m_refs; }
 
  private:
   void Add(const Event& e) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_events.push_back(e);
   }
-  std::atomic<ULONG> m_refs{1};
   mutable std::mutex m_lock;
   std::vector<Event> m_events;
 };

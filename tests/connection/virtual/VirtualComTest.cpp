@@ -17,6 +17,7 @@
 #include "RobConnection.h"
 #include "connection/virtual/VirtualControllerRegistration.h"
 #include "connection/virtual/core/Results.h"
+#include "tests/connection/StackCallback.h"
 #include "tests/connection/virtual/VcTestFolder.h"
 
 using namespace vc_test;
@@ -69,20 +70,10 @@ struct Notified {
 };
 
 // A caller's callback that records what reaches it, from any thread.
-class RecordingCallback final : public _IRobCallback {
+class RecordingCallback final : public connection_test::StackCallback {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID__IRobCallback)) {
-      *ppv = static_cast<_IRobCallback*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --m_refs; }
+  RecordingCallback() : StackCallback(0) {}
+
   HRESULT STDMETHODCALLTYPE OnAnswer(RobOutParams* pRop) override {
     std::lock_guard<std::mutex> hold(m_lock);
     m_answers.push_back({pRop->result, AnswerText(*pRop), pRop->userDef, std::this_thread::get_id()});
@@ -105,10 +96,8 @@ class RecordingCallback final : public _IRobCallback {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_notes;
   }
-  ULONG References() const { return m_refs.load(); }
 
  private:
-  std::atomic<ULONG> m_refs{0};
   std::mutex m_lock;
   std::condition_variable m_changed;
   std::vector<Delivered> m_answers;
@@ -231,7 +220,7 @@ TEST_F(ComTest, AnswersAsynchronousRequestsFromTheWorker) {
     EXPECT_NE(answers[i].thread, std::this_thread::get_id());
   }
   registration.reset();  // answers what is queued, then lets go of every callback
-  EXPECT_EQ(callback.References(), 0u);
+  EXPECT_EQ(callback.Refs(), 0u);
 }
 
 TEST_F(ComTest, FileTransfersReportProgressToTheCallback) {

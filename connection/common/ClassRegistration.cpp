@@ -1,0 +1,23 @@
+#include "connection/common/ClassRegistration.h"
+
+namespace rob_connection {
+
+ClassRegistration::~ClassRegistration() {
+  Revoke();
+  if (m_factory != nullptr) m_factory->Release();
+}
+
+HRESULT ClassRegistration::Register(REFCLSID clsid, IClassFactory* factory) {
+  m_factory = factory;
+  m_result = CoRegisterClassObject(clsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
+  m_registered = SUCCEEDED(m_result);
+  return m_result;
+}
+
+void ClassRegistration::Revoke() {
+  if (!m_registered) return;
+  CoRevokeClassObject(m_cookie);
+  m_registered = false;
+}
+
+}  // namespace rob_connection

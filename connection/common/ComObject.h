@@ -1,0 +1,33 @@
+#pragma once
+// Reference counting for a COM object that implements Interfaces. An object
+// starts with one reference, its creator's, and Derived is deleted with the
+// last one. Derived keeps its destructor private and befriends this base, so
+// nothing else can end it.
+#include <windows.h>
+
+#include <atomic>
+
+namespace rob_connection {
+
+template <class Derived, class... Interfaces>
+class ComObject : public Interfaces... {
+ public:
+  // One overrider serves the IUnknown of every interface.
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --m_refs;
+    if (left == 0) delete static_cast<Derived*>(this);
+    return left;
+  }
+
+ protected:
+  ComObject() = default;
+  ~ComObject() = default;
+  ComObject(const ComObject&) = delete;
+  ComObject& operator=(const ComObject&) = delete;
+
+ private:
+  std::atomic<ULONG> m_refs{1};
+};
+
+}  // namespace rob_connection
