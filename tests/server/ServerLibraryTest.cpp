@@ -31,8 +31,8 @@ class ServerLibrary {
 #if defined(_WIN32)
     m_handle = LoadLibraryW(ServerPath().c_str());
     if (m_handle == nullptr) return;
-    getClassObject = reinterpret_cast<GetClassObjectFn>(GetProcAddress(m_handle, "DllGetClassObject"));
-    canUnloadNow = reinterpret_cast<CanUnloadNowFn>(GetProcAddress(m_handle, "DllCanUnloadNow"));
+    getClassObject = reinterpret_cast<GetClassObjectFn>(reinterpret_cast<void*>(GetProcAddress(m_handle, "DllGetClassObject")));
+    canUnloadNow = reinterpret_cast<CanUnloadNowFn>(reinterpret_cast<void*>(GetProcAddress(m_handle, "DllCanUnloadNow")));
 #else
     m_handle = dlopen(ROB_SERVER_PATH, RTLD_NOW | RTLD_LOCAL);
     if (m_handle == nullptr) return;
