@@ -14,7 +14,9 @@ std::basic_string_view<OLECHAR> View(const CAnswerText& text) {
 
 ULONG ParseChangeCount(const CAnswerText& text) {
   static constexpr std::basic_string_view<OLECHAR> kMarker = OLESTR("-CC ");
-  const std::basic_string_view<OLECHAR> view = View(text);
+  // A null character ends the text, as it ends every scan of it.
+  std::basic_string_view<OLECHAR> view = View(text);
+  view = view.substr(0, view.find(OLECHAR(0)));
   const size_t at = view.find(kMarker);
   if (at == view.npos) return kNoChangeCount;
   ULONG count = kNoChangeCount;

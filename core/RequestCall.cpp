@@ -16,17 +16,16 @@ bool CRequestCall::RequireInit(const OLECHAR* message) {
   return false;
 }
 
-bool CRequestCall::Post(const OLECHAR* verb, const OLECHAR* resource, const WireString& args,
+bool CRequestCall::Post(const OLECHAR* verb, const OLECHAR* resource, const CBstr& args,
                         CSmartStruct<RobOutParams>& out) {
-  CBstr verbText, resourceText, argsText;
+  CBstr verbText, resourceText;
   if (!verbText.Assign(verb, static_cast<UINT>(WireString::traits_type::length(verb))) ||
-      !resourceText.Assign(resource, static_cast<UINT>(WireString::traits_type::length(resource))) ||
-      !argsText.Assign(args.data(), static_cast<UINT>(args.size()))) {
+      !resourceText.Assign(resource, static_cast<UINT>(WireString::traits_type::length(resource)))) {
     m_hr = Complete(m_helper.ReportError(E_OUTOFMEMORY, m_source, m_line, OLESTR("")));
     return false;
   }
   const HRESULT hr = m_helper.connection->SendRequest(m_rip, out.Get(), verbText.Get(), m_helper.moduleUrl,
-                                                      resourceText.Get(), argsText.Get());
+                                                      resourceText.Get(), args.Get());
   if (FAILED(hr)) {
     m_hr = Complete(m_helper.ReportConnectionError(m_helper.connection, hr, m_source, m_line));
     return false;

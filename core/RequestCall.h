@@ -56,6 +56,16 @@ class CRequestCall {
   // (HRESULT unpack(VARIANT*)) and returns the controller's verdict.
   template <class Unpack>
   HRESULT Send(const OLECHAR* verb, const OLECHAR* resource, const WireString& args, Unpack&& unpack) {
+    CBstr argsText;
+    if (!argsText.Assign(args.data(), static_cast<UINT>(args.size()))) {
+      return m_hr = Complete(m_helper.ReportError(E_OUTOFMEMORY, m_source, m_line, OLESTR("")));
+    }
+    return Send(verb, resource, argsText, static_cast<Unpack&&>(unpack));
+  }
+  // With an argument string the operation made itself, so that it reports
+  // the failure of that allocation in its own words.
+  template <class Unpack>
+  HRESULT Send(const OLECHAR* verb, const OLECHAR* resource, const CBstr& args, Unpack&& unpack) {
     CSmartStruct<RobOutParams> out;
     if (!Post(verb, resource, args, out)) return m_hr;
     if (IsAsync()) return m_hr = S_OK;
@@ -71,7 +81,7 @@ class CRequestCall {
   }
 
   // The request without the decode step; false when it could not be sent.
-  bool Post(const OLECHAR* verb, const OLECHAR* resource, const WireString& args, CSmartStruct<RobOutParams>& out);
+  bool Post(const OLECHAR* verb, const OLECHAR* resource, const CBstr& args, CSmartStruct<RobOutParams>& out);
 
   bool IsAsync() const { return !IsSyncCall(m_rip); }
   RobInParams* InParams() const { return m_rip; }

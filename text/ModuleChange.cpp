@@ -19,7 +19,7 @@ HRESULT ReadModuleChangeAnswer(CRobSymbolSearch& helper, VARIANT* answer, BSTR* 
   if (!call.RequireInit()) return call.Result();
   CAnswerText text;
   if (!call.Text(answer, OLESTR("UnpackSetText. Empty variant"), text)) return call.Result();
-  const AnswerView view = ViewOf(text);
+  const AnswerView view = MessageView(text);  // up to a null character, as every scan reads it
   const size_t at = view.find(kMarker);
   CBstr name;
   if (at != view.npos) {

@@ -54,16 +54,20 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::SetTextRange(RobInParams* pRip, R
     return call.Fail(kRequestTooLarge, __LINE__, OLESTR("Text too large for network buffer. req: %lu available: %lu"),
                      length, maxMessageSize);
   }
-  try {
-    request.reserve(static_cast<size_t>(length));
-  } catch (const std::bad_alloc&) {
+  // The text goes as it is, up to text_len characters or its first null.
+  ULONG copied = 0;
+  if (text != nullptr) {
+    while (copied < text_len && text[copied] != 0) ++copied;
+  }
+  // Below maxMessageSize, so the size fits a BSTR's.
+  CBstr requestText(SysAllocStringLen(nullptr, static_cast<UINT>(request.size() + copied)));
+  if (requestText.IsNull()) {
     return call.Fail(E_OUTOFMEMORY, __LINE__, OLESTR("Could not allocate BSTR size %lu"), length);
   }
-  // The text goes as it is, up to text_len characters or its first null.
-  if (text != nullptr) {
-    for (ULONG i = 0; i < text_len && text[i] != 0; ++i) request.push_back(static_cast<OLECHAR>(text[i]));
-  }
-  return call.Send(OLESTR("Set"), OLESTR("TextRange"), request,
+  OLECHAR* at = requestText.Get();
+  for (const OLECHAR c : request) *at++ = c;
+  for (ULONG i = 0; i < copied; ++i) *at++ = static_cast<OLECHAR>(text[i]);
+  return call.Send(OLESTR("Set"), OLESTR("TextRange"), requestText,
                    [&](VARIANT* answer) { return UnpackSetTextRange(answer, pNewModuleName, pCC); });
 }
 

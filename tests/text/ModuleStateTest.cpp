@@ -146,6 +146,43 @@ TEST_F(ModuleStateTest, UnpacksReadTheirAnswers) {
   }
 }
 
+// A null character ends an answer for the keyword searches as it does for
+// every scan: what follows it is not looked at.
+TEST_F(ModuleStateTest, ANullCharacterEndsTheAnswer) {
+  Bind();
+  const auto withNull = [](const char* before, const char* after) {
+    WString text = W(before);
+    text.push_back(0);
+    return text + W(after);
+  };
+  {
+    CAnswerVariant answer(withNull("-X 1", "-CC 5"));
+    std::string outs;
+    EXPECT_EQ(E_FAIL, UnpackCount(ops(), answer.Get(), &outs));
+    EXPECT_EQ("none", outs);
+  }
+  {
+    CAnswerVariant answer(withNull("120,80", " -CC 7"));
+    std::string outs;
+    EXPECT_EQ(S_OK, UnpackExtent(ops(), answer.Get(), &outs));
+    EXPECT_EQ("120,80 cc none", outs);
+  }
+  {
+    CAnswerVariant answer(withNull("-CC 3", "-Status 2"));
+    std::string outs;
+    EXPECT_EQ(E_FAIL, UnpackStatus(ops(), answer.Get(), &outs));
+    EXPECT_EQ("Bad VARIANT, No Status in answer:RobKorvoModuleImpl[#]; ", Error());
+  }
+  {
+    CAnswerVariant answer(withNull("-CC 3", "-NewModuleName Mod2"));
+    CBstr name;
+    ULONG cc = 0;
+    EXPECT_EQ(S_OK, text->UnpackSetText(answer.Get(), name.Out(), &cc));
+    EXPECT_TRUE(name.IsNull());
+    EXPECT_EQ(3u, cc);
+  }
+}
+
 TEST_F(ModuleStateTest, UnpacksRefuseNullPointersAndAnUnboundHelper) {
   CAnswerVariant answer("-CC 1 -Status 1");
   const UnpackFn unpacks[] = {UnpackAttributes, UnpackExtent, UnpackSync, UnpackStatus};

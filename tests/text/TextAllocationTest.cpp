@@ -5,6 +5,7 @@
 #include <robcom_testing.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "tests/text/TextFixture.h"
@@ -14,8 +15,9 @@ namespace {
 class TextAllocationTest : public TextTest {
  protected:
   // op returns its HRESULT and shows its out values in *outs.
+  // errors, when given, collects the last error text of every failed run.
   void EveryFailure(const char* answer, const std::function<HRESULT(std::string*)>& op, const std::string& succeeded,
-                    const std::string& failedOuts) {
+                    const std::string& failedOuts, std::set<std::string>* errors = nullptr) {
     std::string outs;
     const ULONG runs = RobComForEachAllocationFailure(
         [&] {
@@ -26,6 +28,7 @@ class TextAllocationTest : public TextTest {
         [&](HRESULT hr, bool failed) {
           EXPECT_EQ(failed ? E_OUTOFMEMORY : S_OK, hr);
           EXPECT_EQ(failed ? failedOuts : succeeded, outs);
+          if (failed && errors != nullptr) errors->insert(Error());
         });
     EXPECT_GT(runs, 0u);
   }
@@ -46,6 +49,7 @@ TEST_F(TextAllocationTest, RequestsAndTheirUnpacksSurfaceOutOfMemory) {
       },
       "MODULE X 17", "<null> none");
 
+  std::set<std::string> setRangeErrors;
   EveryFailure(
       "-NewModuleName Mod2 -CC 8",
       [&](std::string* outs) {
@@ -57,7 +61,9 @@ TEST_F(TextAllocationTest, RequestsAndTheirUnpacksSurfaceOutOfMemory) {
         *outs = Text(name.Get()) + " " + (cc == kNoCC ? "none" : std::to_string(cc));
         return hr;
       },
-      "Mod2 8", "<null> none");
+      "Mod2 8", "<null> none", &setRangeErrors);
+  // The request text's own allocation names its size: a 60-character header and the text.
+  EXPECT_EQ(1u, setRangeErrors.count("Could not allocate BSTR size 63:RobKorvoModuleImpl[#]; "));
 
   EveryFailure(
       "-NewModuleName Mod3 -CC 9",
