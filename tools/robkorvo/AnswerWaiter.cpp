@@ -12,6 +12,7 @@ HRESULT STDMETHODCALLTYPE CAnswerWaiter::QueryInterface(REFIID riid, void** ppv)
   if (ppv == nullptr) return E_POINTER;
   if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID__IRobCallback)) {
     *ppv = static_cast<_IRobCallback*>(this);
+    AddRef();
     return S_OK;
   }
   *ppv = nullptr;

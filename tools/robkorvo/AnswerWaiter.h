@@ -3,25 +3,31 @@
 // unpack step and feeds progress notifications to the progress bar.
 #include <windows.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 
 #include "RobConnection.h"
 
-class CAnswerWaiter : public _IRobCallback {
+// Counted and made with new: a connection may release its reference from its
+// own thread after OnAnswer, when the caller has already stopped waiting, so
+// the waiter must not live on the caller's stack.
+class CAnswerWaiter final : public _IRobCallback {
  public:
   using Progress = std::function<void(ULONG done, ULONG total)>;
 
-  CAnswerWaiter();
-  ~CAnswerWaiter();
+  CAnswerWaiter();  // with one reference, the creator's
   CAnswerWaiter(const CAnswerWaiter&) = delete;
   CAnswerWaiter& operator=(const CAnswerWaiter&) = delete;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  // Lives on the client's stack for the whole call.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --m_refs;
+    if (left == 0) delete this;
+    return left;
+  }
   HRESULT STDMETHODCALLTYPE OnAnswer(RobOutParams* pRop) override;
   HRESULT STDMETHODCALLTYPE OnNotify(ULONG value1, ULONG value2, ULONG userDef) override;
 
@@ -36,6 +42,9 @@ class CAnswerWaiter : public _IRobCallback {
   ULONG Answers() const { return m_answers; }
 
  private:
+  ~CAnswerWaiter();
+
+  std::atomic<ULONG> m_refs{1};
   std::mutex m_lock;
   std::condition_variable m_arrived;
   bool m_done = false;

@@ -2,6 +2,8 @@
 
 #include <oleauto.h>
 
+#include <new>
+
 #include "core/Bstr.h"
 #include "tools/robkorvo/Utf.h"
 
@@ -65,28 +67,30 @@ bool CSession::Call(const char* what, const Request& request, const Unpack& unpa
     const HRESULT hr = request(nullptr);
     return FAILED(hr) ? Fail(what, hr) : true;
   }
-  CAnswerWaiter waiter;
-  waiter.SetProgress(m_progress);
-  RobInParams rip = waiter.InParams(RobCallType_Async, kUserDef);
+  CComRef<CAnswerWaiter> waiter(new (std::nothrow) CAnswerWaiter());
+  if (!waiter) return Fail(what, E_OUTOFMEMORY);
+  waiter->SetProgress(m_progress);
+  RobInParams rip = waiter->InParams(RobCallType_Async, kUserDef);
   HRESULT hr = request(&rip);
   if (FAILED(hr)) return Fail(what, hr);
-  if (!waiter.Wait(kAnswerWaitMs)) {
+  if (!waiter->Wait(kAnswerWaitMs)) {
     m_failure = {E_ABORT, what, "no answer arrived in time"};
     return false;
   }
-  if (waiter.UserDef() != kUserDef) {
+  if (waiter->UserDef() != kUserDef) {
     m_failure = {E_UNEXPECTED, what, "the answer carried another call's userDef"};
     return false;
   }
-  if (FAILED(waiter.Result())) return FailWithAnswer(what, waiter.Result(), waiter.Answer());
-  hr = unpack(waiter.Answer());
+  if (FAILED(waiter->Result())) return FailWithAnswer(what, waiter->Result(), waiter->Answer());
+  hr = unpack(waiter->Answer());
   return FAILED(hr) ? Fail(what, hr) : true;
 }
 
 bool CSession::CallSyncOnly(const char* what, const Request& request) {
-  CAnswerWaiter waiter;
-  waiter.SetProgress(m_progress);
-  RobInParams rip = waiter.InParams(RobCallType_Sync, kUserDef);
+  CComRef<CAnswerWaiter> waiter(new (std::nothrow) CAnswerWaiter());
+  if (!waiter) return Fail(what, E_OUTOFMEMORY);
+  waiter->SetProgress(m_progress);
+  RobInParams rip = waiter->InParams(RobCallType_Sync, kUserDef);
   const HRESULT hr = request(m_async || m_progress ? &rip : nullptr);
   return FAILED(hr) ? Fail(what, hr) : true;
 }
