@@ -37,13 +37,17 @@ bool SameText(BSTR stored, const WireString& text) {
 
 }  // namespace
 
-CRobKorvoModuleImpl::CRobKorvoModuleImpl(LONG version) : classVersion(version) {}
+CRobKorvoModuleImpl::CRobKorvoModuleImpl(LONG version) : classVersion(version) {
+  InitializeCriticalSection(&m_initLock);
+}
 
 CRobKorvoModuleImpl::~CRobKorvoModuleImpl() {
   if (file != nullptr) file->Release();
   SysFreeString(controllerName);
   if (connection != nullptr) connection->Release();
   SysFreeString(moduleUrl);
+  for (BSTR retired : m_retiredUrls) SysFreeString(retired);
+  DeleteCriticalSection(&m_initLock);
 }
 
 ULONG CRobKorvoModuleImpl::ReleaseObject() {
@@ -53,6 +57,13 @@ ULONG CRobKorvoModuleImpl::ReleaseObject() {
 }
 
 HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::Init(BSTR URL) {
+  EnterCriticalSection(&m_initLock);
+  const HRESULT hr = BindUrl(URL);
+  LeaveCriticalSection(&m_initLock);
+  return hr;
+}
+
+HRESULT CRobKorvoModuleImpl::BindUrl(BSTR URL) {
   const size_t length = TextLength(URL);
   if (length == 0) return ROB_REPORT_ERROR(E_INVALIDARG, OLESTR("Init. Invalid URL"));
 
@@ -87,7 +98,11 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::Init(BSTR URL) {
     }
     CBstr newUrl;
     if (!newUrl.Assign(full.data(), static_cast<UINT>(full.size()))) return ROB_REPORT_ERROR(E_OUTOFMEMORY, OLESTR(""));
-    SysFreeString(moduleUrl);
+    try {
+      m_retiredUrls.push_back(moduleUrl);
+    } catch (const std::bad_alloc&) {
+      return ROB_REPORT_ERROR(E_OUTOFMEMORY, OLESTR(""));
+    }
     moduleUrl = newUrl.Detach();
     return S_OK;
   }

@@ -7,6 +7,8 @@
 // structure/, symbols/, rules/, modpos/); this class only declares them.
 #include <windows.h>
 
+#include <vector>
+
 #include "RobConnection.h"
 #include "RobKorvoModule.h"
 #include "core/Callback.h"
@@ -138,7 +140,13 @@ class CRobKorvoModuleImpl : public CRobSymbolSearch,
   LONG classVersion;
 
  private:
+  HRESULT BindUrl(BSTR URL);
   HRESULT FirstInit(const WireString& fullUrl, const WireString& controller);
+
+  // One Init at a time; URLs replaced by a re-bind, kept for requests that
+  // may still be sending them.
+  CRITICAL_SECTION m_initLock;
+  std::vector<BSTR> m_retiredUrls;
 
   LONG volatile m_refs = 0;
   CRobModuleLockHold m_moduleLock;

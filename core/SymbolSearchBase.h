@@ -4,6 +4,8 @@
 // under their own source name.
 #include <windows.h>
 
+#include <atomic>
+
 #include "RobConnection.h"
 #include "RobKorvoModule.h"
 #include "core/HelperBase.h"
@@ -43,8 +45,11 @@ class CRobSymbolSearch : public CRobHelperBase, public IRobKorvoSymbolInfo2, pub
  protected:
   CRobSymbolSearch() = default;
 
-  bool initialized = false;
-  BSTR moduleUrl = nullptr;
+  // Requests read the binding without a lock while Init may re-bind on
+  // another thread: the flag publishes the fields set before it, and a
+  // replaced URL stays valid until the helper goes (see Init).
+  std::atomic<bool> initialized{false};
+  std::atomic<BSTR> moduleUrl{nullptr};
   IRobConnection* connection = nullptr;
 
   friend class CRequestCall;

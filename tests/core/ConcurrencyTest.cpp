@@ -97,4 +97,40 @@ TEST_F(HelperTest, ConcurrentCallsOnOneHelperWhileAnswersArriveOnTheWorker) {
   EXPECT_EQ(static_cast<size_t>(2 * kEach), ctl.Requests().size());
 }
 
+TEST_F(HelperTest, RebindingWhileOtherThreadsSendKeepsEveryRequestOnAWholeUrl) {
+  Bind();
+  constexpr int kSenders = 3;
+  constexpr int kRounds = 40;
+  for (int i = 0; i < kSenders * kRounds; ++i) ctl.Answer(OLESTR("-CC 7"));
+  CComRef<IRobKorvoText> text = As<IRobKorvoText>(module.Get(), IID_IRobKorvoText);
+
+  std::atomic<bool> sending{true};
+  std::thread rebinder([&] {
+    // Alternates the module while requests go out; each switch replaces the URL.
+    for (int i = 0; sending.load(); ++i) {
+      CBstr url(SysAllocString(i % 2 == 0 ? OLESTR("KORVO/T_ROB1/Other") : OLESTR("KORVO/T_ROB1/MainModule")));
+      EXPECT_EQ(S_OK, module->Init(url.Get()));
+    }
+  });
+  std::vector<std::thread> senders;
+  std::atomic<int> answered{0};
+  for (int t = 0; t < kSenders; ++t) {
+    senders.emplace_back([&] {
+      for (int r = 0; r < kRounds; ++r) {
+        ULONG cc = 0;
+        if (text->GetChangeCount(nullptr, &cc) == S_OK && cc == 7) ++answered;
+      }
+    });
+  }
+  for (std::thread& sender : senders) sender.join();
+  sending = false;
+  rebinder.join();
+
+  EXPECT_EQ(kSenders * kRounds, answered.load());
+  for (const auto& request : ctl.Requests()) {
+    const std::string url = Narrow(request.url.data(), request.url.size());
+    EXPECT_TRUE(url == "/ctrl1/KORVO/T_ROB1/Other" || url == "/ctrl1/KORVO/T_ROB1/MainModule") << url;
+  }
+}
+
 }  // namespace
