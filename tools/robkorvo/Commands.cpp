@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "core/Bstr.h"
-#include "tools/robkorvo/Utf.h"
+#include "connection/common/Utf8.h"
 
 namespace {
 

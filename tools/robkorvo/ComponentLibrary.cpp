@@ -1,6 +1,6 @@
 #include "tools/robkorvo/ComponentLibrary.h"
 
-#include "tools/robkorvo/Utf.h"
+#include "connection/common/Utf8.h"
 
 #ifndef _WIN32
 #include <dlfcn.h>

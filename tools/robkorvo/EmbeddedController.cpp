@@ -1,7 +1,7 @@
 #include "tools/robkorvo/EmbeddedController.h"
 
 #include "connection/virtual/VirtualControllerRegistration.h"
-#include "tools/robkorvo/Utf.h"
+#include "connection/common/Utf8.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/Bstr.h"
-#include "tools/robkorvo/Utf.h"
+#include "connection/common/Utf8.h"
 
 namespace {
 

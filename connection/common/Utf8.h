@@ -1,5 +1,6 @@
 #pragma once
-// The console speaks UTF-8, the component UTF-16.
+// UTF-16 text (the wire, BSTRs) to and from UTF-8 (consoles, logs, test
+// messages). Unpaired surrogates become U+FFFD.
 #include <windows.h>
 #include <oleauto.h>
 

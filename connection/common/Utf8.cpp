@@ -1,4 +1,4 @@
-#include "tools/robkorvo/Utf.h"
+#include "connection/common/Utf8.h"
 
 #include <oleauto.h>
 
