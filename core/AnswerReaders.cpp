@@ -4,19 +4,9 @@
 
 #include "core/wire/Scanner.h"
 
-namespace {
-
-std::basic_string_view<OLECHAR> View(const CAnswerText& text) {
-  return std::basic_string_view<OLECHAR>(text.begin, text.Length());
-}
-
-}  // namespace
-
 ULONG ParseChangeCount(const CAnswerText& text) {
-  static constexpr std::basic_string_view<OLECHAR> kMarker = OLESTR("-CC ");
-  // A null character ends the text, as it ends every scan of it.
-  std::basic_string_view<OLECHAR> view = View(text);
-  view = view.substr(0, view.find(OLECHAR(0)));
+  static constexpr AnswerView kMarker = OLESTR("-CC ");
+  const AnswerView view = text.ScanView();
   const size_t at = view.find(kMarker);
   if (at == view.npos) return kNoChangeCount;
   ULONG count = kNoChangeCount;
@@ -25,7 +15,7 @@ ULONG ParseChangeCount(const CAnswerText& text) {
 }
 
 bool ReadPositionRange(const CAnswerText& text, size_t* pos, RobPosExt* range) {
-  const std::basic_string_view<OLECHAR> view = View(text);
+  const AnswerView view = text.View();
   if (*pos > view.size()) return false;
   LONG values[4];
   size_t used = 0;
@@ -42,7 +32,7 @@ bool ReadPositionRange(const CAnswerText& text, size_t* pos, RobPosExt* range) {
 }
 
 bool ReadListHeader(const CAnswerText& text, size_t* pos, CListHeader* header) {
-  const std::basic_string_view<OLECHAR> view = View(text);
+  const AnswerView view = text.View();
   if (*pos > view.size()) return false;
   CListHeader read;
   size_t used = 0;

@@ -9,7 +9,7 @@
 #include "core/RobKorvoModuleImpl.h"
 #include "core/SmartStruct.h"
 #include "core/TransferInParams.h"
-#include "text/AnswerView.h"
+#include "core/AnswerText.h"
 #include "text/ControllerTempPath.h"
 
 namespace {

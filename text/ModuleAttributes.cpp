@@ -2,7 +2,7 @@
 #include "core/RequestCall.h"
 #include "core/RobKorvoModuleImpl.h"
 #include "core/UnpackCall.h"
-#include "text/AnswerView.h"
+#include "core/AnswerText.h"
 
 namespace {
 constexpr RobSource kReportSource = RobSource::KorvoModule;
@@ -27,7 +27,7 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackModuleAttributes(VARIANT* v
   if (!call.RequireInit()) return call.Result();
   CAnswerText text;
   if (!call.Text(var, OLESTR("UnpackModuleAttributes. Invalid variant"), text)) return call.Result();
-  const AnswerView view = ViewOf(text);
+  const AnswerView view = text.View();
   ULONG bit = 1;
   for (size_t i = 0; i < kAttributeCount; ++i, bit <<= 1) {
     const OLECHAR c = i < view.size() ? view[i] : OLECHAR(0);
@@ -35,7 +35,7 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackModuleAttributes(VARIANT* v
       *attributes += bit;
     } else if (c != OLECHAR('0')) {
       // The flags read so far stay in *attributes.
-      return call.Fail(E_FAIL, __LINE__, OLESTR("UnpackModuleAttributes. Bad data: %s"), MessageView(text));
+      return call.Fail(E_FAIL, __LINE__, OLESTR("UnpackModuleAttributes. Bad data: %s"), text.ScanView());
     }
   }
   return S_OK;

@@ -4,7 +4,7 @@
 #include "core/Bstr.h"
 #include "core/UnpackCall.h"
 #include "core/wire/Scanner.h"
-#include "text/AnswerView.h"
+#include "core/AnswerText.h"
 
 namespace {
 constexpr RobSource kReportSource = RobSource::KorvoModule;
@@ -19,7 +19,7 @@ HRESULT ReadModuleChangeAnswer(CRobSymbolSearch& helper, VARIANT* answer, BSTR* 
   if (!call.RequireInit()) return call.Result();
   CAnswerText text;
   if (!call.Text(answer, OLESTR("UnpackSetText. Empty variant"), text)) return call.Result();
-  const AnswerView view = MessageView(text);  // up to a null character, as every scan reads it
+  const AnswerView view = text.ScanView();  // up to a null character, as every scan reads it
   const size_t at = view.find(kMarker);
   CBstr name;
   if (at != view.npos) {

@@ -4,7 +4,7 @@
 #include "core/RobKorvoModuleImpl.h"
 #include "core/UnpackCall.h"
 #include "core/wire/Scanner.h"
-#include "text/AnswerView.h"
+#include "core/AnswerText.h"
 
 namespace {
 constexpr RobSource kReportSource = RobSource::KorvoModule;
@@ -48,7 +48,7 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackSyncPersStatus(VARIANT* var
   if (!call.RequireInit()) return call.Result();
   CAnswerText text;
   if (!call.Text(var, OLESTR("Bad VARIANT"), text)) return call.Result();
-  const AnswerView view = MessageView(text);  // up to a null character, as every scan reads it
+  const AnswerView view = text.ScanView();  // up to a null character, as every scan reads it
   const size_t at = view.find(kMarker);
   if (at == view.npos) return call.Fail(E_FAIL, __LINE__, OLESTR("Bad VARIANT, No Status in answer"));
   LONG status = 0;

@@ -7,7 +7,7 @@
 #include "core/RobKorvoModuleImpl.h"
 #include "core/UnpackCall.h"
 #include "core/wire/Scanner.h"
-#include "text/AnswerView.h"
+#include "core/AnswerText.h"
 #include "text/EditPlacement.h"
 #include "text/RequestSize.h"
 
@@ -59,8 +59,8 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackSearchText(VARIANT* var, Ro
   CAnswerText text;
   if (!call.Text(var, OLESTR("UnpackSearchText. Empty variant"), text)) return call.Result();
   RobPos found{0, 0};
-  if (WireScan(ViewOf(text), OLESTR("%ld,%ld"), &found.line, &found.col) != 2) {
-    return call.Fail(E_FAIL, __LINE__, OLESTR("UnpackSearchText. Invalid data %s"), MessageView(text));
+  if (WireScan(text.View(), OLESTR("%ld,%ld"), &found.line, &found.col) != 2) {
+    return call.Fail(E_FAIL, __LINE__, OLESTR("UnpackSearchText. Invalid data %s"), text.ScanView());
   }
   *pResultStart = found;
   *pCC = ParseChangeCount(text);  // a missing count is no failure

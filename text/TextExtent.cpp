@@ -4,7 +4,7 @@
 #include "core/RobKorvoModuleImpl.h"
 #include "core/UnpackCall.h"
 #include "core/wire/Scanner.h"
-#include "text/AnswerView.h"
+#include "core/AnswerText.h"
 
 namespace {
 constexpr RobSource kReportSource = RobSource::KorvoModule;
@@ -29,8 +29,8 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackTextExt(VARIANT* var, ULONG
   CAnswerText text;
   if (!call.Text(var, OLESTR("UnpackTextExt. Empty VARIANT"), text)) return call.Result();
   ULONG lines = 0, columns = 0;
-  if (WireScan(ViewOf(text), OLESTR("%ld,%ld"), &lines, &columns) != 2) {
-    return call.Fail(E_FAIL, __LINE__, OLESTR("UnpackTextExt. Invalid data: %s"), MessageView(text));
+  if (WireScan(text.View(), OLESTR("%ld,%ld"), &lines, &columns) != 2) {
+    return call.Fail(E_FAIL, __LINE__, OLESTR("UnpackTextExt. Invalid data: %s"), text.ScanView());
   }
   *pNumLines = lines;
   *pNumColumns = columns;

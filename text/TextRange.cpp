@@ -9,7 +9,7 @@
 #include "core/RobKorvoModuleImpl.h"
 #include "core/UnpackCall.h"
 #include "core/wire/Scanner.h"
-#include "text/AnswerView.h"
+#include "core/AnswerText.h"
 #include "text/EditPlacement.h"
 #include "text/ModuleChange.h"
 #include "text/RequestSize.h"
@@ -108,7 +108,7 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackGetTextRange(VARIANT* var, 
 
   // The header is whole only with its closing ";", which %n confirms.
   constexpr size_t kUnread = size_t(-1);
-  const AnswerView view = ViewOf(text);
+  const AnswerView view = text.View();
   RobPosExt range{};
   LONG status = 0;
   ULONG cc = kNoChangeCount;

@@ -73,10 +73,10 @@ class RegistryFixture : public ::testing::Test {
     m_file = m_folder / "registry";
     m_setting.reset(new ScopedVariable("ROBCOM_REGISTRY", m_file.c_str()));
 #endif
-    RegDeleteTreeW(HKEY_CURRENT_USER, Ole(kScratch).c_str());
+    RegDeleteTreeW(HKEY_CURRENT_USER, W(kScratch).c_str());
   }
   void TearDown() override {
-    RegDeleteTreeW(HKEY_CURRENT_USER, Ole(kScratch).c_str());
+    RegDeleteTreeW(HKEY_CURRENT_USER, W(kScratch).c_str());
 #if !defined(_WIN32)
     m_setting.reset();
     fs::remove_all(m_folder);
@@ -89,13 +89,13 @@ class RegistryFixture : public ::testing::Test {
   static HKEY Create(HKEY parent, const std::string& path, REGSAM access = KEY_ALL_ACCESS,
                      DWORD* disposition = nullptr) {
     HKEY key = nullptr;
-    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExW(parent, Ole(path.c_str()).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExW(parent, W(path.c_str()).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                              access, nullptr, &key, disposition))
         << path;
     return key;
   }
   static void SetText(HKEY key, const OLECHAR* name, const char* text) {
-    const OleString value = Ole(text);
+    const WString value = W(text);
     EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                                             static_cast<DWORD>((value.size() + 1) * sizeof(OLECHAR))));
   }
@@ -107,7 +107,7 @@ class RegistryFixture : public ::testing::Test {
     const LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
     if (status != ERROR_SUCCESS) return "<error " + std::to_string(status) + ">";
     if (type != REG_SZ) return "<type " + std::to_string(type) + ">";
-    return Narrow(OleString(buffer));
+    return Narrow(WString(buffer));
   }
 
 #if !defined(_WIN32)

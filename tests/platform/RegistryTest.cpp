@@ -19,7 +19,7 @@ TEST_F(RegistryKeys, NamesIgnoreCaseAndCreateTellsWhetherTheKeyIsNew) {
   EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key));
 
   HKEY again = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, Ole("SOFTWARE\\robplatformtest\\server\\INPROCSERVER32").c_str(),
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, W("SOFTWARE\\robplatformtest\\server\\INPROCSERVER32").c_str(),
                                          0, KEY_READ, &again));
   EXPECT_EQ("/usr/lib/libserver.so", QueryText(again, nullptr));
   EXPECT_EQ("/usr/lib/libserver.so", QueryText(again, OLESTR(""))) << "the empty name is the default value";
@@ -29,7 +29,7 @@ TEST_F(RegistryKeys, NamesIgnoreCaseAndCreateTellsWhetherTheKeyIsNew) {
   RegCloseKey(Create(HKEY_CURRENT_USER, Scratch("SERVER"), KEY_ALL_ACCESS, &disposition));
   EXPECT_EQ(static_cast<DWORD>(REG_OPENED_EXISTING_KEY), disposition);
   EXPECT_EQ(ERROR_FILE_NOT_FOUND,
-            RegOpenKeyExW(HKEY_CURRENT_USER, Ole(Scratch("Missing").c_str()).c_str(), 0, KEY_READ, &again));
+            RegOpenKeyExW(HKEY_CURRENT_USER, W(Scratch("Missing").c_str()).c_str(), 0, KEY_READ, &again));
 }
 
 TEST_F(RegistryKeys, QueryTellsTheSizeAndNeverOverflows) {
@@ -61,22 +61,22 @@ TEST_F(RegistryKeys, QueryTellsTheSizeAndNeverOverflows) {
 
 TEST_F(RegistryKeys, ValuesKeepTheirTypeAndEveryByte) {
   struct Case {
-    OleString name;
+    WString name;
     DWORD type;
     std::string data;
   };
-  const OleString text = Ole("a b%@\\");
+  const WString text = W("a b%@\\");
   const std::string sz(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(OLECHAR));
   const std::vector<Case> cases = {
-      {OleString(), REG_SZ, sz},
-      {Ole("with space"), REG_EXPAND_SZ, sz},
-      {Ole("100%"), REG_SZ, std::string("x\0y\0\0\0z\0\0\0", 10)},  // a NUL inside
-      {Ole("@"), REG_BINARY, std::string("\x00\xFF\n\r \"", 6)},
-      {Ole("back\\slash"), REG_DWORD, std::string("\x2A\0\0\0", 4)},
-      {OleString{0x63, 0x61, 0x66, 0xE9, 0x20, 0x20AC}, REG_EXPAND_SZ, std::string("%\0T\0\0\0", 6)},
-      {Ole("empty"), REG_BINARY, std::string()},
-      {Ole("odd"), REG_BINARY, std::string("abc", 3)},
-      {Ole("multi"), REG_MULTI_SZ, std::string("a\0\0\0b\0\0\0\0\0", 10)},
+      {WString(), REG_SZ, sz},
+      {W("with space"), REG_EXPAND_SZ, sz},
+      {W("100%"), REG_SZ, std::string("x\0y\0\0\0z\0\0\0", 10)},  // a NUL inside
+      {W("@"), REG_BINARY, std::string("\x00\xFF\n\r \"", 6)},
+      {W("back\\slash"), REG_DWORD, std::string("\x2A\0\0\0", 4)},
+      {WString{0x63, 0x61, 0x66, 0xE9, 0x20, 0x20AC}, REG_EXPAND_SZ, std::string("%\0T\0\0\0", 6)},
+      {W("empty"), REG_BINARY, std::string()},
+      {W("odd"), REG_BINARY, std::string("abc", 3)},
+      {W("multi"), REG_MULTI_SZ, std::string("a\0\0\0b\0\0\0\0\0", 10)},
   };
   HKEY key = Create(HKEY_CURRENT_USER, Scratch("Odd Names\\caf\xC3\xA9"));
   for (const Case& c : cases) {
@@ -87,7 +87,7 @@ TEST_F(RegistryKeys, ValuesKeepTheirTypeAndEveryByte) {
   RegCloseKey(key);
 
   HKEY reopened = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, Ole(Scratch("Odd Names\\caf\xC3\xA9").c_str()).c_str(), 0,
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, W(Scratch("Odd Names\\caf\xC3\xA9").c_str()).c_str(), 0,
                                          KEY_READ, &reopened));
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.name));
@@ -157,17 +157,17 @@ TEST_F(RegistryKeys, DeletingKeysValuesAndTrees) {
   EXPECT_EQ("<error 2>", QueryText(top, OLESTR("own")));
   RegCloseKey(top);
   HKEY kept = nullptr;
-  EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, Ole(Scratch("Top").c_str()).c_str(), 0, KEY_READ, &kept))
+  EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, W(Scratch("Top").c_str()).c_str(), 0, KEY_READ, &kept))
       << "the key itself stays";
   RegCloseKey(kept);
-  EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyW(HKEY_CURRENT_USER, Ole(Scratch("Top").c_str()).c_str()));
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyW(HKEY_CURRENT_USER, W(Scratch("Top").c_str()).c_str()));
   EXPECT_EQ(ERROR_FILE_NOT_FOUND,
-            RegOpenKeyExW(HKEY_CURRENT_USER, Ole(Scratch("Top").c_str()).c_str(), 0, KEY_READ, &kept));
+            RegOpenKeyExW(HKEY_CURRENT_USER, W(Scratch("Top").c_str()).c_str(), 0, KEY_READ, &kept));
 }
 
 TEST_F(RegistryKeys, HandlesKeepTheirRights) {
   RegCloseKey(Create(HKEY_CURRENT_USER, Scratch("Rights")));
-  const OleString path = Ole(Scratch("Rights").c_str());
+  const WString path = W(Scratch("Rights").c_str());
   HKEY reader = nullptr;
   ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &reader));
   const BYTE byte = 1;

@@ -1,6 +1,6 @@
 #pragma once
 // What the platform tests activate: a small object with one interface of its
-// own, its class object, and text helpers that work with either OLECHAR.
+// own and its class object; text helpers come from the shared test support.
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
@@ -8,25 +8,7 @@
 #include <atomic>
 #include <string>
 
-using OleString = std::basic_string<OLECHAR>;
-
-// ASCII text as OLECHARs, so that one table serves both builds.
-inline OleString Ole(const char* text) {
-  OleString out;
-  for (const char* p = text; *p != 0; ++p) out.push_back(static_cast<OLECHAR>(static_cast<unsigned char>(*p)));
-  return out;
-}
-
-// Readable in a failure message whatever OLECHAR is.
-inline std::string Narrow(const OLECHAR* text, size_t length) {
-  std::string out;
-  for (size_t i = 0; i < length; ++i) {
-    const unsigned c = static_cast<unsigned>(text[i]);
-    out.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
-  }
-  return out;
-}
-inline std::string Narrow(const OleString& text) { return Narrow(text.data(), text.size()); }
+#include "tests/support/TestText.h"
 
 // {6A1C0D52-3B7E-4F0A-9D21-5E8B7C4A1F01}
 const IID IID_ITestValue = {0x6A1C0D52, 0x3B7E, 0x4F0A, {0x9D, 0x21, 0x5E, 0x8B, 0x7C, 0x4A, 0x1F, 0x01}};

@@ -31,6 +31,26 @@ Text Because(const char* what, TextView path, const std::string& why) {
 
 fs::path PathOf(TextView text) { return fs::path(Text(text)); }
 
+enum class CopyEnd { Done, ReadFailed, WriteFailed };
+
+// Copies in pieces, reporting progress after each; write returns false when
+// the destination fails.
+template <class Write>
+CopyEnd CopyInPieces(std::istream& in, uint64_t total, const Progress& progress, Write&& write) {
+  std::vector<char> piece(kPiece);
+  uint64_t done = 0;
+  if (progress) progress(0, total);
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const size_t got = static_cast<size_t>(in.gcount());
+    if (got == 0) break;
+    if (!write(piece.data(), got)) return CopyEnd::WriteFailed;
+    done += got;
+    if (progress) progress(done, total);
+  }
+  return in.bad() ? CopyEnd::ReadFailed : CopyEnd::Done;
+}
+
 }  // namespace
 
 bool FileStore::Map(TextView controllerPath, fs::path* out, Text* message) const {
@@ -131,22 +151,14 @@ TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, c
     outcome.message = Because("cannot store ", controllerPath, why);
     return outcome;
   }
-  std::vector<char> piece(kPiece);
-  uint64_t done = 0;
-  if (progress) progress(0, total);
-  while (in) {
-    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-    const size_t got = static_cast<size_t>(in.gcount());
-    if (got == 0) break;
-    if (!writer.Write(piece.data(), got, &why)) {
-      outcome.result = kStoreFailed;
-      outcome.message = Because("cannot store ", controllerPath, why);
-      return outcome;
-    }
-    done += got;
-    if (progress) progress(done, total);
+  const CopyEnd end =
+      CopyInPieces(in, total, progress, [&](const char* data, size_t size) { return writer.Write(data, size, &why); });
+  if (end == CopyEnd::WriteFailed) {
+    outcome.result = kStoreFailed;
+    outcome.message = Because("cannot store ", controllerPath, why);
+    return outcome;
   }
-  if (in.bad()) {
+  if (end == CopyEnd::ReadFailed) {
     outcome.localFailure = true;
     outcome.result = kNoFile;
     outcome.message = Ascii("cannot read local file ") + Quoted(local.u16string());
@@ -184,19 +196,12 @@ TransferOutcome FileStore::Get(TextView controllerPath, const fs::path& local, c
     return outcome;
   };
   if (!out) return localFailed();
-  std::vector<char> piece(kPiece);
-  uint64_t done = 0;
-  if (progress) progress(0, total);
-  while (in) {
-    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-    const size_t got = static_cast<size_t>(in.gcount());
-    if (got == 0) break;
-    out.write(piece.data(), static_cast<std::streamsize>(got));
-    if (!out) return localFailed();
-    done += got;
-    if (progress) progress(done, total);
-  }
-  if (in.bad()) {
+  const CopyEnd end = CopyInPieces(in, total, progress, [&](const char* data, size_t size) {
+    out.write(data, static_cast<std::streamsize>(size));
+    return static_cast<bool>(out);
+  });
+  if (end == CopyEnd::WriteFailed) return localFailed();
+  if (end == CopyEnd::ReadFailed) {
     outcome.result = kNoFile;
     outcome.message = Because("cannot read controller file ", controllerPath, std::string());
     return outcome;
