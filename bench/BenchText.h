@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include <string>
+#include "base/com/Utf16.h"
 
-using BenchText = std::basic_string<OLECHAR>;
 
-inline void Append(BenchText& out, const char* text) {
+inline void Append(Utf16String& out, const char* text) {
   for (const char* p = text; *p != 0; ++p) out.push_back(static_cast<OLECHAR>(static_cast<unsigned char>(*p)));
 }
-inline void Append(BenchText& out, const std::string& text) { Append(out, text.c_str()); }
+inline void Append(Utf16String& out, const std::string& text) { Append(out, text.c_str()); }

@@ -11,9 +11,9 @@ namespace {
 
 // N characters of answer body that hold '-' and 'C' often (as a module text
 // does) but no "-CC ", then "-CC 4711".
-BenchText AnswerWithCountAtEnd(size_t length) {
+Utf16String AnswerWithCountAtEnd(size_t length) {
   static const char kBody[] = "  MoveL p10-C, v1000, z50, tool0 -CX;\r\n";
-  BenchText text;
+  Utf16String text;
   text.reserve(length + 16);
   for (size_t i = 0; text.size() < length; ++i) text.push_back(static_cast<OLECHAR>(kBody[i % (sizeof(kBody) - 1)]));
   Append(text, " -CC 4711");
@@ -21,7 +21,7 @@ BenchText AnswerWithCountAtEnd(size_t length) {
 }
 
 void BM_ParseChangeCount(benchmark::State& state) {
-  const BenchText text = AnswerWithCountAtEnd(static_cast<size_t>(state.range(0)));
+  const Utf16String text = AnswerWithCountAtEnd(static_cast<size_t>(state.range(0)));
   const CAnswerText answer{text.data(), text.data() + text.size()};
   for (auto _ : state) {
     const ULONG cc = ParseChangeCount(answer);

@@ -9,14 +9,14 @@
 
 #include "bench/BenchText.h"
 #include "core/AnswerReaders.h"
-#include "core/wire/Scanner.h"
+#include "base/wire/Scanner.h"
 
 namespace {
 
 // "-noelts,all,mark,cc N,1,0,7 {l,c,l,c} {l,c,l,c} ...": ranges spread over
 // a module of realistic line and column numbers.
-BenchText RangeList(size_t count) {
-  BenchText text;
+Utf16String RangeList(size_t count) {
+  Utf16String text;
   text.reserve(32 + count * 24);
   Append(text, "-noelts,all,mark,cc " + std::to_string(count) + ",1,0,7 ");
   for (size_t i = 0; i < count; ++i) {
@@ -29,7 +29,7 @@ BenchText RangeList(size_t count) {
 
 void BM_WireScanRangeList(benchmark::State& state) {
   const size_t count = static_cast<size_t>(state.range(0));
-  const BenchText text = RangeList(count);
+  const Utf16String text = RangeList(count);
   for (auto _ : state) {
     WireCursor<OLECHAR> cursor(text);
     ULONG noOfElts = 0, mark = 0, cc = 0;
@@ -60,7 +60,7 @@ BENCHMARK(BM_WireScanRangeList)->RangeMultiplier(10)->Range(1000, 1000000)->Unit
 // the whole answer rather than a cursor.
 void BM_ReadPositionRangeList(benchmark::State& state) {
   const size_t count = static_cast<size_t>(state.range(0));
-  const BenchText text = RangeList(count);
+  const Utf16String text = RangeList(count);
   const CAnswerText answer{text.data(), text.data() + text.size()};
   for (auto _ : state) {
     size_t pos = 0;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench/BenchText.h"
-#include "core/ComPtr.h"
+#include "base/com/ComPtr.h"
 #include "enum/EnumArray.h"
 #include "enum/EnumHandOff.h"
 #include "symbols/SymbolRecord.h"
@@ -39,8 +39,8 @@ std::string Record(size_t i) {
   }
 }
 
-BenchText SymbolAnswer(size_t count) {
-  BenchText text;
+Utf16String SymbolAnswer(size_t count) {
+  Utf16String text;
   text.reserve(16 + count * 64);
   Append(text, "#2;");
   for (size_t i = 0; i < count; ++i) Append(text, Record(i));
@@ -48,7 +48,7 @@ BenchText SymbolAnswer(size_t count) {
 }
 
 // Reads every record into elements; false and a message on the first refusal.
-bool ParseAll(const BenchText& text, CRobEnumArray<RobSymbol>& elements, ULONG count, benchmark::State& state) {
+bool ParseAll(const Utf16String& text, CRobEnumArray<RobSymbol>& elements, ULONG count, benchmark::State& state) {
   if (FAILED(elements.Allocate(count))) {
     state.SkipWithError("no memory for the array");
     return false;
@@ -75,7 +75,7 @@ bool ParseAll(const BenchText& text, CRobEnumArray<RobSymbol>& elements, ULONG c
 
 void BM_ParseSymbolList(benchmark::State& state) {
   const ULONG count = static_cast<ULONG>(state.range(0));
-  const BenchText text = SymbolAnswer(count);
+  const Utf16String text = SymbolAnswer(count);
   for (auto _ : state) {
     CRobEnumArray<RobSymbol> elements;
     if (!ParseAll(text, elements, count, state)) break;
@@ -91,12 +91,12 @@ BENCHMARK(BM_ParseSymbolList)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(b
 // and every element fetched (deep copies, freed by the caller) in batches.
 void BM_SymbolListThroughEnumerator(benchmark::State& state) {
   const ULONG count = static_cast<ULONG>(state.range(0));
-  const BenchText text = SymbolAnswer(count);
+  const Utf16String text = SymbolAnswer(count);
   constexpr ULONG kBatch = 100;
   for (auto _ : state) {
     CRobEnumArray<RobSymbol> elements;
     if (!ParseAll(text, elements, count, state)) break;
-    CComRef<IEnumRobSymbol> symbols;
+    ComPtr<IEnumRobSymbol> symbols;
     if (FAILED(RobHandOffEnum(elements, symbols.Out()))) {
       state.SkipWithError("enumerator not made");
       break;

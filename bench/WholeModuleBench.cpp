@@ -18,8 +18,8 @@
 #include "bench/BenchText.h"
 #include "connection/scripted/ScriptedController.h"
 #include "connection/scripted/ScriptedFolderStore.h"
-#include "core/Bstr.h"
-#include "core/ComPtr.h"
+#include "base/com/Bstr.h"
+#include "base/com/ComPtr.h"
 #include "server/ObjectMap.h"
 #include "text/CodePageText.h"
 
@@ -65,14 +65,14 @@ class CScopedTemp {
   CScopedTemp& operator=(const CScopedTemp&) = delete;
 
  private:
-  BenchText m_old;
+  Utf16String m_old;
   bool m_had = false;
 };
 
 // Module text of about size characters: program lines with Latin-1 letters,
 // so the code-page conversion does real work both ways.
-BenchText ModuleText(size_t size) {
-  BenchText text;
+Utf16String ModuleText(size_t size) {
+  Utf16String text;
   text.reserve(size + 64);
   Append(text, "MODULE MainModule\r\n");
   for (size_t i = 0; text.size() < size; ++i) {
@@ -85,7 +85,7 @@ BenchText ModuleText(size_t size) {
   return text;
 }
 
-std::string Latin1(const BenchText& text) {
+std::string Latin1(const Utf16String& text) {
   std::string bytes(text.size(), '\0');
   for (size_t i = 0; i < text.size(); ++i) bytes[i] = static_cast<char>(text[i]);
   return bytes;
@@ -104,11 +104,11 @@ void BM_WholeModuleSetGetText(benchmark::State& state) {
   auto store = std::make_shared<ScriptedFolderStore>();
   ctl.SetFileStore(store);
 
-  CComRef<IClassFactory> factory;
-  CComRef<IRobKorvoModule> module;
-  CComRef<IRobKorvoText2> text;
+  ComPtr<IClassFactory> factory;
+  ComPtr<IRobKorvoModule> module;
+  ComPtr<IRobKorvoText2> text;
   CBstr url;
-  const BenchText urlText = BenchText(OLESTR("/ctrl1/KORVO/T_ROB1/MainModule"));
+  const Utf16String urlText = Utf16String(OLESTR("/ctrl1/KORVO/T_ROB1/MainModule"));
   url.Assign(urlText.data(), static_cast<UINT>(urlText.size()));
   if (FAILED(RobGetClassFactory(CLSID_RobKorvoModule8, IID_IClassFactory, factory.OutVoid())) ||
       FAILED(factory->CreateInstance(nullptr, IID_IRobKorvoModule, module.OutVoid())) ||
@@ -117,7 +117,7 @@ void BM_WholeModuleSetGetText(benchmark::State& state) {
     return;
   }
 
-  BenchText moduleText = ModuleText(size);
+  Utf16String moduleText = ModuleText(size);
   unsigned short* chars = reinterpret_cast<unsigned short*>(&moduleText[0]);
   for (auto _ : state) {
     ctl.ClearRecords();
@@ -128,7 +128,7 @@ void BM_WholeModuleSetGetText(benchmark::State& state) {
       state.SkipWithError("SetText failed");
       break;
     }
-    const ScriptedText uploaded = ctl.FileCalls().at(0).path2;
+    const Utf16String uploaded = ctl.FileCalls().at(0).path2;
     ctl.Answer(OLESTR("-CC 2 -FilePath \"") + uploaded + OLESTR("\""));
     CBstr got;
     if (text->GetText(nullptr, got.Out(), &cc) != S_OK || SysStringLen(got.Get()) != size) {
@@ -202,7 +202,7 @@ BENCHMARK(BM_PlainFileRoundTrip)->Arg(1 << 20)->Arg(3 << 20)->Arg(10 << 20)->Uni
 // they show which share of a transfer is not file work.
 void BM_TextToLatin1(benchmark::State& state) {
   const size_t size = static_cast<size_t>(state.range(0));
-  BenchText moduleText = ModuleText(size);
+  Utf16String moduleText = ModuleText(size);
   std::unique_ptr<BYTE[]> bytes(new BYTE[size]);
   for (auto _ : state) {
     ULONG bad = 0;

@@ -2,11 +2,11 @@
 
 #include <string_view>
 
-#include "core/wire/Scanner.h"
+#include "base/wire/Scanner.h"
 
 ULONG ParseChangeCount(const CAnswerText& text) {
-  static constexpr AnswerView kMarker = OLESTR("-CC ");
-  const AnswerView view = text.ScanView();
+  static constexpr Utf16View kMarker = OLESTR("-CC ");
+  const Utf16View view = text.ScanView();
   const size_t at = view.find(kMarker);
   if (at == view.npos) return kNoChangeCount;
   ULONG count = kNoChangeCount;
@@ -15,7 +15,7 @@ ULONG ParseChangeCount(const CAnswerText& text) {
 }
 
 bool ReadPositionRange(const CAnswerText& text, size_t* pos, RobPosExt* range) {
-  const AnswerView view = text.View();
+  const Utf16View view = text.View();
   if (*pos > view.size()) return false;
   LONG values[4];
   size_t used = 0;
@@ -32,7 +32,7 @@ bool ReadPositionRange(const CAnswerText& text, size_t* pos, RobPosExt* range) {
 }
 
 bool ReadListHeader(const CAnswerText& text, size_t* pos, CListHeader* header) {
-  const AnswerView view = text.View();
+  const Utf16View view = text.View();
   if (*pos > view.size()) return false;
   CListHeader read;
   size_t used = 0;

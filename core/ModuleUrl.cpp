@@ -1,6 +1,6 @@
 #include "core/ModuleUrl.h"
 
-#include "core/wire/Scanner.h"
+#include "base/wire/Scanner.h"
 
 bool ParseModuleUrl(const OLECHAR* text, size_t length, CModuleUrl& url) {
   OLECHAR controller[64];

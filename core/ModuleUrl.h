@@ -6,9 +6,9 @@
 #include "core/ObjectBase.h"
 
 struct CModuleUrl {
-  WireString controller;
-  WireString task;
-  WireString module;
+  Utf16String controller;
+  Utf16String task;
+  Utf16String module;
   size_t consumed = 0;  // characters of the text up to the module name's end
 };
 

@@ -1,6 +1,6 @@
 #include "core/ObjectBase.h"
 
-#include "core/Bstr.h"
+#include "base/com/Bstr.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ BSTR Concat(const OLECHAR* a, UINT aLen, const OLECHAR* b, UINT bLen, const OLEC
   return s;
 }
 
-WireString TraceItem(RobSource source, int line) { return WireFormat(OLESTR("%s[%d]; "), RobSourceName(source), line); }
+Utf16String TraceItem(RobSource source, int line) { return WireFormat(OLESTR("%s[%d]; "), RobSourceName(source), line); }
 
 }  // namespace
 
@@ -62,7 +62,7 @@ HRESULT CRobObjectBase::StoreReport(HRESULT hr, const OLECHAR* message, UINT len
                                     bool colon) {
   BSTR text = nullptr;
   try {
-    const WireString item = TraceItem(source, line);
+    const Utf16String item = TraceItem(source, line);
     const OLECHAR colonText[] = OLESTR(":");
     text = Concat(message, length, colonText, colon ? 1 : 0, item.data(), static_cast<UINT>(item.size()));
   } catch (const std::bad_alloc&) {
@@ -98,7 +98,7 @@ HRESULT CRobObjectBase::ReportConnectionError(IUnknown* outside, HRESULT failed,
 }
 
 HRESULT CRobObjectBase::AppendErrorTrace(HRESULT hr, RobSource source, int line) {
-  WireString item;
+  Utf16String item;
   try {
     item = TraceItem(source, line);
   } catch (const std::bad_alloc&) {
@@ -114,7 +114,7 @@ HRESULT CRobObjectBase::AppendErrorTrace(HRESULT hr, RobSource source, int line)
 }
 
 void CRobObjectBase::DebugTrace(const char* sourcePath, const OLECHAR* message) {
-  WireString path;
+  Utf16String path;
   for (const char* p = sourcePath; *p != 0; ++p) path.push_back(static_cast<OLECHAR>(static_cast<unsigned char>(*p)));
   OutputDebugStringW(OLESTR("ReleaseErrorTrace: \nFile: "));
   OutputDebugStringW(path.c_str());

@@ -8,9 +8,9 @@
 
 #include "RobConnection.h"
 #include "core/ReportSource.h"
-#include "core/wire/Formatter.h"
+#include "base/wire/Formatter.h"
+#include "base/com/Utf16.h"
 
-using WireString = std::basic_string<OLECHAR>;
 
 class CRobObjectBase {
  public:
@@ -27,7 +27,7 @@ class CRobObjectBase {
   // E_OUTOFMEMORY when the text could not be stored.
   template <class... Args>
   HRESULT ReportError(HRESULT hr, RobSource source, int line, const OLECHAR* format, const Args&... args) {
-    WireString message;
+    Utf16String message;
     if (!FormatMessageText(message, format, args...)) return StoreReport(E_OUTOFMEMORY, nullptr, 0, source, line, true);
     return StoreReport(hr, message.data(), static_cast<UINT>(message.size()), source, line, true);
   }
@@ -51,7 +51,7 @@ class CRobObjectBase {
 
  private:
   template <class... Args>
-  static bool FormatMessageText(WireString& out, const OLECHAR* format, const Args&... args) {
+  static bool FormatMessageText(Utf16String& out, const OLECHAR* format, const Args&... args) {
     try {
       out = WireFormat(format, args...);
     } catch (const std::bad_alloc&) {

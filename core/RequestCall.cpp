@@ -17,10 +17,10 @@ bool CRequestCall::RequireInit(const OLECHAR* message) {
 }
 
 bool CRequestCall::Post(const OLECHAR* verb, const OLECHAR* resource, const CBstr& args,
-                        CSmartStruct<RobOutParams>& out) {
+                        CRecord<RobOutParams>& out) {
   CBstr verbText, resourceText;
-  if (!verbText.Assign(verb, static_cast<UINT>(WireString::traits_type::length(verb))) ||
-      !resourceText.Assign(resource, static_cast<UINT>(WireString::traits_type::length(resource)))) {
+  if (!verbText.Assign(verb, static_cast<UINT>(Utf16String::traits_type::length(verb))) ||
+      !resourceText.Assign(resource, static_cast<UINT>(Utf16String::traits_type::length(resource)))) {
     m_hr = Complete(m_helper.ReportError(E_OUTOFMEMORY, m_source, m_line, OLESTR("")));
     return false;
   }

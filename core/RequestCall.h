@@ -13,9 +13,9 @@
 
 #include <new>
 
-#include "core/Bstr.h"
-#include "core/CallType.h"
-#include "core/SmartStruct.h"
+#include "base/com/Bstr.h"
+#include "base/com/CallType.h"
+#include "base/com/Record.h"
 #include "core/SymbolSearchBase.h"
 
 class CRequestCall {
@@ -55,7 +55,7 @@ class CRequestCall {
   // Sends the request; for a synchronous call decodes the answer with unpack
   // (HRESULT unpack(VARIANT*)) and returns the controller's verdict.
   template <class Unpack>
-  HRESULT Send(const OLECHAR* verb, const OLECHAR* resource, const WireString& args, Unpack&& unpack) {
+  HRESULT Send(const OLECHAR* verb, const OLECHAR* resource, const Utf16String& args, Unpack&& unpack) {
     CBstr argsText;
     if (!argsText.Assign(args.data(), static_cast<UINT>(args.size()))) {
       return m_hr = Complete(m_helper.ReportError(E_OUTOFMEMORY, m_source, m_line, OLESTR("")));
@@ -66,7 +66,7 @@ class CRequestCall {
   // the failure of that allocation in its own words.
   template <class Unpack>
   HRESULT Send(const OLECHAR* verb, const OLECHAR* resource, const CBstr& args, Unpack&& unpack) {
-    CSmartStruct<RobOutParams> out;
+    CRecord<RobOutParams> out;
     if (!Post(verb, resource, args, out)) return m_hr;
     if (IsAsync()) return m_hr = S_OK;
     if (out->result >= 0) {
@@ -77,11 +77,11 @@ class CRequestCall {
   }
   template <class Unpack>
   HRESULT Send(const OLECHAR* verb, const OLECHAR* resource, const OLECHAR* args, Unpack&& unpack) {
-    return Send(verb, resource, WireString(args), static_cast<Unpack&&>(unpack));
+    return Send(verb, resource, Utf16String(args), static_cast<Unpack&&>(unpack));
   }
 
   // The request without the decode step; false when it could not be sent.
-  bool Post(const OLECHAR* verb, const OLECHAR* resource, const CBstr& args, CSmartStruct<RobOutParams>& out);
+  bool Post(const OLECHAR* verb, const OLECHAR* resource, const CBstr& args, CRecord<RobOutParams>& out);
 
   bool IsAsync() const { return !IsSyncCall(m_rip); }
   RobInParams* InParams() const { return m_rip; }

@@ -1,11 +1,11 @@
 // The helper object's life and its binding to a module with Init.
 #include "core/RobKorvoModuleImpl.h"
 
-#include "core/Bstr.h"
-#include "core/ComPtr.h"
+#include "base/com/Bstr.h"
+#include "base/com/ComPtr.h"
 #include "core/ModuleUrl.h"
 #include "core/Report.h"
-#include "core/SmartStruct.h"
+#include "base/com/Record.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ bool StartsWith(const OLECHAR* text, size_t length, const OLECHAR* prefix) {
   return true;
 }
 
-bool SameText(BSTR stored, const WireString& text) {
+bool SameText(BSTR stored, const Utf16String& text) {
   CBstr candidate;
   if (!candidate.Assign(text.data(), static_cast<UINT>(text.size()))) return false;
   return VarBstrCmp(stored, candidate.Get(), LOCALE_USER_DEFAULT, 0) == static_cast<HRESULT>(VARCMP_EQ);
@@ -67,7 +67,7 @@ HRESULT CRobKorvoModuleImpl::BindUrl(BSTR URL) {
   const size_t length = TextLength(URL);
   if (length == 0) return ROB_REPORT_ERROR(E_INVALIDARG, OLESTR("Init. Invalid URL"));
 
-  WireString full;
+  Utf16String full;
   try {
     if (URL[0] == OLESTR('/')) {
       full.assign(URL, length);
@@ -93,7 +93,7 @@ HRESULT CRobKorvoModuleImpl::BindUrl(BSTR URL) {
 
   if (initialized) {
     if (SameText(moduleUrl, full)) return S_OK;
-    if (parsed.controller != WireString(controllerName, SysStringLen(controllerName))) {
+    if (parsed.controller != Utf16String(controllerName, SysStringLen(controllerName))) {
       return ROB_REPORT_ERROR(E_INVALIDARG, OLESTR("Init. Can't reinit to different controller"));
     }
     CBstr newUrl;
@@ -109,21 +109,21 @@ HRESULT CRobKorvoModuleImpl::BindUrl(BSTR URL) {
   return FirstInit(full, parsed.controller);
 }
 
-HRESULT CRobKorvoModuleImpl::FirstInit(const WireString& fullUrl, const WireString& controller) {
+HRESULT CRobKorvoModuleImpl::FirstInit(const Utf16String& fullUrl, const Utf16String& controller) {
   CBstr url, controllerText;
   if (!url.Assign(fullUrl.data(), static_cast<UINT>(fullUrl.size())) ||
       !controllerText.Assign(controller.data(), static_cast<UINT>(controller.size()))) {
     return ROB_REPORT_ERROR(E_OUTOFMEMORY, OLESTR(""));
   }
 
-  CComRef<IRobConnection> newConnection;
+  ComPtr<IRobConnection> newConnection;
   HRESULT outcome;
   {
-    CComRef<IRobConnectionManager> manager;
+    ComPtr<IRobConnectionManager> manager;
     outcome = CoCreateInstance(CLSID_RobConnectionManager, nullptr, CLSCTX_ALL, IID_IRobConnectionManager,
                                manager.OutVoid());
     if (SUCCEEDED(outcome)) {
-      CSmartStruct<RobOutParams> out;
+      CRecord<RobOutParams> out;
       outcome = manager->GetConnection(nullptr, out.Get(), url.Get(), IID_IRobConnection, newConnection.OutVoid());
       if (SUCCEEDED(outcome)) outcome = out->result;
       // A success without a connection is no connection.
@@ -132,7 +132,7 @@ HRESULT CRobKorvoModuleImpl::FirstInit(const WireString& fullUrl, const WireStri
   }
   if (FAILED(outcome)) return ROB_REPORT_ERROR(outcome, OLESTR("Init. Couldn't create controller connection!"));
 
-  CSmartStruct<RobOutParams> out;
+  CRecord<RobOutParams> out;
   HRESULT hr = newConnection->GetMaxMessageSize(nullptr, out.Get(), &maxMessageSize);
   if (FAILED(hr) || out->result < 0) {
     ROB_DEBUG_TRACE(OLESTR("CRobKorvoModuleImpl::Init. Failed to get max message size"));
@@ -146,7 +146,7 @@ HRESULT CRobKorvoModuleImpl::FirstInit(const WireString& fullUrl, const WireStri
   }
   out.Clear();
 
-  CComRef<IRobFile> newFile;
+  ComPtr<IRobFile> newFile;
   if (FAILED(newConnection->QueryInterface(IID_IRobFile, newFile.OutVoid())) || !newFile) {
     return ROB_REPORT_ERROR(E_FAIL, OLESTR("Init. Failed to query for IRobFile."));
   }

@@ -141,7 +141,7 @@ class CRobKorvoModuleImpl : public CRobSymbolSearch,
 
  private:
   HRESULT BindUrl(BSTR URL);
-  HRESULT FirstInit(const WireString& fullUrl, const WireString& controller);
+  HRESULT FirstInit(const Utf16String& fullUrl, const Utf16String& controller);
 
   // One Init at a time; URLs replaced by a re-bind, kept for requests that
   // may still be sending them.

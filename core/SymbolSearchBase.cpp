@@ -1,6 +1,6 @@
 #include "core/SymbolSearchBase.h"
 
-#include "core/SmartStruct.h"
+#include "base/com/Record.h"
 
 CRobSymbolSearch::~CRobSymbolSearch() = default;
 
@@ -11,7 +11,7 @@ const OLECHAR* CRobSymbolSearch::NotInitializedMessage(RobSource source) {
 
 HRESULT CRobSymbolSearch::CompleteFailedRequest(const RobInParams* pRip, HRESULT hr) {
   if (pRip == nullptr || pRip->pCallback == nullptr) return hr;
-  CSmartStruct<RobOutParams> out;
+  CRecord<RobOutParams> out;
   out->result = hr;
   out->userDef = pRip->userDef;
   out->reserved = 0;

@@ -19,7 +19,7 @@
 // array uses CRobEnumHandOff directly: Create() first, Give() at the end.
 #include <windows.h>
 
-#include "core/ComPtr.h"
+#include "base/com/ComPtr.h"
 #include "enum/EnumArray.h"
 #include "enum/RobEnum.h"
 
@@ -68,7 +68,7 @@ class CRobEnumHandOff {
     return hr;
   }
 
-  CComRef<RobEnum<T>> m_enum;
+  ComPtr<RobEnum<T>> m_enum;
   RobEnumStep m_failed = RobEnumStep::None;
 };
 

@@ -39,7 +39,7 @@
 
 #include "RobKorvoInternal.h"
 #include "RobKorvoModule.h"
-#include "core/ComPtr.h"
+#include "base/com/ComPtr.h"
 #include "enum/EnumArray.h"
 #include "enum/EnumElements.h"
 #include "server/ModuleLock.h"
@@ -165,7 +165,7 @@ class RobEnum final : public RobEnumImpl<T>, public IRobEnumInternal {
 
   // A new, empty enumerator, held by out (one reference). E_OUTOFMEMORY when
   // the object cannot be made.
-  static HRESULT Create(CComRef<RobEnum>& out) {
+  static HRESULT Create(ComPtr<RobEnum>& out) {
     RobEnum* made = new (std::nothrow) RobEnum();
     if (made == nullptr) return E_OUTOFMEMORY;
     made->AddRef();
@@ -196,7 +196,7 @@ class RobEnum final : public RobEnumImpl<T>, public IRobEnumInternal {
   HRESULT STDMETHODCALLTYPE Clone(Interface** ppenum) override {
     if (ppenum == nullptr) return E_POINTER;
     *ppenum = nullptr;
-    CComRef<RobEnum> clone;
+    ComPtr<RobEnum> clone;
     HRESULT hr = Create(clone);
     if (FAILED(hr)) return hr;
     IUnknown* cloneOwner =

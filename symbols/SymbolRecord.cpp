@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include "base/com/Utf16.h"
 
 namespace {
 
-using View = std::basic_string_view<OLECHAR>;
 
 // Both unions are read and freed through one layout table, so the members
 // they share must sit at the same place, and the block has one size.
@@ -146,14 +146,14 @@ constexpr FieldSpec kTask[] = {
 #undef ROB_AT
 
 struct TypeLayout {
-  View code;
+  Utf16View code;
   RobSymbolType type;
   const FieldSpec* fields;
   size_t count;
 };
 
 template <size_t N>
-constexpr TypeLayout Layout(View code, RobSymbolType type, const FieldSpec (&fields)[N]) {
+constexpr TypeLayout Layout(Utf16View code, RobSymbolType type, const FieldSpec (&fields)[N]) {
   return TypeLayout{code, type, fields, N};
 }
 
@@ -185,7 +185,7 @@ const TypeLayout* FindLayout(RobSymbolType type) {
   return nullptr;
 }
 
-const TypeLayout* FindLayout(View code) {
+const TypeLayout* FindLayout(Utf16View code) {
   for (const TypeLayout& layout : kTypes) {
     if (layout.code == code) return &layout;
   }
@@ -226,13 +226,13 @@ bool ReadULong(CRobSymbolCursor& cursor, ULONG* value) {
 
 // A text field of the properties part: every character up to the next ';',
 // none included, then the ';'.
-bool ReadTextField(CRobSymbolCursor& cursor, View* field) {
-  const View empty(cursor.Here(), 0);
+bool ReadTextField(CRobSymbolCursor& cursor, Utf16View* field) {
+  const Utf16View empty(cursor.Here(), 0);
   if (cursor.Literal(OLECHAR(';'))) {
     *field = empty;
     return true;
   }
-  View text;
+  Utf16View text;
   size_t used = 0;
   WireScan(cursor, OLESTR("%[^;];%n"), &text, &used);
   if (used == 0) return false;
@@ -242,9 +242,9 @@ bool ReadTextField(CRobSymbolCursor& cursor, View* field) {
 
 // A name, URL or type code: "%[^;];" with one character at least and at most
 // maxLength. The cursor stays where it was when the field is refused.
-bool ReadPartField(CRobSymbolCursor& cursor, size_t maxLength, View* field) {
+bool ReadPartField(CRobSymbolCursor& cursor, size_t maxLength, Utf16View* field) {
   const size_t start = cursor.Position();
-  View text;
+  Utf16View text;
   size_t used = 0;
   WireScan(cursor, OLESTR("%[^;];%n"), &text, &used);
   if (used == 0) return false;
@@ -256,12 +256,12 @@ bool ReadPartField(CRobSymbolCursor& cursor, size_t maxLength, View* field) {
   return true;
 }
 
-BSTR NewText(View text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
+BSTR NewText(Utf16View text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
 
 HRESULT ReadTextPart(int parts, int bit, size_t maxLength, CRobSymbolCursor& cursor, BSTR* text) {
   *text = nullptr;
   if ((parts & bit) == 0) return S_OK;
-  View field;
+  Utf16View field;
   if (!ReadPartField(cursor, maxLength, &field)) return E_INVALIDARG;
   *text = NewText(field);
   return *text != nullptr ? S_OK : E_OUTOFMEMORY;
@@ -292,7 +292,7 @@ HRESULT ReadFields(const TypeLayout& layout, int version, bool second, CRobSymbo
       }
       case FieldKind::Text:
       case FieldKind::Skip: {
-        View field;
+        Utf16View field;
         if (!ReadTextField(cursor, &field)) return E_INVALIDARG;
         if (entry.kind == FieldKind::Skip) break;
         const BSTR text = NewText(field);
@@ -401,7 +401,7 @@ HRESULT CRobSymbolUtils::ParseSymbolType(int parts, int version, CRobSymbolCurso
   if (pSymbol == nullptr) return E_POINTER;
   pSymbol->props.type = RobSymbolType_NoSymbol;
   if ((parts & RobSymbolPart_Type) == 0) return S_OK;
-  View code;
+  Utf16View code;
   if (!ReadPartField(cursor, kTypeCodeMax, &code)) return E_INVALIDARG;
   const TypeLayout* layout = FindLayout(code);
   if (layout == nullptr) return E_INVALIDARG;

@@ -23,14 +23,14 @@
 //
 // Ownership on failure: `ParseSymbol` empties the out record before it reads,
 // so a record that failed half-way holds only what was read and is released
-// with `FreeRobSymbol` (or by the `CSmartStruct<RobSymbol>` or enumerator
+// with `FreeRobSymbol` (or by the `CRecord<RobSymbol>` or enumerator
 // array that holds it). Every allocation that fails, a text field of the
 // properties included, makes the reader return E_OUTOFMEMORY.
 #include <windows.h>
 #include <oleauto.h>
 
 #include "RobKorvoModule.h"
-#include "core/wire/Scanner.h"
+#include "base/wire/Scanner.h"
 
 using CRobSymbolCursor = WireCursor<OLECHAR>;
 

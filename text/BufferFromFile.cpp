@@ -3,11 +3,11 @@
 // the length of the request.
 #include <new>
 
-#include "core/Bstr.h"
+#include "base/com/Bstr.h"
 #include "core/Report.h"
 #include "core/RequestCall.h"
 #include "core/RobKorvoModuleImpl.h"
-#include "core/SmartStruct.h"
+#include "base/com/Record.h"
 #include "core/TransferInParams.h"
 #include "core/AnswerText.h"
 #include "text/ControllerTempPath.h"
@@ -20,7 +20,7 @@ constexpr RobSource kReportSource = RobSource::KorvoModule;
 constexpr char kControllerPrefix[] = "ctrl:";
 constexpr size_t kControllerPrefixLength = sizeof(kControllerPrefix) - 1;
 
-bool NamesControllerFile(AnswerView name) {
+bool NamesControllerFile(Utf16View name) {
   if (name.size() < kControllerPrefixLength) return false;
   for (size_t i = 0; i < kControllerPrefixLength; ++i) {
     OLECHAR c = name[i];
@@ -37,7 +37,7 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::CopyFileToBuffer(RobInParams* pRi
   if (!call.CheckCallback()) return call.Result();
   if (!call.RequireInit()) return call.Result();
   if (call.IsAsync()) return call.Fail(E_INVALIDARG, __LINE__, OLESTR("CopyFileToBuffer. Asynchronous not allowed"));
-  const AnswerView name = filename == nullptr ? AnswerView() : AnswerView(filename, SysStringLen(filename));
+  const Utf16View name = filename == nullptr ? Utf16View() : Utf16View(filename, SysStringLen(filename));
   if (name.empty() || name[0] == 0)
     return call.Fail(E_INVALIDARG, __LINE__, OLESTR("CopyFileToBuffer. Empty filepath"));
 
@@ -53,17 +53,17 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::CopyFileToBuffer(RobInParams* pRi
       // failure rather than an earlier one.
       return call.Fail(E_INVALIDARG, __LINE__, OLESTR("%s"), kBackslash);
     }
-    const AnswerView rest = name.substr(kControllerPrefixLength);
+    const Utf16View rest = name.substr(kControllerPrefixLength);
     if (!path.Assign(rest.data(), static_cast<UINT>(rest.size())))
       return call.Fail(E_OUTOFMEMORY, __LINE__, OLESTR(""));
   } else {
-    WireString remote;
+    Utf16String remote;
     const HRESULT made = MakeControllerTempPath(&remote);
     if (FAILED(made)) return call.Fail(made, __LINE__, OLESTR(""));
     if (!path.Assign(remote.data(), static_cast<UINT>(remote.size()))) {
       return call.Fail(E_OUTOFMEMORY, __LINE__, OLESTR(""));
     }
-    CSmartStruct<RobOutParams> put;
+    CRecord<RobOutParams> put;
     const HRESULT hr = file->PutFile(own.Get(), put.Get(), filename, path.Get());
     // After a failed upload there is nothing to remove.
     if (FAILED(hr)) return call.Complete(ReportConnectionError(file, hr, kReportSource, __LINE__));
@@ -71,7 +71,7 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::CopyFileToBuffer(RobInParams* pRi
   }
 
   CBstr verb, resource;
-  CSmartStruct<RobOutParams> out;
+  CRecord<RobOutParams> out;
   HRESULT result = S_OK;
   bool answered = false;
   if (!verb.Assign(OLESTR("SET"), 3) || !resource.Assign(OLESTR("CopyFileToBuffer"), 16)) {
@@ -86,7 +86,7 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::CopyFileToBuffer(RobInParams* pRi
     }
   }
   if (!onController) {
-    CSmartStruct<RobOutParams> removed;
+    CRecord<RobOutParams> removed;
     file->RemoveFile(own.Get(), removed.Get(), path.Get());  // its outcome does not change the result
   }
   if (answered) result = ReportAnswerError(out.Get(), kReportSource, __LINE__);

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/Bstr.h"
+#include "base/com/Bstr.h"
 
 bool TextToLatin1(const unsigned short* text, ULONG count, BYTE* bytes, ULONG* badIndex) {
   // Blocks without an early exit, so the copy can be vectorised; only a

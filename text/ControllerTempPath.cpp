@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "core/wire/Formatter.h"
+#include "base/wire/Formatter.h"
 
 HRESULT MakeControllerTempPath(std::basic_string<OLECHAR>* path) {
   GUID guid;

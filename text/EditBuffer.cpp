@@ -15,7 +15,7 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::CopyToBuffer(RobInParams* pRip, R
   CRequestCall call(*this, kReportSource, pRip, __LINE__);
   if (!call.CheckCallback()) return call.Result();
   if (!call.RequireInit()) return call.Result();
-  WireString args;
+  Utf16String args;
   try {
     args = WireFormat(OLESTR("-BegPos %d,%d -EndPos %d,%d"), WireNumber(range.startPos.line),
                       WireNumber(range.startPos.col), WireNumber(range.endPos.line), WireNumber(range.endPos.col));
@@ -45,7 +45,7 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::PasteFromBuffer(RobInParams* pRip
   }
   // The paste never sends "Before", whatever the coclass.
   const CEditPlacement place = PlaceEdit(repMode, range, false);
-  WireString args;
+  Utf16String args;
   try {
     args = WireFormat(OLESTR("-InsMode %s -BegPos %d,%d -EndPos %d,%d -QMode %s"), place.keyword,
                       WireNumber(place.range.startPos.line), WireNumber(place.range.startPos.col),

@@ -27,7 +27,7 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackModuleAttributes(VARIANT* v
   if (!call.RequireInit()) return call.Result();
   CAnswerText text;
   if (!call.Text(var, OLESTR("UnpackModuleAttributes. Invalid variant"), text)) return call.Result();
-  const AnswerView view = text.View();
+  const Utf16View view = text.View();
   ULONG bit = 1;
   for (size_t i = 0; i < kAttributeCount; ++i, bit <<= 1) {
     const OLECHAR c = i < view.size() ? view[i] : OLECHAR(0);

@@ -1,9 +1,9 @@
 #include "text/ModuleChange.h"
 
 #include "core/AnswerReaders.h"
-#include "core/Bstr.h"
+#include "base/com/Bstr.h"
 #include "core/UnpackCall.h"
-#include "core/wire/Scanner.h"
+#include "base/wire/Scanner.h"
 #include "core/AnswerText.h"
 
 namespace {
@@ -11,7 +11,7 @@ constexpr RobSource kReportSource = RobSource::KorvoModule;
 }
 
 HRESULT ReadModuleChangeAnswer(CRobSymbolSearch& helper, VARIANT* answer, BSTR* pNewModuleName, ULONG* pCC) {
-  static constexpr AnswerView kMarker = OLESTR("-NewModuleName ");
+  static constexpr Utf16View kMarker = OLESTR("-NewModuleName ");
   CUnpackCall call(helper, kReportSource, __LINE__);
   if (!call.Begin(pNewModuleName, pCC)) return call.Result();
   *pCC = kNoChangeCount;
@@ -19,11 +19,11 @@ HRESULT ReadModuleChangeAnswer(CRobSymbolSearch& helper, VARIANT* answer, BSTR* 
   if (!call.RequireInit()) return call.Result();
   CAnswerText text;
   if (!call.Text(answer, OLESTR("UnpackSetText. Empty variant"), text)) return call.Result();
-  const AnswerView view = text.ScanView();  // up to a null character, as every scan reads it
+  const Utf16View view = text.ScanView();  // up to a null character, as every scan reads it
   const size_t at = view.find(kMarker);
   CBstr name;
   if (at != view.npos) {
-    AnswerView word;
+    Utf16View word;
     if (WireScan(view.substr(at), OLESTR("-NewModuleName %32s"), &word) != 1) {
       return call.Fail(E_FAIL, __LINE__, OLESTR("UnpackSetText: Could not read the new module name"));
     }

@@ -3,7 +3,7 @@
 #include "core/RequestCall.h"
 #include "core/RobKorvoModuleImpl.h"
 #include "core/UnpackCall.h"
-#include "core/wire/Scanner.h"
+#include "base/wire/Scanner.h"
 #include "core/AnswerText.h"
 
 namespace {
@@ -41,14 +41,14 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::GetSyncPersStatus(RobInParams* pR
 }
 
 HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackSyncPersStatus(VARIANT* var, LONG* pSync) {
-  static constexpr AnswerView kMarker = OLESTR("-Status ");
+  static constexpr Utf16View kMarker = OLESTR("-Status ");
   CUnpackCall call(*this, kReportSource, __LINE__);
   if (!call.Begin(pSync)) return call.Result();
   *pSync = 0;
   if (!call.RequireInit()) return call.Result();
   CAnswerText text;
   if (!call.Text(var, OLESTR("Bad VARIANT"), text)) return call.Result();
-  const AnswerView view = text.ScanView();  // up to a null character, as every scan reads it
+  const Utf16View view = text.ScanView();  // up to a null character, as every scan reads it
   const size_t at = view.find(kMarker);
   if (at == view.npos) return call.Fail(E_FAIL, __LINE__, OLESTR("Bad VARIANT, No Status in answer"));
   LONG status = 0;

@@ -6,7 +6,7 @@
 #include "core/RequestCall.h"
 #include "core/RobKorvoModuleImpl.h"
 #include "core/UnpackCall.h"
-#include "core/wire/Scanner.h"
+#include "base/wire/Scanner.h"
 #include "core/AnswerText.h"
 #include "text/EditPlacement.h"
 #include "text/RequestSize.h"
@@ -24,11 +24,11 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::SearchText(RobInParams* pRip, Rob
   *pResultStart = RobPos{0, 0};
 
   // The search text ends at its first null; a null BSTR is empty.
-  const AnswerView searched = text == nullptr ? AnswerView() : [&] {
-    const AnswerView all(text, SysStringLen(text));
+  const Utf16View searched = text == nullptr ? Utf16View() : [&] {
+    const Utf16View all(text, SysStringLen(text));
     return all.substr(0, all.find(OLECHAR(0)));
   }();
-  WireString request;
+  Utf16String request;
   try {
     request = WireFormat(OLESTR("-BegPos %d,%d -Text \""), WireNumber(searchStart.line), WireNumber(searchStart.col));
   } catch (const std::bad_alloc&) {

@@ -2,7 +2,7 @@
 
 #include <objbase.h>
 
-#include "core/wire/Formatter.h"
+#include "base/wire/Formatter.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "core/RequestCall.h"
 #include "core/RobKorvoModuleImpl.h"
 #include "core/UnpackCall.h"
-#include "core/wire/Scanner.h"
+#include "base/wire/Scanner.h"
 #include "core/AnswerText.h"
 
 namespace {

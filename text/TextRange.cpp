@@ -4,11 +4,11 @@
 #include <new>
 
 #include "core/AnswerReaders.h"
-#include "core/Bstr.h"
+#include "base/com/Bstr.h"
 #include "core/RequestCall.h"
 #include "core/RobKorvoModuleImpl.h"
 #include "core/UnpackCall.h"
-#include "core/wire/Scanner.h"
+#include "base/wire/Scanner.h"
 #include "core/AnswerText.h"
 #include "text/EditPlacement.h"
 #include "text/ModuleChange.h"
@@ -39,7 +39,7 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::SetTextRange(RobInParams* pRip, R
   }
   const CEditPlacement place = PlaceEdit(repMode, range, classVersion > kLastVersionWithoutBefore);
 
-  WireString request;
+  Utf16String request;
   try {
     request = WireFormat(OLESTR("-InsMode %s -BegPos %d,%d -EndPos %d,%d -QMode %s -Text %d "), place.keyword,
                          WireNumber(place.range.startPos.line), WireNumber(place.range.startPos.col),
@@ -83,7 +83,7 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::GetTextRange(RobInParams* pRip, R
   *pCC = kNoChangeCount;
   if (!call.RequireInit()) return call.Result();
   if (pRange == nullptr) return call.Fail(E_INVALIDARG, __LINE__, OLESTR(""));
-  WireString args;
+  Utf16String args;
   try {
     args =
         WireFormat(OLESTR("-BegPos %d,%d -EndPos %d,%d"), WireNumber(pRange->startPos.line),
@@ -108,7 +108,7 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackGetTextRange(VARIANT* var, 
 
   // The header is whole only with its closing ";", which %n confirms.
   constexpr size_t kUnread = size_t(-1);
-  const AnswerView view = text.View();
+  const Utf16View view = text.View();
   RobPosExt range{};
   LONG status = 0;
   ULONG cc = kNoChangeCount;

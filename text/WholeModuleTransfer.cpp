@@ -8,18 +8,19 @@
 #include <string_view>
 
 #include "core/AnswerReaders.h"
-#include "core/Bstr.h"
+#include "base/com/Bstr.h"
 #include "core/Callback.h"
 #include "core/RequestCall.h"
 #include "core/RobKorvoModuleImpl.h"
-#include "core/SmartStruct.h"
+#include "base/com/Record.h"
 #include "core/TransferInParams.h"
-#include "core/wire/Scanner.h"
+#include "base/wire/Scanner.h"
 #include "text/CleanupInParams.h"
 #include "text/CodePageText.h"
 #include "text/ControllerTempPath.h"
 #include "text/ModuleChange.h"
 #include "text/TempFile.h"
+#include "base/com/Utf16.h"
 
 namespace {
 
@@ -27,12 +28,11 @@ constexpr RobSource kReportSource = RobSource::KorvoModule;
 constexpr HRESULT kTextNotLatin1 = static_cast<HRESULT>(0xC0040408);
 constexpr HRESULT kTempFileFailed = static_cast<HRESULT>(0xC0040604);
 
-using TextView = std::basic_string_view<OLECHAR>;
 
 // Sends one "Text" request. *reached tells whether the connection was called,
 // so the caller knows whose failure it reports.
 HRESULT SendTextRequest(IRobConnection* connection, BSTR moduleUrl, RobInParams* rip, RobOutParams* out,
-                        const OLECHAR* verb, const WireString& args, bool* reached) {
+                        const OLECHAR* verb, const Utf16String& args, bool* reached) {
   *reached = false;
   CBstr verbText, resourceText, argsText;
   if (!verbText.Assign(verb, static_cast<UINT>(std::char_traits<OLECHAR>::length(verb))) ||
@@ -46,7 +46,7 @@ HRESULT SendTextRequest(IRobConnection* connection, BSTR moduleUrl, RobInParams*
 // Removes a controller temporary file; the outcome changes no result.
 void RemoveControllerFile(IRobFile* file, const RobInParams* caller, BSTR controllerPath) {
   RobInParams cleanup = CleanupInParams(caller);
-  CSmartStruct<RobOutParams> out;
+  CRecord<RobOutParams> out;
   file->RemoveFile(&cleanup, out.Get(), controllerPath);
 }
 
@@ -54,7 +54,7 @@ bool MakeBstr(const local_file::Path& text, CBstr* out) {
   return out->Assign(text.data(), static_cast<UINT>(text.size()));
 }
 
-bool StartsWith(TextView text, TextView prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool StartsWith(Utf16View text, Utf16View prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // Reads the GetText answer into the caller's text: from the answer itself, or
 // from the controller file it names, which is downloaded into a local
@@ -66,7 +66,7 @@ HRESULT UnpackGetText(CRobKorvoModuleImpl& helper, IRobFile* file, const RobInPa
   if (answer == nullptr || V_VT(answer) != VT_BSTR || V_BSTR(answer) == nullptr) {
     return helper.ReportError(E_FAIL, kReportSource, __LINE__, OLESTR("Empty variant"));
   }
-  const TextView text(V_BSTR(answer), SysStringLen(V_BSTR(answer)));
+  const Utf16View text(V_BSTR(answer), SysStringLen(V_BSTR(answer)));
 
   size_t pos = 0;
   ULONG cc = kNoChangeCount;
@@ -79,12 +79,12 @@ HRESULT UnpackGetText(CRobKorvoModuleImpl& helper, IRobFile* file, const RobInPa
     pos = text.find(OLECHAR('-'), pos);
     if (pos == text.npos) return helper.ReportError(E_FAIL, kReportSource, __LINE__, OLESTR("Bad data"));
   }
-  const TextView rest = text.substr(pos);
+  const Utf16View rest = text.substr(pos);
 
-  static constexpr TextView kInline = OLESTR("-Text;");
+  static constexpr Utf16View kInline = OLESTR("-Text;");
   if (StartsWith(rest, kInline)) {
     CBstr inlineText;
-    const TextView body = rest.substr(kInline.size());
+    const Utf16View body = rest.substr(kInline.size());
     if (!inlineText.Assign(body.data(), static_cast<UINT>(body.size()))) {
       return helper.ReportError(E_OUTOFMEMORY, kReportSource, __LINE__, OLESTR(""));
     }
@@ -121,7 +121,7 @@ HRESULT UnpackGetText(CRobKorvoModuleImpl& helper, IRobFile* file, const RobInPa
     return helper.ReportError(E_OUTOFMEMORY, kReportSource, __LINE__, OLESTR(""));
   }
 
-  CSmartStruct<RobOutParams> got;
+  CRecord<RobOutParams> got;
   HRESULT hr = file->GetFile(transfer, got.Get(), controllerPath.Get(), localPath.Get());
   if (FAILED(hr)) hr = helper.ReportConnectionError(file, hr, kReportSource, __LINE__);
   RemoveControllerFile(file, caller, controllerPath.Get());
@@ -180,7 +180,7 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::SetText(RobInParams* pRip, ULONG 
   CLocalTempFile local;
   CLocalTempFile::Outcome created = CLocalTempFile::Outcome::NoDirectory;
   CBstr localPath, controllerPath;
-  WireString args;
+  Utf16String args;
   try {
     local_file::Path controller;
     const HRESULT made = MakeControllerTempPath(&controller);
@@ -209,7 +209,7 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::SetText(RobInParams* pRip, ULONG 
   if (!MakeBstr(local.Path(), &localPath)) return call.Fail(E_OUTOFMEMORY, __LINE__, OLESTR(""));
 
   HRESULT hr;
-  CSmartStruct<RobOutParams> put;
+  CRecord<RobOutParams> put;
   {
     CTransferInParams transfer(callback, pRip);
     hr = file->PutFile(transfer.Get(), put.Get(), localPath.Get(), controllerPath.Get());
@@ -219,7 +219,7 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::SetText(RobInParams* pRip, ULONG 
   if (FAILED(hr)) return call.Complete(hr);
   if (put->result < 0) return call.Complete(ReportAnswerError(put.Get(), kReportSource, __LINE__));
 
-  CSmartStruct<RobOutParams> out;
+  CRecord<RobOutParams> out;
   bool reached = false;
   hr = SendTextRequest(connection, moduleUrl, pRip, out.Get(), OLESTR("Set"), args, &reached);
   if (FAILED(hr)) {
@@ -247,9 +247,9 @@ HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::GetText(RobInParams* pRip, BSTR* 
   if (call.IsAsync()) return call.Fail(E_INVALIDARG, __LINE__, OLESTR("GetText. Only Sync calltype supported"));
 
   CTransferInParams transfer(callback, pRip);
-  CSmartStruct<RobOutParams> out;
+  CRecord<RobOutParams> out;
   bool reached = false;
-  HRESULT hr = SendTextRequest(connection, moduleUrl, transfer.Get(), out.Get(), OLESTR("Get"), WireString(), &reached);
+  HRESULT hr = SendTextRequest(connection, moduleUrl, transfer.Get(), out.Get(), OLESTR("Get"), Utf16String(), &reached);
   if (FAILED(hr)) {
     return call.Complete(reached ? ReportConnectionError(connection, hr, kReportSource, __LINE__)
                                  : ReportError(E_OUTOFMEMORY, kReportSource, __LINE__, OLESTR("")));

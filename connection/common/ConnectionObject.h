@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "RobConnection.h"
-#include "connection/common/ComObject.h"
+#include "base/com/ComObject.h"
 
 namespace rob_connection {
 

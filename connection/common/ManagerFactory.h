@@ -7,8 +7,8 @@
 #include <new>
 #include <utility>
 
-#include "connection/common/ComObject.h"
-#include "connection/common/QueryTable.h"
+#include "base/com/ComObject.h"
+#include "base/com/QueryTable.h"
 
 namespace rob_connection {
 

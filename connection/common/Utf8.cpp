@@ -36,8 +36,8 @@ std::string ToUtf8(const OLECHAR* text, size_t length) {
 
 std::string ToUtf8(BSTR text) { return text == nullptr ? std::string() : ToUtf8(text, SysStringLen(text)); }
 
-Text16 FromUtf8(const std::string& text) {
-  Text16 out;
+Utf16String FromUtf8(const std::string& text) {
+  Utf16String out;
   out.reserve(text.size());
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();

@@ -5,11 +5,11 @@
 #include <oleauto.h>
 
 #include <string>
+#include "base/com/Utf16.h"
 
-using Text16 = std::basic_string<OLECHAR>;
 
 std::string ToUtf8(const OLECHAR* text, size_t length);
-inline std::string ToUtf8(const Text16& text) { return ToUtf8(text.data(), text.size()); }
+inline std::string ToUtf8(const Utf16String& text) { return ToUtf8(text.data(), text.size()); }
 std::string ToUtf8(BSTR text);
 // Invalid UTF-8 bytes become U+FFFD.
-Text16 FromUtf8(const std::string& text);
+Utf16String FromUtf8(const std::string& text);

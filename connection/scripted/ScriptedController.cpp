@@ -85,7 +85,7 @@ void ScriptedController::Script(const ScriptedAnswer& answer) {
   m_state->answers.push_back(answer);
 }
 
-void ScriptedController::Answer(const ScriptedText& text, HRESULT result) {
+void ScriptedController::Answer(const Utf16String& text, HRESULT result) {
   ScriptedAnswer answer;
   answer.result = result;
   answer.hasText = true;
@@ -99,7 +99,7 @@ void ScriptedController::AnswerNoText(HRESULT result) {
   Script(answer);
 }
 
-void ScriptedController::FailSend(HRESULT hr, const ScriptedText& errorText) {
+void ScriptedController::FailSend(HRESULT hr, const Utf16String& errorText) {
   ScriptedAnswer answer;
   answer.callHr = hr;
   answer.text = errorText;
@@ -117,7 +117,7 @@ void ScriptedController::FileAnswer(HRESULT result) {
   ScriptFile(answer);
 }
 
-void ScriptedController::FileAnswer(const ScriptedText& text, HRESULT result) {
+void ScriptedController::FileAnswer(const Utf16String& text, HRESULT result) {
   ScriptedAnswer answer;
   answer.result = result;
   answer.hasText = true;
@@ -125,7 +125,7 @@ void ScriptedController::FileAnswer(const ScriptedText& text, HRESULT result) {
   ScriptFile(answer);
 }
 
-void ScriptedController::FailFile(HRESULT hr, const ScriptedText& errorText) {
+void ScriptedController::FailFile(HRESULT hr, const Utf16String& errorText) {
   ScriptedAnswer answer;
   answer.callHr = hr;
   answer.text = errorText;
@@ -172,7 +172,7 @@ std::vector<ScriptedFileCall> ScriptedController::FileCalls() const {
   return m_state->fileCalls;
 }
 
-std::vector<ScriptedText> ScriptedController::ConnectionUrls() const {
+std::vector<Utf16String> ScriptedController::ConnectionUrls() const {
   std::lock_guard<std::mutex> hold(m_state->lock);
   return m_state->connectionUrls;
 }
@@ -208,4 +208,4 @@ void ScriptedController::ClearRecords() {
   m_state->sizeQueries = 0;
 }
 
-std::string ScriptedUtf8(const ScriptedText& text) { return ToUtf8(text.data(), text.size()); }
+std::string ScriptedUtf8(const Utf16String& text) { return ToUtf8(text.data(), text.size()); }

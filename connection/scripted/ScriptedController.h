@@ -19,8 +19,8 @@
 
 #include "RobConnection.h"
 #include "connection/common/ClassRegistration.h"
+#include "base/com/Utf16.h"
 
-using ScriptedText = std::basic_string<OLECHAR>;
 
 // (value1, value2) of one OnNotify; the third argument is the call's userDef.
 using ScriptedNotifications = std::vector<std::pair<ULONG, ULONG>>;
@@ -32,7 +32,7 @@ struct ScriptedAnswer {
   HRESULT callHr = S_OK;
   HRESULT result = S_OK;  // written to RobOutParams::result
   bool hasText = false;   // VT_BSTR answer when set, VT_EMPTY otherwise
-  ScriptedText text;
+  Utf16String text;
 };
 
 struct ScriptedOptions {
@@ -49,7 +49,7 @@ struct ScriptedOptions {
 
 struct ScriptedRequest {
   ULONG seq = 0;  // 1-based, counted over requests and file calls together
-  ScriptedText verb, url, resource, args;
+  Utf16String verb, url, resource, args;
   bool hadInParams = false;
   RobInParams inParams{};  // a copy; all zero when the call had none
 };
@@ -61,7 +61,7 @@ struct ScriptedFileCall {
   ScriptedFileKind kind = ScriptedFileKind::Put;
   // Put: local path, controller path. Get: controller path, local path.
   // Remove: controller path, second empty. The order of the interface.
-  ScriptedText path1, path2;
+  Utf16String path1, path2;
   bool hadInParams = false;
   RobInParams inParams{};
 };
@@ -91,16 +91,16 @@ class ScriptedController {
 
   // Requests, answered in the order queued. With an empty queue a request is
   // answered result E_FAIL, text "no scripted answer for <verb> <resource> <args>".
-  void Answer(const ScriptedText& text, HRESULT result = S_OK);
+  void Answer(const Utf16String& text, HRESULT result = S_OK);
   void AnswerNoText(HRESULT result);
-  void FailSend(HRESULT hr, const ScriptedText& errorText = ScriptedText());
+  void FailSend(HRESULT hr, const Utf16String& errorText = Utf16String());
   void Script(const ScriptedAnswer& answer);
 
   // File calls, the same way. With an empty queue a file call goes to the file
   // store if one is set, else succeeds with result S_OK and does nothing.
   void FileAnswer(HRESULT result = S_OK);
-  void FileAnswer(const ScriptedText& text, HRESULT result = S_OK);
-  void FailFile(HRESULT hr, const ScriptedText& errorText = ScriptedText());
+  void FileAnswer(const Utf16String& text, HRESULT result = S_OK);
+  void FailFile(HRESULT hr, const Utf16String& errorText = Utf16String());
   void ScriptFile(const ScriptedAnswer& answer);
   void SetFileStore(std::shared_ptr<ScriptedFileStore> store);
 
@@ -125,7 +125,7 @@ class ScriptedController {
 
   std::vector<ScriptedRequest> Requests() const;
   std::vector<ScriptedFileCall> FileCalls() const;
-  std::vector<ScriptedText> ConnectionUrls() const;  // every GetConnection, failed ones too
+  std::vector<Utf16String> ConnectionUrls() const;  // every GetConnection, failed ones too
   // Connections handed out by GetConnection (with a negative
   // getConnectionResult too: the caller gets one and must release it).
   std::size_t ConnectionsCreated() const;
@@ -144,4 +144,4 @@ class ScriptedController {
 };
 
 // UTF-8 of a recorded text, for readable test failures.
-std::string ScriptedUtf8(const ScriptedText& text);
+std::string ScriptedUtf8(const Utf16String& text);

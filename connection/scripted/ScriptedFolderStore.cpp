@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ScriptedAnswer Outcome(HRESULT result, const OLECHAR* what, const ScriptedText& path) {
+ScriptedAnswer Outcome(HRESULT result, const OLECHAR* what, const Utf16String& path) {
   ScriptedAnswer answer;
   answer.result = result;
   answer.hasText = true;
@@ -22,7 +22,7 @@ ScriptedAnswer Outcome(HRESULT result, const OLECHAR* what, const ScriptedText& 
   return answer;
 }
 
-ScriptedAnswer LocalFailure(const OLECHAR* what, const ScriptedText& path) {
+ScriptedAnswer LocalFailure(const OLECHAR* what, const Utf16String& path) {
   ScriptedAnswer answer;
   answer.callHr = E_FAIL;
   answer.text = what;
@@ -30,7 +30,7 @@ ScriptedAnswer LocalFailure(const OLECHAR* what, const ScriptedText& path) {
   return answer;
 }
 
-fs::path LocalPath(const ScriptedText& text) { return fs::path(text); }
+fs::path LocalPath(const Utf16String& text) { return fs::path(text); }
 
 fs::path NewFolder() {
   static std::atomic<unsigned> counter{0};
@@ -67,13 +67,13 @@ bool ScriptedWriteFile(const fs::path& path, const std::string& bytes) {
   return !out.fail();
 }
 
-ScriptedText ScriptedPathText(const fs::path& path) {
+Utf16String ScriptedPathText(const fs::path& path) {
   if constexpr (std::is_same_v<OLECHAR, wchar_t>) {
     const std::wstring text = path.generic_wstring();
-    return ScriptedText(text.begin(), text.end());
+    return Utf16String(text.begin(), text.end());
   } else {
     const std::u16string text = path.generic_u16string();
-    return ScriptedText(text.begin(), text.end());
+    return Utf16String(text.begin(), text.end());
   }
 }
 
@@ -87,14 +87,14 @@ ScriptedFolderStore::~ScriptedFolderStore() {
   fs::remove_all(m_root, error);
 }
 
-bool ScriptedFolderStore::Map(const ScriptedText& controllerPath, fs::path* out) const {
+bool ScriptedFolderStore::Map(const Utf16String& controllerPath, fs::path* out) const {
   fs::path mapped = m_root;
   bool any = false;
   size_t start = 0;
   while (start <= controllerPath.size()) {
     size_t end = controllerPath.find(OLECHAR('/'), start);
-    if (end == ScriptedText::npos) end = controllerPath.size();
-    const ScriptedText segment = controllerPath.substr(start, end - start);
+    if (end == Utf16String::npos) end = controllerPath.size();
+    const Utf16String segment = controllerPath.substr(start, end - start);
     start = end + 1;
     if (segment.empty()) continue;
     if (segment == OLESTR(".") || segment == OLESTR("..")) return false;
@@ -110,7 +110,7 @@ bool ScriptedFolderStore::Map(const ScriptedText& controllerPath, fs::path* out)
 }
 
 ScriptedAnswer ScriptedFolderStore::Serve(const ScriptedFileCall& call) {
-  const ScriptedText& controllerPath = call.kind == ScriptedFileKind::Put ? call.path2 : call.path1;
+  const Utf16String& controllerPath = call.kind == ScriptedFileKind::Put ? call.path2 : call.path1;
   fs::path stored;
   if (!Map(controllerPath, &stored)) return Outcome(E_INVALIDARG, OLESTR("bad controller path "), controllerPath);
   std::error_code error;
@@ -140,8 +140,8 @@ ScriptedAnswer ScriptedFolderStore::Serve(const ScriptedFileCall& call) {
   return ScriptedAnswer();
 }
 
-std::vector<ScriptedText> ScriptedFolderStore::Files() const {
-  std::vector<ScriptedText> files;
+std::vector<Utf16String> ScriptedFolderStore::Files() const {
+  std::vector<Utf16String> files;
   std::error_code error;
   for (fs::recursive_directory_iterator it(m_root, error), end; !error && it != end; it.increment(error)) {
     if (it->is_regular_file(error)) files.push_back(ScriptedPathText(it->path().lexically_relative(m_root)));
@@ -150,7 +150,7 @@ std::vector<ScriptedText> ScriptedFolderStore::Files() const {
   return files;
 }
 
-bool ScriptedFolderStore::Write(const ScriptedText& controllerPath, const std::string& bytes) {
+bool ScriptedFolderStore::Write(const Utf16String& controllerPath, const std::string& bytes) {
   fs::path stored;
   if (!Map(controllerPath, &stored)) return false;
   std::error_code error;
@@ -158,7 +158,7 @@ bool ScriptedFolderStore::Write(const ScriptedText& controllerPath, const std::s
   return ScriptedWriteFile(stored, bytes);
 }
 
-bool ScriptedFolderStore::Read(const ScriptedText& controllerPath, std::string* bytes) const {
+bool ScriptedFolderStore::Read(const Utf16String& controllerPath, std::string* bytes) const {
   fs::path stored;
   return Map(controllerPath, &stored) && ScriptedReadFile(stored, bytes);
 }

@@ -39,14 +39,14 @@ class ScriptedFolderStore : public ScriptedFileStore {
 
   const std::filesystem::path& Root() const { return m_root; }
   // The controller path of every file in the store, "/"-separated and sorted.
-  std::vector<ScriptedText> Files() const;
+  std::vector<Utf16String> Files() const;
   // Plants a controller file; false when the path is refused or the write fails.
-  bool Write(const ScriptedText& controllerPath, const std::string& bytes);
+  bool Write(const Utf16String& controllerPath, const std::string& bytes);
   // Reads a controller file; false when it is not there.
-  bool Read(const ScriptedText& controllerPath, std::string* bytes) const;
+  bool Read(const Utf16String& controllerPath, std::string* bytes) const;
 
  private:
-  bool Map(const ScriptedText& controllerPath, std::filesystem::path* out) const;
+  bool Map(const Utf16String& controllerPath, std::filesystem::path* out) const;
 
   std::filesystem::path m_root;
   bool m_owned = false;
@@ -57,4 +57,4 @@ class ScriptedFolderStore : public ScriptedFileStore {
 bool ScriptedReadFile(const std::filesystem::path& path, std::string* bytes);
 bool ScriptedWriteFile(const std::filesystem::path& path, const std::string& bytes);
 // A path as the wire writes it.
-ScriptedText ScriptedPathText(const std::filesystem::path& path);
+Utf16String ScriptedPathText(const std::filesystem::path& path);

@@ -3,9 +3,9 @@
 
 #include "connection/common/CallRecords.h"
 #include "connection/common/LentAnswer.h"
-#include "connection/common/QueryTable.h"
+#include "base/com/QueryTable.h"
 #include "connection/scripted/ScriptedState.h"
-#include "core/CallType.h"
+#include "base/com/CallType.h"
 
 namespace scripted_detail {
 
@@ -20,9 +20,9 @@ _IRobCallback* CallbackOf(const RobInParams* pRip) {
   return static_cast<_IRobCallback*>(pRip->pCallback);
 }
 
-ScriptedText NoAnswerText(const ScriptedText& verb, const ScriptedText& resource, const ScriptedText& args) {
+Utf16String NoAnswerText(const Utf16String& verb, const Utf16String& resource, const Utf16String& args) {
   static const OLECHAR kPrefix[] = OLESTR("no scripted answer for ");
-  ScriptedText text(kPrefix);
+  Utf16String text(kPrefix);
   text += verb;
   text += OLECHAR(' ');
   text += resource;
@@ -62,7 +62,7 @@ Manager::Manager(std::shared_ptr<State> state) : m_state(std::move(state)) { ++m
 Manager::~Manager() { --m_state->liveObjects; }
 
 HRESULT STDMETHODCALLTYPE Manager::QueryInterface(REFIID riid, void** ppv) {
-  return rob_connection::QueryFrom(riid, ppv,
+  return QueryFrom(riid, ppv,
                                    {{IID_IRobConnectionManager, static_cast<IRobConnectionManager*>(this)}});
 }
 
@@ -125,7 +125,7 @@ Connection::Connection(std::shared_ptr<State> state, bool withErrorText, bool wi
 Connection::~Connection() { --m_state->liveObjects; }
 
 HRESULT STDMETHODCALLTYPE Connection::QueryInterface(REFIID riid, void** ppv) {
-  return rob_connection::QueryFrom(
+  return QueryFrom(
       riid, ppv,
       {{IID_IRobConnection, static_cast<IRobConnection*>(this)},
        {IID_IRobErrorText, m_withErrorText ? static_cast<IRobErrorText*>(this) : nullptr},
@@ -244,7 +244,7 @@ HRESULT Connection::Complete(const RobInParams* pRip, RobOutParams* pRop, const 
     SendNotifications(callback, notes, userDef);
     return answer.callHr;
   }
-  SetErrorText(ScriptedText());
+  SetErrorText(Utf16String());
 
   bool async = false;
   {
@@ -295,7 +295,7 @@ HRESULT Connection::SizeQuery(RobInParams* pRip, RobOutParams* pRop, ULONG* pSiz
       SetErrorText(OLESTR("scripted size query failed"));
       return E_FAIL;
     }
-    SetErrorText(ScriptedText());
+    SetErrorText(Utf16String());
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "connection/common/BstrText.h"
-#include "connection/common/ComObject.h"
+#include "base/com/ComObject.h"
 #include "connection/common/ConnectionObject.h"
 #include "connection/common/ErrorTextSlot.h"
 #include "connection/common/ManagerFactory.h"
@@ -39,7 +39,7 @@ struct State {
   ULONG seq = 0;
   std::vector<ScriptedRequest> requests;
   std::vector<ScriptedFileCall> fileCalls;
-  std::vector<ScriptedText> connectionUrls;
+  std::vector<Utf16String> connectionUrls;
   std::size_t connectionsCreated = 0;
   std::size_t sizeQueries = 0;
   std::atomic<long> liveObjects{0};
@@ -68,9 +68,9 @@ void Deliver(Delivery& delivery);
 void SendNotifications(_IRobCallback* callback, const ScriptedNotifications& pairs, ULONG userDef);
 // Fills an out record; the BSTR belongs to the record's owner afterwards.
 HRESULT WriteAnswer(const ScriptedAnswer& answer, ULONG userDef, RobOutParams* out);
-inline ScriptedText FromBstr(BSTR text) { return rob_connection::FromBstr<ScriptedText>(text); }
+inline Utf16String FromBstr(BSTR text) { return rob_connection::FromBstr<Utf16String>(text); }
 
-class Manager final : public rob_connection::ComObject<Manager, IRobConnectionManager> {
+class Manager final : public ComObject<Manager, IRobConnectionManager> {
  public:
   explicit Manager(std::shared_ptr<State> state);
 
@@ -115,12 +115,12 @@ class Connection final : public rob_connection::ConnectionObject<Connection> {
   // Answers one recorded call: inline, or through the worker when asynchronous.
   HRESULT Complete(const RobInParams* pRip, RobOutParams* pRop, const ScriptedAnswer& answer,
                    const ScriptedNotifications& notes);
-  void SetErrorText(const ScriptedText& text) { m_errorText.Set(text); }
+  void SetErrorText(const Utf16String& text) { m_errorText.Set(text); }
 
   std::shared_ptr<State> m_state;
   const bool m_withErrorText;
   const bool m_withFile;
-  rob_connection::ErrorTextSlot<ScriptedText> m_errorText;
+  rob_connection::ErrorTextSlot<Utf16String> m_errorText;
 };
 
 }  // namespace scripted_detail

@@ -5,7 +5,7 @@
 
 #include "connection/common/CallRecords.h"
 #include "connection/common/LentAnswer.h"
-#include "connection/common/QueryTable.h"
+#include "base/com/QueryTable.h"
 #include "connection/virtual/core/Results.h"
 
 namespace vc_com {
@@ -84,7 +84,7 @@ Manager::Manager(std::shared_ptr<Runtime> runtime) : m_runtime(std::move(runtime
 Manager::~Manager() { --m_runtime->liveObjects; }
 
 HRESULT STDMETHODCALLTYPE Manager::QueryInterface(REFIID riid, void** ppv) {
-  return rob_connection::QueryFrom(riid, ppv,
+  return QueryFrom(riid, ppv,
                                    {{IID_IRobConnectionManager, static_cast<IRobConnectionManager*>(this)}});
 }
 
@@ -129,7 +129,7 @@ Connection::Connection(std::shared_ptr<Runtime> runtime) : m_runtime(std::move(r
 Connection::~Connection() { --m_runtime->liveObjects; }
 
 HRESULT STDMETHODCALLTYPE Connection::QueryInterface(REFIID riid, void** ppv) {
-  return rob_connection::QueryFrom(riid, ppv,
+  return QueryFrom(riid, ppv,
                                    {{IID_IRobConnection, static_cast<IRobConnection*>(this)},
                                     {IID_IRobErrorText, static_cast<IRobErrorText*>(this)},
                                     {IID_IRobFile, static_cast<IRobFile*>(this)}});

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "RobConnection.h"
-#include "connection/common/ComObject.h"
+#include "base/com/ComObject.h"
 #include "connection/common/ConnectionObject.h"
 #include "connection/common/ErrorTextSlot.h"
 #include "connection/common/ManagerFactory.h"
@@ -26,7 +26,7 @@ struct Runtime {
   std::atomic<LONG> liveObjects{0};
 };
 
-class Manager final : public rob_connection::ComObject<Manager, IRobConnectionManager> {
+class Manager final : public ComObject<Manager, IRobConnectionManager> {
  public:
   explicit Manager(std::shared_ptr<Runtime> runtime);
 

@@ -12,6 +12,7 @@
 #include "connection/scripted/ScriptedController.h"
 #include "connection/scripted/ScriptedFolderStore.h"
 #include "tests/connection/StackCallback.h"
+#include "base/com/InParams.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ namespace {
 class Bstr {
  public:
   explicit Bstr(const OLECHAR* text) : m_b(SysAllocString(text)) {}
-  explicit Bstr(const ScriptedText& text) : m_b(SysAllocStringLen(text.data(), UINT(text.size()))) {}
+  explicit Bstr(const Utf16String& text) : m_b(SysAllocStringLen(text.data(), UINT(text.size()))) {}
   ~Bstr() { SysFreeString(m_b); }
   Bstr(const Bstr&) = delete;
   Bstr& operator=(const Bstr&) = delete;
@@ -59,7 +60,7 @@ struct OutParams : RobOutParams {
   OutParams(const OutParams&) = delete;
   OutParams& operator=(const OutParams&) = delete;
   bool HasText() const { return V_VT(&answer) == VT_BSTR && V_BSTR(&answer) != nullptr; }
-  std::string Text() const { return HasText() ? ScriptedUtf8(ScriptedText(V_BSTR(&answer), SysStringLen(V_BSTR(&answer)))) : "<none>"; }
+  std::string Text() const { return HasText() ? ScriptedUtf8(Utf16String(V_BSTR(&answer), SysStringLen(V_BSTR(&answer)))) : "<none>"; }
 };
 
 std::string ErrorTextOf(IUnknown* object) {
@@ -67,7 +68,7 @@ std::string ErrorTextOf(IUnknown* object) {
   if (FAILED(object->QueryInterface(IID_IRobErrorText, errorText.Out()))) return "<no IRobErrorText>";
   BSTR text = nullptr;
   if (FAILED(errorText->GetErrorText(&text))) return "<GetErrorText failed>";
-  std::string out = ScriptedUtf8(ScriptedText(text, SysStringLen(text)));
+  std::string out = ScriptedUtf8(Utf16String(text, SysStringLen(text)));
   SysFreeString(text);
   return out;
 }
@@ -91,7 +92,7 @@ class RecordingCallback : public connection_test::StackCallback {
     e.isAnswer = true;
     e.result = pRop->result;
     e.text = V_VT(&pRop->answer) == VT_BSTR
-                 ? ScriptedUtf8(ScriptedText(V_BSTR(&pRop->answer), SysStringLen(V_BSTR(&pRop->answer))))
+                 ? ScriptedUtf8(Utf16String(V_BSTR(&pRop->answer), SysStringLen(V_BSTR(&pRop->answer))))
                  : "<none>";
     e.userDef = pRop->userDef;
     e.reserved = pRop->reserved;
@@ -123,16 +124,8 @@ class RecordingCallback : public connection_test::StackCallback {
   std::vector<Event> m_events;
 };
 
-RobInParams InParams(RecordingCallback* callback, RobCallType callType, ULONG userDef) {
-  RobInParams rip{};
-  rip.riid = &IID__IRobCallback;
-  rip.pCallback = callback;
-  rip.callType = callType;
-  rip.timeOut = 2000;
-  rip.userDef = userDef;
-  rip.reserved = 5;
-  rip.cid = 9;
-  return rip;
+RobInParams CallerParams(RecordingCallback* callback, RobCallType callType, ULONG userDef) {
+  return InParams().Callback(callback).CallType(callType).TimeOut(2000).UserDef(userDef).Reserved(5).Cid(9);
 }
 
 const OLECHAR kUrl[] = OLESTR("/ctrl1/KORVO/T_ROB1/MainMod");
@@ -155,7 +148,7 @@ class ScriptedConnectionTest : public ::testing::Test {
   }
 
   HRESULT Send(RobInParams* rip, OutParams& out, const OLECHAR* verb, const OLECHAR* resource,
-               const ScriptedText& args) {
+               const Utf16String& args) {
     Bstr v(verb), u(kUrl), r(resource), a(args);
     return connection->SendRequest(rip, &out, v, u, r, a);
   }
@@ -189,7 +182,7 @@ TEST(ScriptedActivation, ClassObjectIsFoundWhileTheControllerLivesAndEverythingI
     EXPECT_EQ(ctl.LiveObjects(), 1);  // the connection alone
     EXPECT_EQ(ctl.ConnectionsCreated(), 1u);
     ASSERT_EQ(ctl.ConnectionUrls().size(), 1u);
-    EXPECT_EQ(ctl.ConnectionUrls()[0], ScriptedText(kUrl));
+    EXPECT_EQ(ctl.ConnectionUrls()[0], Utf16String(kUrl));
 
     connection.Reset();
     EXPECT_EQ(ctl.LiveObjects(), 0);
@@ -231,7 +224,7 @@ TEST_F(ScriptedConnectionTest, GetConnectionHonoursTheScriptedOutcome) {
     OutParams out;
     out.result = 0x7777;  // shows whether the record was written
     RecordingCallback cb;
-    RobInParams rip = InParams(&cb, RobCallType_Sync, 31);
+    RobInParams rip = CallerParams(&cb, RobCallType_Sync, 31);
     Bstr url(kUrl);
     Ref<IUnknown> got;
     EXPECT_EQ(manager->GetConnection(&rip, &out, url, *c.riid, got.Out()), c.expectHr);
@@ -259,7 +252,7 @@ TEST_F(ScriptedConnectionTest, RequestsAreAnsweredFromTheScriptInOrderAndRecorde
   ctl.Answer(OLESTR("-X"), S_FALSE);
 
   RecordingCallback cb;
-  RobInParams withCallback = InParams(&cb, RobCallType_Sync, 42);
+  RobInParams withCallback = CallerParams(&cb, RobCallType_Sync, 42);
   RobInParams noCallback{};
   noCallback.callType = RobCallType_Sync;
   noCallback.userDef = 7;
@@ -269,21 +262,21 @@ TEST_F(ScriptedConnectionTest, RequestsAreAnsweredFromTheScriptInOrderAndRecorde
     RobInParams* rip;
     const OLECHAR* verb;
     const OLECHAR* resource;
-    ScriptedText args;
+    Utf16String args;
     HRESULT expectResult;
     const char* expectText;
     ULONG expectUserDef;
   };
   const Case cases[] = {
-      {nullptr, OLESTR("Get"), OLESTR("ChangeCount"), ScriptedText(), S_OK, "-CC 17", 0},
+      {nullptr, OLESTR("Get"), OLESTR("ChangeCount"), Utf16String(), S_OK, "-CC 17", 0},
       {&withCallback, OLESTR("Set"), OLESTR("TextRange"), OLESTR("-BegPos 1,2 -EndPos 3,4"), HRESULT(0x80040001),
        "oops", 42},
-      {&noCallback, OLESTR("GET"), OLESTR("Modpossible"), ScriptedText(nulInside, 3), E_FAIL, "<none>", 7},
+      {&noCallback, OLESTR("GET"), OLESTR("Modpossible"), Utf16String(nulInside, 3), E_FAIL, "<none>", 7},
       {nullptr, OLESTR("SET"), OLESTR("LiveTrim"), OLESTR("x"), S_FALSE, "-X", 0},
       // The script is used up: the answer says what was asked.
       {nullptr, OLESTR("Get"), OLESTR("Symbol"), OLESTR("-Pos 5,6"), E_FAIL,
        "no scripted answer for Get Symbol -Pos 5,6", 0},
-      {nullptr, OLESTR("Get"), OLESTR("ModInfo"), ScriptedText(), E_FAIL, "no scripted answer for Get ModInfo", 0},
+      {nullptr, OLESTR("Get"), OLESTR("ModInfo"), Utf16String(), E_FAIL, "no scripted answer for Get ModInfo", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ScriptedUtf8(c.resource));
@@ -304,9 +297,9 @@ TEST_F(ScriptedConnectionTest, RequestsAreAnsweredFromTheScriptInOrderAndRecorde
     const ScriptedRequest& r = requests[i];
     const Case& c = cases[i];
     EXPECT_EQ(r.seq, ULONG(i + 1));
-    EXPECT_EQ(r.verb, ScriptedText(c.verb));
-    EXPECT_EQ(r.url, ScriptedText(kUrl));
-    EXPECT_EQ(r.resource, ScriptedText(c.resource));
+    EXPECT_EQ(r.verb, Utf16String(c.verb));
+    EXPECT_EQ(r.url, Utf16String(kUrl));
+    EXPECT_EQ(r.resource, Utf16String(c.resource));
     EXPECT_TRUE(r.args == c.args) << ScriptedUtf8(r.args);
     EXPECT_EQ(r.hadInParams, c.rip != nullptr);
     const RobInParams expected = c.rip != nullptr ? *c.rip : RobInParams{};
@@ -328,7 +321,7 @@ TEST_F(ScriptedConnectionTest, FailedSendLeavesTheRecordAloneAndExplainsItselfTh
 
   OutParams out;
   out.result = 0x1234;
-  EXPECT_EQ(Send(nullptr, out, OLESTR("Get"), OLESTR("ChangeCount"), ScriptedText()), E_UNEXPECTED);
+  EXPECT_EQ(Send(nullptr, out, OLESTR("Get"), OLESTR("ChangeCount"), Utf16String()), E_UNEXPECTED);
   EXPECT_EQ(out.result, 0x1234);
   EXPECT_EQ(V_VT(&out.answer), VT_EMPTY);
   EXPECT_EQ(ErrorTextOf(connection.get()), "link down");
@@ -340,7 +333,7 @@ TEST_F(ScriptedConnectionTest, FailedSendLeavesTheRecordAloneAndExplainsItselfTh
 
   // The error text belongs to the last call.
   OutParams next;
-  EXPECT_EQ(Send(nullptr, next, OLESTR("Get"), OLESTR("ChangeCount"), ScriptedText()), S_OK);
+  EXPECT_EQ(Send(nullptr, next, OLESTR("Get"), OLESTR("ChangeCount"), Utf16String()), S_OK);
   EXPECT_EQ(next.Text(), "fine");
   EXPECT_EQ(ErrorTextOf(connection.get()), "");
   EXPECT_EQ(ctl.Requests().size(), 2u);
@@ -457,13 +450,13 @@ TEST_F(ScriptedConnectionTest, AsynchronousAnswersArriveFromTheWorkerWithTheCall
   ctl.Notify({{1, 10}, {2, 10}});
 
   RecordingCallback cb;
-  RobInParams first = InParams(&cb, RobCallType_Async, 77);
-  RobInParams second = InParams(&cb, RobCallType(2), 78);  // anything but 1 is asynchronous
-  RobInParams sync = InParams(&cb, RobCallType_Sync, 79);
+  RobInParams first = CallerParams(&cb, RobCallType_Async, 77);
+  RobInParams second = CallerParams(&cb, RobCallType(2), 78);  // anything but 1 is asynchronous
+  RobInParams sync = CallerParams(&cb, RobCallType_Sync, 79);
 
   OutParams out1, out2, out3;
-  EXPECT_EQ(Send(&first, out1, OLESTR("Get"), OLESTR("ChangeCount"), ScriptedText()), S_OK);
-  EXPECT_EQ(Send(&second, out2, OLESTR("Get"), OLESTR("ChangeCount"), ScriptedText()), S_OK);
+  EXPECT_EQ(Send(&first, out1, OLESTR("Get"), OLESTR("ChangeCount"), Utf16String()), S_OK);
+  EXPECT_EQ(Send(&second, out2, OLESTR("Get"), OLESTR("ChangeCount"), Utf16String()), S_OK);
   // Nothing of the answer is in the out record of an asynchronous call.
   EXPECT_EQ(out1.result, S_OK);
   EXPECT_FALSE(out1.HasText());
@@ -472,7 +465,7 @@ TEST_F(ScriptedConnectionTest, AsynchronousAnswersArriveFromTheWorkerWithTheCall
   EXPECT_EQ(cb.Refs(), 1u);  // the pending answers held the callback and let it go
 
   // A synchronous call stays synchronous in async mode.
-  EXPECT_EQ(Send(&sync, out3, OLESTR("Get"), OLESTR("ChangeCount"), ScriptedText()), S_OK);
+  EXPECT_EQ(Send(&sync, out3, OLESTR("Get"), OLESTR("ChangeCount"), Utf16String()), S_OK);
   EXPECT_EQ(out3.Text(), "-CC 6");
   EXPECT_EQ(out3.userDef, 79u);
 
@@ -506,11 +499,11 @@ TEST_F(ScriptedConnectionTest, NotificationsOfASynchronousCallComeOnTheCallingTh
   ctl.SetAsync(true);
   ctl.Notify(2, {{3, 4}});  // the second call from now
   RecordingCallback cb;
-  RobInParams rip = InParams(&cb, RobCallType_Sync, 12);
+  RobInParams rip = CallerParams(&cb, RobCallType_Sync, 12);
   for (int i = 0; i < 3; ++i) {
     ctl.Answer(OLESTR("ok"));
     OutParams out;
-    EXPECT_EQ(Send(&rip, out, OLESTR("Get"), OLESTR("ModInfo"), ScriptedText()), S_OK);
+    EXPECT_EQ(Send(&rip, out, OLESTR("Get"), OLESTR("ModInfo"), Utf16String()), S_OK);
     const auto events = cb.Events();
     ASSERT_EQ(events.size(), i == 0 ? 0u : 1u) << "after call " << i + 1;
   }
@@ -546,7 +539,7 @@ TEST_F(ScriptedConnectionTest, FileCallsAreRecordedAndAnsweredFromTheirOwnScript
   ctl.Notify(4, {{9, 9}});
 
   RecordingCallback cb;
-  RobInParams rip = InParams(&cb, RobCallType_Sync, 55);
+  RobInParams rip = CallerParams(&cb, RobCallType_Sync, 55);
   Bstr local(OLESTR("C:\\temp\\m.mod")), remote(OLESTR("(TEMP$)/m.mod"));
   OutParams put, get, remove, unscripted, stored;
   EXPECT_EQ(file->PutFile(&rip, &put, local, remote), S_OK);
@@ -595,8 +588,8 @@ TEST_F(ScriptedConnectionTest, FileCallsAreRecordedAndAnsweredFromTheirOwnScript
     SCOPED_TRACE(i);
     EXPECT_EQ(calls[i].seq, ULONG(i + 1));
     EXPECT_EQ(calls[i].kind, expected[i].kind);
-    EXPECT_EQ(calls[i].path1, ScriptedText(expected[i].path1));
-    EXPECT_EQ(calls[i].path2, ScriptedText(expected[i].path2));
+    EXPECT_EQ(calls[i].path1, Utf16String(expected[i].path1));
+    EXPECT_EQ(calls[i].path2, Utf16String(expected[i].path2));
     EXPECT_EQ(calls[i].hadInParams, expected[i].hadInParams);
     EXPECT_EQ(calls[i].inParams.userDef, expected[i].hadInParams ? 55u : 0u);
   }
@@ -604,13 +597,13 @@ TEST_F(ScriptedConnectionTest, FileCallsAreRecordedAndAnsweredFromTheirOwnScript
 }
 
 // A local path in the system's own form, as a caller passes it.
-ScriptedText LocalText(const std::filesystem::path& path) {
+Utf16String LocalText(const std::filesystem::path& path) {
   if constexpr (std::is_same_v<OLECHAR, wchar_t>) {
     const std::wstring text = path.wstring();
-    return ScriptedText(text.begin(), text.end());
+    return Utf16String(text.begin(), text.end());
   } else {
     const std::u16string text = path.u16string();
-    return ScriptedText(text.begin(), text.end());
+    return Utf16String(text.begin(), text.end());
   }
 }
 
@@ -644,7 +637,7 @@ TEST_F(ScriptedConnectionTest, FolderStoreMovesRealFilesUnderTheirControllerPath
     EXPECT_EQ(a.result, S_OK);
     EXPECT_FALSE(a.HasText());
     EXPECT_EQ(put(scratch.Root() / "m.mod", OLESTR("/home/buf.txt"), b), S_OK);
-    EXPECT_EQ(store->Files(), (std::vector<ScriptedText>{OLESTR("(TEMP$)/m.mod"), OLESTR("home/buf.txt")}));
+    EXPECT_EQ(store->Files(), (std::vector<Utf16String>{OLESTR("(TEMP$)/m.mod"), OLESTR("home/buf.txt")}));
     std::string stored;
     EXPECT_TRUE(ScriptedReadFile(store->Root() / "(TEMP$)" / "m.mod", &stored));
     EXPECT_EQ(stored, module);
@@ -662,7 +655,7 @@ TEST_F(ScriptedConnectionTest, FolderStoreMovesRealFilesUnderTheirControllerPath
     OutParams gone, again, missing;
     EXPECT_EQ(remove(OLESTR("(TEMP$)/m.mod"), gone), S_OK);
     EXPECT_EQ(gone.result, S_OK);
-    EXPECT_EQ(store->Files(), std::vector<ScriptedText>{OLESTR("home/buf.txt")});
+    EXPECT_EQ(store->Files(), std::vector<Utf16String>{OLESTR("home/buf.txt")});
     EXPECT_EQ(remove(OLESTR("(TEMP$)/m.mod"), again), S_OK);
     EXPECT_EQ(again.result, ScriptedFolderStore::kNoSuchFile);
     EXPECT_EQ(again.Text(), "no such controller file (TEMP$)/m.mod");
@@ -710,7 +703,7 @@ TEST(ScriptedLifetime, AConnectionThatOutlivesItsControllerStillAnswersAndReleas
 
   // No worker any more: the asynchronous answer comes inline instead of never.
   RecordingCallback cb;
-  RobInParams rip = InParams(&cb, RobCallType_Async, 3);
+  RobInParams rip = CallerParams(&cb, RobCallType_Async, 3);
   OutParams out;
   Bstr v(OLESTR("Get")), r(OLESTR("ChangeCount")), a(OLESTR(""));
   EXPECT_EQ(connection->SendRequest(&rip, &out, v, url, r, a), S_OK);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/HelperFixture.h"
+#include "base/com/InParams.h"
 
 namespace {
 
@@ -40,13 +41,7 @@ class UnpackingCallback : public _IRobCallback {
   HRESULT STDMETHODCALLTYPE OnNotify(ULONG, ULONG, ULONG) override { return S_OK; }
 
   RobInParams InParams(ULONG userDef) {
-    RobInParams rip{};
-    rip.riid = &IID__IRobCallback;
-    rip.pCallback = static_cast<_IRobCallback*>(this);
-    rip.callType = RobCallType_Async;
-    rip.timeOut = 5000;
-    rip.userDef = userDef;
-    return rip;
+    return ::InParams().Callback(this).Async().TimeOut(5000).UserDef(userDef);
   }
 
   std::atomic<int> unpacked{0}, refused{0}, other{0};
@@ -62,8 +57,8 @@ TEST_F(HelperTest, ConcurrentCallsOnOneHelperWhileAnswersArriveOnTheWorker) {
   constexpr int kRounds = 25;
   // Every request gets the same answer, whichever thread sends it.
   for (int i = 0; i < kThreads * kRounds * 2; ++i) ctl.Answer(OLESTR("-CC 7"));
-  CComRef<IRobKorvoText> text = As<IRobKorvoText>(module.Get(), IID_IRobKorvoText);
-  CComRef<IRobHelperBase> base = As<IRobHelperBase>(module.Get(), IID_IRobHelperBase);
+  ComPtr<IRobKorvoText> text = As<IRobKorvoText>(module.Get(), IID_IRobKorvoText);
+  ComPtr<IRobHelperBase> base = As<IRobHelperBase>(module.Get(), IID_IRobHelperBase);
   UnpackingCallback callback(text.Get());
 
   std::atomic<int> syncOk{0}, asyncSent{0}, refusedHere{0}, errorRead{0};
@@ -102,7 +97,7 @@ TEST_F(HelperTest, RebindingWhileOtherThreadsSendKeepsEveryRequestOnAWholeUrl) {
   constexpr int kSenders = 3;
   constexpr int kRounds = 40;
   for (int i = 0; i < kSenders * kRounds; ++i) ctl.Answer(OLESTR("-CC 7"));
-  CComRef<IRobKorvoText> text = As<IRobKorvoText>(module.Get(), IID_IRobKorvoText);
+  ComPtr<IRobKorvoText> text = As<IRobKorvoText>(module.Get(), IID_IRobKorvoText);
 
   std::atomic<bool> sending{true};
   std::thread rebinder([&] {

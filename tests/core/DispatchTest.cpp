@@ -15,7 +15,7 @@ class DispatchTest : public HelperTest {
     HelperTest::SetUp();
     text = As<IRobKorvoText>(module.Get(), IID_IRobKorvoText);
   }
-  CComRef<IRobKorvoText> text;
+  ComPtr<IRobKorvoText> text;
   RecordingCallback callback;
 };
 
@@ -164,7 +164,7 @@ TEST_F(DispatchTest, AsynchronousCallsReturnAtOnceWithPresets) {
 
 TEST_F(DispatchTest, OlderOperationsKeepTheirSlotsInNewerInterfaces) {
   Bind();
-  CComRef<IRobKorvoText2> text2 = As<IRobKorvoText2>(module.Get(), IID_IRobKorvoText2);
+  ComPtr<IRobKorvoText2> text2 = As<IRobKorvoText2>(module.Get(), IID_IRobKorvoText2);
   ctl.Answer(OLESTR("-CC 33"));
   ULONG cc = 0;
   EXPECT_EQ(S_OK, text2->GetChangeCount(nullptr, &cc));
@@ -190,7 +190,7 @@ TEST_F(DispatchTest, UnpackChangeCountReadsTheFirstChangeCount) {
       {"", E_FAIL, kNoCC, "UnpackChangeCount: No CC in answer:RobKorvoModuleImpl[#]; "},
       {nullptr, E_FAIL, kNoCC, "Bad VARIANT:RobKorvoModuleImpl[#]; "},
   };
-  CComRef<IRobHelperBase> base = As<IRobHelperBase>(module.Get(), IID_IRobHelperBase);
+  ComPtr<IRobHelperBase> base = As<IRobHelperBase>(module.Get(), IID_IRobHelperBase);
   for (const UnpackCase& c : cases) {
     VARIANT clear;
     V_VT(&clear) = VT_NULL;

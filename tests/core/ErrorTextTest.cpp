@@ -7,7 +7,7 @@
 namespace {
 
 TEST_F(HelperTest, LastErrorTextStartsNullAndIsSetByClients) {
-  CComRef<IRobHelperBase> base = As<IRobHelperBase>(module.Get(), IID_IRobHelperBase);
+  ComPtr<IRobHelperBase> base = As<IRobHelperBase>(module.Get(), IID_IRobHelperBase);
   CBstr text;
   EXPECT_EQ(S_OK, base->GetLastErrorInfo(text.Out()));
   EXPECT_TRUE(text.IsNull());
@@ -45,7 +45,7 @@ TEST_F(HelperTest, AReportReplacesTheTextAndEndsWithItsTraceItem) {
   EXPECT_EQ(E_INVALIDARG, module->Init(none.Get()));
   EXPECT_EQ("Init. Invalid URL:RobKorvoModuleImpl[#]; ", Error());
   // The line is the report's own.
-  CComRef<IRobHelperBase> base = As<IRobHelperBase>(module.Get(), IID_IRobHelperBase);
+  ComPtr<IRobHelperBase> base = As<IRobHelperBase>(module.Get(), IID_IRobHelperBase);
   CBstr raw;
   base->GetLastErrorInfo(raw.Out());
   const std::string text = Narrow(raw.Get());

@@ -6,7 +6,7 @@ namespace {
 
 // The URL a bound helper sends with its requests.
 std::string SentUrl(IRobKorvoModule* module, ScriptedController& ctl) {
-  CComRef<IRobKorvoText> text = As<IRobKorvoText>(module, IID_IRobKorvoText);
+  ComPtr<IRobKorvoText> text = As<IRobKorvoText>(module, IID_IRobKorvoText);
   ctl.Answer(OLESTR("-CC 1"));
   ULONG cc = 0;
   EXPECT_EQ(S_OK, text->GetChangeCount(nullptr, &cc));
@@ -54,12 +54,12 @@ TEST_F(HelperTest, InitDropsWhatFollowsTheModuleAndCutsItsName) {
   ASSERT_EQ(1u, ctl.ConnectionsCreated());
   EXPECT_EQ("/ctrl1/KORVO/T_ROB1/MainModule", Narrow(ctl.ConnectionUrls().at(0)));
 
-  CComRef<IRobKorvoModule> other = CreateHelper();
+  ComPtr<IRobKorvoModule> other = CreateHelper();
   const std::string name70(70, 'm');
   ASSERT_EQ(S_OK, InitHelper(other.Get(), ("/c/KORVO/T/" + name70).c_str()));
   EXPECT_EQ("/c/KORVO/T/" + name70.substr(0, 63), SentUrl(other.Get(), ctl));
 
-  CComRef<IRobKorvoModule> longest = CreateHelper();
+  ComPtr<IRobKorvoModule> longest = CreateHelper();
   const std::string name63(63, 'n');
   ASSERT_EQ(S_OK, InitHelper(longest.Get(), ("/" + name63 + "/KORVO/" + name63 + "/M").c_str()));
 }
@@ -86,7 +86,7 @@ TEST_F(HelperTest, ReinitSwitchesTaskAndModuleOnTheSameController) {
 
 TEST_F(HelperTest, RepeatingTheCurrentUrlChangesNothing) {
   Bind("/ctrl1/KORVO/T_ROB1/A");
-  CComRef<IRobHelperBase> base = As<IRobHelperBase>(module.Get(), IID_IRobHelperBase);
+  ComPtr<IRobHelperBase> base = As<IRobHelperBase>(module.Get(), IID_IRobHelperBase);
   CBstr mark = Bstr("untouched");
   VARIANT v;
   V_VT(&v) = VT_BSTR;
@@ -107,7 +107,7 @@ TEST_F(HelperTest, ConnectionFailuresLeaveTheHelperUnbound) {
     options.getConnectionHr = c.hr;
     options.getConnectionResult = c.result;
     ctl.SetOptions(options);
-    CComRef<IRobKorvoModule> helper = CreateHelper();
+    ComPtr<IRobKorvoModule> helper = CreateHelper();
     EXPECT_EQ(c.expected, InitHelper(helper.Get(), "/ctrl1/KORVO/T/M"));
     EXPECT_EQ("Init. Couldn't create controller connection!:RobKorvoModuleImpl[#]; ", LastError(helper.Get()));
     ULONG cc = 0;
@@ -143,7 +143,7 @@ TEST_F(HelperTest, FailedSizeQueriesDoNotFailInit) {
 }
 
 TEST(InitWithoutConnectionTest, FailsToCreateTheConnection) {
-  CComRef<IRobKorvoModule> helper = CreateHelper();
+  ComPtr<IRobKorvoModule> helper = CreateHelper();
   const HRESULT hr = InitHelper(helper.Get(), "/ctrl1/KORVO/T/M");
   EXPECT_TRUE(FAILED(hr));
   EXPECT_EQ("Init. Couldn't create controller connection!:RobKorvoModuleImpl[#]; ", LastError(helper.Get()));

@@ -24,7 +24,7 @@ TYPED_TEST_SUITE(RobEnumOom, ElementTypes);
 
 TYPED_TEST(RobEnumOom, RemNextDeliversNothingAndKeepsThePosition) {
   using T = TypeParam;
-  CComRef<EnumOf<T>> e = MakeEnum<T>({1, 2, 3, 4});
+  ComPtr<EnumOf<T>> e = MakeEnum<T>({1, 2, 3, 4});
   ASSERT_TRUE(e);
   ASSERT_EQ(e->Skip(1), S_OK);
   T out[3];
@@ -60,7 +60,7 @@ TYPED_TEST(RobEnumOom, RemNextDeliversNothingAndKeepsThePosition) {
 
 TYPED_TEST(RobEnumOom, CloneReturnsNullAndTheSourceIsUnchanged) {
   using T = TypeParam;
-  CComRef<EnumOf<T>> e = MakeEnum<T>({1, 2, 3});
+  ComPtr<EnumOf<T>> e = MakeEnum<T>({1, 2, 3});
   ASSERT_TRUE(e);
   ASSERT_EQ(e->Skip(1), S_OK);
   EnumOf<T>* clone = nullptr;
@@ -87,7 +87,7 @@ TYPED_TEST(RobEnumOom, InitArrayCopyFailureLeavesNoArray) {
   using T = TypeParam;
   std::vector<T> source;
   for (int k : {1, 2, 3}) source.push_back(TestElement<T>::Make(k));
-  CComRef<RobEnum<T>> e;
+  ComPtr<RobEnum<T>> e;
   ASSERT_EQ(RobEnum<T>::Create(e), S_OK);
   RobComForEachAllocationFailure(
       [&] { return e->InitArray(source.data(), source.data() + source.size(), nullptr, RobEnumCopy); },

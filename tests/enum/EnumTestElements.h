@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "RobKorvoModule.h"
-#include "core/ComPtr.h"
+#include "base/com/ComPtr.h"
 #include "enum/EnumArray.h"
 #include "enum/EnumHandOff.h"
 #include "enum/RobEnum.h"
@@ -26,7 +26,7 @@ inline std::string Padded(const char* prefix, int k) {
   return buffer;
 }
 inline BSTR NewText(const std::string& text) {
-  const WString w = W(text.c_str());
+  const Utf16String w = W(text.c_str());
   return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
 }
 inline RobPosExt Range(int k) {
@@ -145,7 +145,7 @@ struct TestElement<RobSymbol> {
     const std::string name = Padded("s", k);
     const std::string record = name + ";/t/" + name + ";VAR;1;" + std::to_string(k) + ";1;/t/num;num;1;0;0;" +
                                std::to_string(k * 2) + ";" + std::to_string(k + 5) + ";";
-    const WString text = W(record.c_str());
+    const Utf16String text = W(record.c_str());
     CRobSymbolCursor cursor(text.data(), text.data() + text.size());
     RobSymbol s;
     CRobSymbolUtils().ParseSymbol(15, 0, cursor, &s);
@@ -160,13 +160,13 @@ using EnumOf = typename RobEnumElement<T>::Interface;
 // An enumerator made as the unpack operations make it: elements Make(k) for
 // each k, handed off with RobHandOffEnum.
 template <class T>
-CComRef<EnumOf<T>> MakeEnum(const std::vector<int>& keys) {
+ComPtr<EnumOf<T>> MakeEnum(const std::vector<int>& keys) {
   CRobEnumArray<T> elements;
   if (FAILED(elements.Allocate(static_cast<ULONG>(keys.size())))) return {};
   for (size_t i = 0; i < keys.size(); ++i) elements[static_cast<ULONG>(i)] = TestElement<T>::Make(keys[i]);
   EnumOf<T>* made = nullptr;
   if (FAILED(RobHandOffEnum(elements, &made))) return {};
-  return CComRef<EnumOf<T>>(made);
+  return ComPtr<EnumOf<T>>::Adopt(made);
 }
 
 template <class T>

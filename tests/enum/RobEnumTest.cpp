@@ -25,14 +25,14 @@ TYPED_TEST_SUITE(RobEnumAll, ElementTypes);
 
 TYPED_TEST(RobEnumAll, ZeroElementsGiveAnEmptyEnumerator) {
   using T = TypeParam;
-  CComRef<EnumOf<T>> e = MakeEnum<T>({});
+  ComPtr<EnumOf<T>> e = MakeEnum<T>({});
   ASSERT_TRUE(e);
   HRESULT hr = S_OK;
   EXPECT_TRUE(Next<T>(e.Get(), 1, &hr).empty());
   EXPECT_EQ(hr, S_FALSE);
   EXPECT_EQ(e->Skip(1), S_FALSE);
   EXPECT_EQ(e->Skip(0), S_OK);
-  CComRef<EnumOf<T>> clone;
+  ComPtr<EnumOf<T>> clone;
   ASSERT_EQ(e->Clone(clone.Out()), S_OK);
   EXPECT_TRUE(Next<T>(clone.Get(), 1, &hr).empty());
   EXPECT_EQ(hr, S_FALSE);
@@ -40,7 +40,7 @@ TYPED_TEST(RobEnumAll, ZeroElementsGiveAnEmptyEnumerator) {
 
 TYPED_TEST(RobEnumAll, RemNextCountsAndPointerRules) {
   using T = TypeParam;
-  CComRef<EnumOf<T>> e = MakeEnum<T>({1, 2, 3});
+  ComPtr<EnumOf<T>> e = MakeEnum<T>({1, 2, 3});
   ASSERT_TRUE(e);
   HRESULT hr = S_OK;
   EXPECT_EQ(Next<T>(e.Get(), 5, &hr), Expected<T>({1, 2, 3}));
@@ -65,10 +65,10 @@ TYPED_TEST(RobEnumAll, RemNextCountsAndPointerRules) {
 
 TYPED_TEST(RobEnumAll, CloneStartsAtTheSourcePositionAndMovesAlone) {
   using T = TypeParam;
-  CComRef<EnumOf<T>> e = MakeEnum<T>({1, 2, 3, 4});
+  ComPtr<EnumOf<T>> e = MakeEnum<T>({1, 2, 3, 4});
   ASSERT_TRUE(e);
   EXPECT_EQ(e->Skip(2), S_OK);
-  CComRef<EnumOf<T>> clone;
+  ComPtr<EnumOf<T>> clone;
   ASSERT_EQ(e->Clone(clone.Out()), S_OK);
   EXPECT_EQ(Rest<T>(clone.Get()), Expected<T>({3, 4}));
   EXPECT_EQ(Next<T>(e.Get(), 1), Expected<T>({3}));
@@ -83,7 +83,7 @@ TYPED_TEST(RobEnumAll, CloneStartsAtTheSourcePositionAndMovesAlone) {
 
 TYPED_TEST(RobEnumAll, ReturnedCopiesBelongToTheCaller) {
   using T = TypeParam;
-  CComRef<EnumOf<T>> e = MakeEnum<T>({5, 6, 7});
+  ComPtr<EnumOf<T>> e = MakeEnum<T>({5, 6, 7});
   ASSERT_TRUE(e);
   // Next frees every delivered copy before the re-read.
   const Strings first = Next<T>(e.Get(), 3);
@@ -94,10 +94,10 @@ TYPED_TEST(RobEnumAll, ReturnedCopiesBelongToTheCaller) {
 
 TYPED_TEST(RobEnumAll, GetArrayShowsTheWholeOwnArray) {
   using T = TypeParam;
-  CComRef<EnumOf<T>> e = MakeEnum<T>({1, 2, 3});
+  ComPtr<EnumOf<T>> e = MakeEnum<T>({1, 2, 3});
   ASSERT_TRUE(e);
   Rest<T>(e.Get());
-  CComRef<IRobEnumInternal> internal;
+  ComPtr<IRobEnumInternal> internal;
   ASSERT_EQ(e->QueryInterface(IID_IRobEnumInternal, internal.OutVoid()), S_OK);
   ULONG count = 0;
   void* first = nullptr;
@@ -113,9 +113,9 @@ TYPED_TEST(RobEnumAll, GetArrayShowsTheWholeOwnArray) {
   EXPECT_EQ(internal->GetArray(nullptr, nullptr), S_OK);
 
   // A clone has its own copy.
-  CComRef<EnumOf<T>> clone;
+  ComPtr<EnumOf<T>> clone;
   ASSERT_EQ(e->Clone(clone.Out()), S_OK);
-  CComRef<IRobEnumInternal> cloneInternal;
+  ComPtr<IRobEnumInternal> cloneInternal;
   ASSERT_EQ(clone->QueryInterface(IID_IRobEnumInternal, cloneInternal.OutVoid()), S_OK);
   void* cloneFirst = nullptr;
   ASSERT_EQ(cloneInternal->GetArray(&count, &cloneFirst), S_OK);
@@ -125,11 +125,11 @@ TYPED_TEST(RobEnumAll, GetArrayShowsTheWholeOwnArray) {
 
 TYPED_TEST(RobEnumAll, QueryInterfaceAnswersThreeInterfacesWithOneIdentity) {
   using T = TypeParam;
-  CComRef<EnumOf<T>> e = MakeEnum<T>({1});
+  ComPtr<EnumOf<T>> e = MakeEnum<T>({1});
   ASSERT_TRUE(e);
-  CComRef<IUnknown> unknown, viaInternal;
-  CComRef<IRobEnumInternal> internal;
-  CComRef<EnumOf<T>> self;
+  ComPtr<IUnknown> unknown, viaInternal;
+  ComPtr<IRobEnumInternal> internal;
+  ComPtr<EnumOf<T>> self;
   ASSERT_EQ(e->QueryInterface(IID_IUnknown, unknown.OutVoid()), S_OK);
   ASSERT_EQ(e->QueryInterface(RobEnumElement<T>::Iid(), self.OutVoid()), S_OK);
   ASSERT_EQ(e->QueryInterface(IID_IRobEnumInternal, internal.OutVoid()), S_OK);
@@ -151,7 +151,7 @@ TYPED_TEST(RobEnumAll, LifetimesInEveryOrder) {
   std::array<int, 3> order = {0, 1, 2};
   do {
     const LONG locksBefore = RobModuleLockCount();
-    std::array<CComRef<EnumOf<T>>, 3> live;
+    std::array<ComPtr<EnumOf<T>>, 3> live;
     live[0] = MakeEnum<T>({1, 2, 3, 4});
     ASSERT_TRUE(live[0]);
     ASSERT_EQ(live[0]->Skip(1), S_OK);
@@ -165,7 +165,7 @@ TYPED_TEST(RobEnumAll, LifetimesInEveryOrder) {
       live[released].Release();
       for (int i = 0; i < 3; ++i) {
         if (!live[i]) continue;
-        CComRef<EnumOf<T>> probe;  // reads through a clone, so the survivor keeps its position
+        ComPtr<EnumOf<T>> probe;  // reads through a clone, so the survivor keeps its position
         ASSERT_EQ(live[i]->Clone(probe.Out()), S_OK);
         EXPECT_EQ(Rest<T>(probe.Get()), rests[i]) << "enumerator " << i;
       }
@@ -176,7 +176,7 @@ TYPED_TEST(RobEnumAll, LifetimesInEveryOrder) {
 
 TYPED_TEST(RobEnumAll, SortOrdersInPlaceAndKeepsTheReadIndex) {
   using T = TypeParam;
-  CComRef<EnumOf<T>> e = MakeEnum<T>({3, 0, 2, 1});
+  ComPtr<EnumOf<T>> e = MakeEnum<T>({3, 0, 2, 1});
   ASSERT_TRUE(e);
   EXPECT_EQ(Next<T>(e.Get(), 1), Expected<T>({3}));
   for (int mode : {0, 1, -7}) EXPECT_EQ(e->Sort(mode), S_OK);
@@ -187,7 +187,7 @@ TYPED_TEST(RobEnumAll, SortOrdersInPlaceAndKeepsTheReadIndex) {
 
 TYPED_TEST(RobEnumAll, FilterAndUnFilterChangeNothing) {
   using T = TypeParam;
-  CComRef<EnumOf<T>> e = MakeEnum<T>({2, 1});
+  ComPtr<EnumOf<T>> e = MakeEnum<T>({2, 1});
   ASSERT_TRUE(e);
   EXPECT_EQ(e->Skip(1), S_OK);
   EXPECT_EQ(e->Filter(1), S_OK);
@@ -210,7 +210,7 @@ TEST(RobEnumSort, IsStable) {
   }
   IEnumRobInitValue* raw = nullptr;
   ASSERT_EQ(RobHandOffEnum(elements, &raw), S_OK);
-  CComRef<IEnumRobInitValue> e(raw);
+  auto e = ComPtr<IEnumRobInitValue>::Adopt(raw);
   ASSERT_EQ(e->Sort(0), S_OK);
   std::vector<int> sizes;
   RobInitValue v = {};
@@ -223,7 +223,7 @@ TEST(RobEnumSort, IsStable) {
 }
 
 TEST(RobEnumWithoutArray, RemNextFailsAndCloneIsAsEmpty) {
-  CComRef<CRobEnumSymbol> e;
+  ComPtr<CRobEnumSymbol> e;
   ASSERT_EQ(CRobEnumSymbol::Create(e), S_OK);
   RobSymbol s = {};
   ULONG fetched = 9;
@@ -259,7 +259,7 @@ TEST(RobEnumOwner, HeldForLifeAndPassedToClonesOfABorrowedArray) {
   CountingOwner owner;
   RobPosExt ranges[2] = {Range(1), Range(2)};
   {
-    CComRef<CRobEnumPosExt> e;
+    ComPtr<CRobEnumPosExt> e;
     ASSERT_EQ(CRobEnumPosExt::Create(e), S_OK);
     // Flags 0: the array is borrowed and stays with whoever owns it.
     ASSERT_EQ(e->InitArray(ranges, ranges + 2, &owner, 0), S_OK);
@@ -297,7 +297,7 @@ TEST(RobEnumHandOff, TakesTheArrayAndLeavesTheHolderEmpty) {
   ASSERT_EQ(RobHandOffEnum(elements, &e, &failed), S_OK);
   EXPECT_EQ(failed, RobEnumStep::None);
   EXPECT_TRUE(elements.IsNull());
-  CComRef<IRobEnumInternal> internal;
+  ComPtr<IRobEnumInternal> internal;
   ASSERT_EQ(e->QueryInterface(IID_IRobEnumInternal, internal.OutVoid()), S_OK);
   void* own = nullptr;
   ASSERT_EQ(internal->GetArray(nullptr, &own), S_OK);

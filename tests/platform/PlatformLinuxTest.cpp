@@ -70,7 +70,7 @@ TEST(AllocationHooks, FailedAllocationsKeepTheirPromises) {
   BSTR text = SysAllocString(OLESTR("kept"));
   RobComFailAllocationAt(1);
   EXPECT_FALSE(SysReAllocString(&text, OLESTR("longer text")));
-  EXPECT_EQ(W("kept"), WString(text, SysStringLen(text))) << "untouched when memory runs out";
+  EXPECT_EQ(W("kept"), Utf16String(text, SysStringLen(text))) << "untouched when memory runs out";
 
   void* block = CoTaskMemAlloc(8);
   ASSERT_NE(nullptr, block);
@@ -127,8 +127,8 @@ TEST(AllocationHooks, ForEachAllocationFailureVisitsEveryAllocation) {
 // --- Debug output --------------------------------------------------------------
 
 TEST(DebugOutput, SinkReceivesEachTextWhole) {
-  std::vector<WString> seen;
-  RobComSetDebugSink([](LPCWSTR text, void* context) { static_cast<std::vector<WString>*>(context)->push_back(text); },
+  std::vector<Utf16String> seen;
+  RobComSetDebugSink([](LPCWSTR text, void* context) { static_cast<std::vector<Utf16String>*>(context)->push_back(text); },
                      &seen);
   OutputDebugStringW(OLESTR("ReleaseErrorTrace first\n"));
   OutputDebugStringA("caf\xE9");  // ISO 8859-1
@@ -137,7 +137,7 @@ TEST(DebugOutput, SinkReceivesEachTextWhole) {
   OutputDebugStringW(OLESTR(""));  // back to standard error, not to the sink
   ASSERT_EQ(2u, seen.size());
   EXPECT_EQ(W("ReleaseErrorTrace first\n"), seen[0]);
-  EXPECT_EQ(WString(u"caf\u00E9"), seen[1]);
+  EXPECT_EQ(Utf16String(u"caf\u00E9"), seen[1]);
 }
 
 // Standard error's content while body runs.
@@ -245,7 +245,7 @@ TEST_F(Registry, ConcurrentWritersLoseNothing) {
     }
     bool ok = true;
     for (int i = 0; i < kValues; ++i) {
-      const WString name = W((std::string(prefix) + std::to_string(writer) + "-" + std::to_string(i)).c_str());
+      const Utf16String name = W((std::string(prefix) + std::to_string(writer) + "-" + std::to_string(i)).c_str());
       const DWORD value = static_cast<DWORD>(i);
       ok = RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) ==
                ERROR_SUCCESS &&
@@ -333,7 +333,7 @@ class ServerActivation : public Registry {
   void RegisterServer(REFCLSID clsid, const std::string& path) {
     OLECHAR text[39];
     ASSERT_EQ(39, StringFromGUID2(clsid, text, 39));
-    const WString keyName = W("CLSID\\") + text + W("\\InprocServer32");
+    const Utf16String keyName = W("CLSID\\") + text + W("\\InprocServer32");
     HKEY key = Create(HKEY_CLASSES_ROOT, Narrow(keyName).c_str());
     SetText(key, nullptr, path.c_str());
     SetText(key, OLESTR("ThreadingModel"), "Both");

@@ -92,19 +92,19 @@ TEST(Bstr, ReAllocReplacesTheText) {
   BSTR s = SysAllocString(OLESTR("short"));
   ASSERT_NE(nullptr, s);
   ASSERT_TRUE(SysReAllocString(&s, OLESTR("a good deal longer")));
-  EXPECT_EQ(W("a good deal longer"), WString(s, SysStringLen(s)));
+  EXPECT_EQ(W("a good deal longer"), Utf16String(s, SysStringLen(s)));
   ASSERT_TRUE(SysReAllocString(&s, OLESTR("ab")));
-  EXPECT_EQ(W("ab"), WString(s, SysStringLen(s)));
+  EXPECT_EQ(W("ab"), Utf16String(s, SysStringLen(s)));
 
   static const OLECHAR kEmbedded[] = {'x', 0, 'y'};
   ASSERT_TRUE(SysReAllocStringLen(&s, kEmbedded, 3));
-  EXPECT_EQ(WString(kEmbedded, 3), WString(s, SysStringLen(s)));
+  EXPECT_EQ(Utf16String(kEmbedded, 3), Utf16String(s, SysStringLen(s)));
   EXPECT_EQ(0, s[3]);
   SysFreeString(s);
 
   BSTR fromNull = nullptr;
   ASSERT_TRUE(SysReAllocString(&fromNull, OLESTR("new")));
-  EXPECT_EQ(W("new"), WString(fromNull, SysStringLen(fromNull)));
+  EXPECT_EQ(W("new"), Utf16String(fromNull, SysStringLen(fromNull)));
   SysFreeString(fromNull);
 }
 
@@ -113,11 +113,11 @@ TEST(Bstr, ConcatenatesWithNullAsEmpty) {
   BSTR right = SysAllocString(OLESTR("cd"));
   BSTR joined = nullptr;
   ASSERT_EQ(S_OK, VarBstrCat(left, right, &joined));
-  EXPECT_EQ(WString(OLESTR("a\0bcd"), 5), WString(joined, SysStringLen(joined)));
+  EXPECT_EQ(Utf16String(OLESTR("a\0bcd"), 5), Utf16String(joined, SysStringLen(joined)));
   SysFreeString(joined);
 
   ASSERT_EQ(S_OK, VarBstrCat(nullptr, right, &joined));
-  EXPECT_EQ(W("cd"), WString(joined, SysStringLen(joined)));
+  EXPECT_EQ(W("cd"), Utf16String(joined, SysStringLen(joined)));
   SysFreeString(joined);
 
   ASSERT_EQ(S_OK, VarBstrCat(nullptr, nullptr, &joined));
@@ -150,7 +150,7 @@ TEST(Bstr, ComparesLettersFirstThenCase) {
     BSTR left = c.left == nullptr ? nullptr : SysAllocString(c.left);
     BSTR right = SysAllocString(c.right);
     EXPECT_EQ(c.expected, VarBstrCmp(left, right, LOCALE_USER_DEFAULT, c.flags))
-        << (c.left == nullptr ? "<null>" : Narrow(WString(c.left))) << " vs " << Narrow(WString(c.right));
+        << (c.left == nullptr ? "<null>" : Narrow(Utf16String(c.left))) << " vs " << Narrow(Utf16String(c.right));
     SysFreeString(left);
     SysFreeString(right);
   }
@@ -411,12 +411,12 @@ const GUID kSample = {0x01234567, 0x89AB, 0xCDEF, {0x01, 0x23, 0x45, 0x67, 0x89,
 TEST(Guid, TextFormRoundTrips) {
   OLECHAR text[39];
   ASSERT_EQ(39, StringFromGUID2(kSample, text, 39));
-  EXPECT_EQ(W("{01234567-89AB-CDEF-0123-456789ABCDEF}"), WString(text));
+  EXPECT_EQ(W("{01234567-89AB-CDEF-0123-456789ABCDEF}"), Utf16String(text));
   EXPECT_EQ(0, StringFromGUID2(kSample, text, 38)) << "no room for the terminator";
 
   LPOLESTR allocated = nullptr;
   ASSERT_EQ(S_OK, StringFromCLSID(kSample, &allocated));
-  EXPECT_EQ(W("{01234567-89AB-CDEF-0123-456789ABCDEF}"), WString(allocated));
+  EXPECT_EQ(W("{01234567-89AB-CDEF-0123-456789ABCDEF}"), Utf16String(allocated));
   CoTaskMemFree(allocated);
 
   for (const char* form : {"{01234567-89AB-CDEF-0123-456789ABCDEF}", "{01234567-89ab-cdef-0123-456789abcdef}"}) {
@@ -547,7 +547,7 @@ TEST(Environment, SizesAndRemoval) {
   EXPECT_EQ(6u, GetEnvironmentVariableW(name, small, 3)) << "the size needed with the terminator";
   OLECHAR buffer[16];
   EXPECT_EQ(5u, GetEnvironmentVariableW(name, buffer, 16)) << "the length without it";
-  EXPECT_EQ(W("value"), WString(buffer));
+  EXPECT_EQ(W("value"), Utf16String(buffer));
 
   ASSERT_TRUE(SetEnvironmentVariableW(name, nullptr));
   SetLastError(0);
@@ -569,20 +569,20 @@ TEST(Module, FileNameOfTheProgramAndTruncation) {
   const DWORD length = GetModuleFileNameW(nullptr, full, 1024);
   ASSERT_GT(length, 3u);
   ASSERT_LT(length, 1024u);
-  EXPECT_EQ(length, WString(full).size());
+  EXPECT_EQ(length, Utf16String(full).size());
 
   HMODULE self = nullptr;
   ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                                  reinterpret_cast<LPCWSTR>(&kSample), &self));
   OLECHAR viaAddress[1024];
   ASSERT_EQ(length, GetModuleFileNameW(self, viaAddress, 1024));
-  EXPECT_EQ(WString(full), WString(viaAddress)) << "a static of the program lies in the program";
+  EXPECT_EQ(Utf16String(full), Utf16String(viaAddress)) << "a static of the program lies in the program";
 
   OLECHAR truncated[4];
   SetLastError(0);
   EXPECT_EQ(4u, GetModuleFileNameW(nullptr, truncated, 4));
   EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError());
-  EXPECT_EQ(WString(full, 3), WString(truncated, 3)) << "cut to the buffer";
+  EXPECT_EQ(Utf16String(full, 3), Utf16String(truncated, 3)) << "cut to the buffer";
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ class RegistryFixture : public ::testing::Test {
     return key;
   }
   static void SetText(HKEY key, const OLECHAR* name, const char* text) {
-    const WString value = W(text);
+    const Utf16String value = W(text);
     EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                                             static_cast<DWORD>((value.size() + 1) * sizeof(OLECHAR))));
   }
@@ -107,7 +107,7 @@ class RegistryFixture : public ::testing::Test {
     const LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
     if (status != ERROR_SUCCESS) return "<error " + std::to_string(status) + ">";
     if (type != REG_SZ) return "<type " + std::to_string(type) + ">";
-    return Narrow(WString(buffer));
+    return Narrow(Utf16String(buffer));
   }
 
 #if !defined(_WIN32)

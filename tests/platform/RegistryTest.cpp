@@ -61,19 +61,19 @@ TEST_F(RegistryKeys, QueryTellsTheSizeAndNeverOverflows) {
 
 TEST_F(RegistryKeys, ValuesKeepTheirTypeAndEveryByte) {
   struct Case {
-    WString name;
+    Utf16String name;
     DWORD type;
     std::string data;
   };
-  const WString text = W("a b%@\\");
+  const Utf16String text = W("a b%@\\");
   const std::string sz(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(OLECHAR));
   const std::vector<Case> cases = {
-      {WString(), REG_SZ, sz},
+      {Utf16String(), REG_SZ, sz},
       {W("with space"), REG_EXPAND_SZ, sz},
       {W("100%"), REG_SZ, std::string("x\0y\0\0\0z\0\0\0", 10)},  // a NUL inside
       {W("@"), REG_BINARY, std::string("\x00\xFF\n\r \"", 6)},
       {W("back\\slash"), REG_DWORD, std::string("\x2A\0\0\0", 4)},
-      {WString{0x63, 0x61, 0x66, 0xE9, 0x20, 0x20AC}, REG_EXPAND_SZ, std::string("%\0T\0\0\0", 6)},
+      {Utf16String{0x63, 0x61, 0x66, 0xE9, 0x20, 0x20AC}, REG_EXPAND_SZ, std::string("%\0T\0\0\0", 6)},
       {W("empty"), REG_BINARY, std::string()},
       {W("odd"), REG_BINARY, std::string("abc", 3)},
       {W("multi"), REG_MULTI_SZ, std::string("a\0\0\0b\0\0\0\0\0", 10)},
@@ -167,7 +167,7 @@ TEST_F(RegistryKeys, DeletingKeysValuesAndTrees) {
 
 TEST_F(RegistryKeys, HandlesKeepTheirRights) {
   RegCloseKey(Create(HKEY_CURRENT_USER, Scratch("Rights")));
-  const WString path = W(Scratch("Rights").c_str());
+  const Utf16String path = W(Scratch("Rights").c_str());
   HKEY reader = nullptr;
   ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &reader));
   const BYTE byte = 1;

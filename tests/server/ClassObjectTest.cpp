@@ -44,11 +44,11 @@ const CLSID* const kClasses[] = {&CLSID_RobKorvoModule,  &CLSID_RobKorvoModule2,
 
 TEST(ClassObjectTest, EachCoclassAnswersItsInterfaces) {
   for (int version = 1; version <= 8; ++version) {
-    CComRef<IRobKorvoModule> helper = CreateHelper(*kClasses[version - 1]);
+    ComPtr<IRobKorvoModule> helper = CreateHelper(*kClasses[version - 1]);
     ASSERT_TRUE(helper);
-    CComRef<IUnknown> identity = As<IUnknown>(helper.Get(), IID_IUnknown);
+    ComPtr<IUnknown> identity = As<IUnknown>(helper.Get(), IID_IUnknown);
     for (const Answered& i : kInterfaces) {
-      CComRef<IUnknown> p;
+      ComPtr<IUnknown> p;
       const HRESULT hr = helper->QueryInterface(*i.iid, p.OutVoid());
       const bool expected = i.firstVersion != 0 && version >= i.firstVersion;
       EXPECT_EQ(expected ? S_OK : E_NOINTERFACE, hr) << i.name << " from coclass " << version;
@@ -57,23 +57,23 @@ TEST(ClassObjectTest, EachCoclassAnswersItsInterfaces) {
         continue;
       }
       // Every pointer leads back to the same object.
-      CComRef<IUnknown> back = As<IUnknown>(p.Get(), IID_IUnknown);
+      ComPtr<IUnknown> back = As<IUnknown>(p.Get(), IID_IUnknown);
       EXPECT_EQ(identity.Get(), back.Get()) << i.name;
     }
   }
 }
 
 TEST(ClassObjectTest, VersionFamiliesShareOneTable) {
-  CComRef<IRobKorvoModule> helper = CreateHelper(CLSID_RobKorvoModule6);
-  CComRef<IRobKorvoText> text = As<IRobKorvoText>(helper.Get(), IID_IRobKorvoText);
-  CComRef<IRobKorvoText2> text2 = As<IRobKorvoText2>(text.Get(), IID_IRobKorvoText2);
+  ComPtr<IRobKorvoModule> helper = CreateHelper(CLSID_RobKorvoModule6);
+  ComPtr<IRobKorvoText> text = As<IRobKorvoText>(helper.Get(), IID_IRobKorvoText);
+  ComPtr<IRobKorvoText2> text2 = As<IRobKorvoText2>(text.Get(), IID_IRobKorvoText2);
   EXPECT_EQ(static_cast<IRobKorvoText*>(text2.Get()), text.Get());
 }
 
 TEST(ClassObjectTest, CreationRulesOfTheClassFactory) {
-  CComRef<IClassFactory> factory;
+  ComPtr<IClassFactory> factory;
   ASSERT_EQ(S_OK, RobGetClassFactory(CLSID_RobKorvoModule, IID_IClassFactory, factory.OutVoid()));
-  CComRef<IClassFactory> again;
+  ComPtr<IClassFactory> again;
   ASSERT_EQ(S_OK, RobGetClassFactory(CLSID_RobKorvoModule, IID_IClassFactory, again.OutVoid()));
   EXPECT_EQ(factory.Get(), again.Get());
 
@@ -86,7 +86,7 @@ TEST(ClassObjectTest, CreationRulesOfTheClassFactory) {
   EXPECT_EQ(nullptr, p);
   EXPECT_EQ(before, RobModuleLockCount());  // the refused object is gone
 
-  CComRef<IUnknown> other;
+  ComPtr<IUnknown> other;
   EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, RobGetClassFactory(IID_IRobKorvoText, IID_IClassFactory, other.OutVoid()));
   EXPECT_FALSE(other);
   EXPECT_EQ(E_POINTER, RobGetClassFactory(CLSID_RobKorvoModule, IID_IClassFactory, nullptr));
@@ -94,11 +94,11 @@ TEST(ClassObjectTest, CreationRulesOfTheClassFactory) {
 
 TEST(ClassObjectTest, LiveObjectsAndServerLocksHoldTheModule) {
   ASSERT_EQ(0, RobModuleLockCount());
-  CComRef<IClassFactory> factory;
+  ComPtr<IClassFactory> factory;
   ASSERT_EQ(S_OK, RobGetClassFactory(CLSID_RobKorvoModule3, IID_IClassFactory, factory.OutVoid()));
   EXPECT_EQ(0, RobModuleLockCount());  // class objects do not lock
   {
-    CComRef<IRobKorvoModule> helper = CreateHelper(CLSID_RobKorvoModule3);
+    ComPtr<IRobKorvoModule> helper = CreateHelper(CLSID_RobKorvoModule3);
     EXPECT_EQ(1, RobModuleLockCount());
   }
   EXPECT_EQ(0, RobModuleLockCount());

@@ -66,13 +66,13 @@ TEST(ServerLibraryTest, ClientCreatesAndBindsAHelperThroughTheExports) {
   ASSERT_TRUE(server.Loaded());
   EXPECT_EQ(S_OK, server.canUnloadNow());
 
-  CComRef<IClassFactory> factory;
+  ComPtr<IClassFactory> factory;
   ASSERT_EQ(S_OK, server.getClassObject(CLSID_RobKorvoModule8, IID_IClassFactory, factory.OutVoid()));
-  CComRef<IUnknown> unknown;
+  ComPtr<IUnknown> unknown;
   EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, server.getClassObject(IID_IRobFile, IID_IClassFactory, unknown.OutVoid()));
   EXPECT_EQ(E_POINTER, server.getClassObject(CLSID_RobKorvoModule8, IID_IClassFactory, nullptr));
 
-  CComRef<IRobKorvoModule> module;
+  ComPtr<IRobKorvoModule> module;
   ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IRobKorvoModule, module.OutVoid()));
   EXPECT_EQ(S_FALSE, server.canUnloadNow());
   ASSERT_EQ(S_OK, InitHelper(module.Get(), "/ctrl1/KORVO/T_ROB1/MainModule"));
@@ -104,7 +104,7 @@ std::string Name(ITypeInfo* info) {
 }
 
 TEST(ServerLibraryTest, CarriesTheTypeLibrary) {
-  CComRef<ITypeLib> lib;
+  ComPtr<ITypeLib> lib;
   ASSERT_EQ(S_OK, LoadTypeLib(ServerPath().c_str(), lib.Out()));
   TLIBATTR* attr = nullptr;
   ASSERT_EQ(S_OK, lib->GetLibAttr(&attr));
@@ -121,7 +121,7 @@ TEST(ServerLibraryTest, CarriesTheTypeLibrary) {
 
   std::map<std::string, std::string> coclasses, interfaces;
   for (UINT i = 0; i < lib->GetTypeInfoCount(); ++i) {
-    CComRef<ITypeInfo> info;
+    ComPtr<ITypeInfo> info;
     ASSERT_EQ(S_OK, lib->GetTypeInfo(i, info.Out()));
     TYPEATTR* type = nullptr;
     ASSERT_EQ(S_OK, info->GetTypeAttr(&type));

@@ -10,13 +10,13 @@
 #include "RobConnection.h"
 #include "RobKorvoModule.h"
 #include "connection/scripted/ScriptedController.h"
-#include "core/ComPtr.h"
+#include "base/com/ComPtr.h"
 #include "server/ObjectMap.h"
 #include "tests/support/TestText.h"
 
-inline CComRef<IRobKorvoModule> CreateHelper(const CLSID& clsid = CLSID_RobKorvoModule8) {
-  CComRef<IClassFactory> factory;
-  CComRef<IRobKorvoModule> module;
+inline ComPtr<IRobKorvoModule> CreateHelper(const CLSID& clsid = CLSID_RobKorvoModule8) {
+  ComPtr<IClassFactory> factory;
+  ComPtr<IRobKorvoModule> module;
   EXPECT_EQ(S_OK, RobGetClassFactory(clsid, IID_IClassFactory, factory.OutVoid()));
   if (factory) {
     EXPECT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IRobKorvoModule, module.OutVoid()));
@@ -25,15 +25,15 @@ inline CComRef<IRobKorvoModule> CreateHelper(const CLSID& clsid = CLSID_RobKorvo
 }
 
 template <class I>
-CComRef<I> As(IUnknown* object, const IID& iid) {
-  CComRef<I> out;
+ComPtr<I> As(IUnknown* object, const IID& iid) {
+  ComPtr<I> out;
   EXPECT_EQ(S_OK, object->QueryInterface(iid, out.OutVoid()));
   return out;
 }
 
 // The last error text, trace lines masked; "<null>" when there is none.
 inline std::string LastError(IUnknown* object) {
-  CComRef<IRobHelperBase> base = As<IRobHelperBase>(object, IID_IRobHelperBase);
+  ComPtr<IRobHelperBase> base = As<IRobHelperBase>(object, IID_IRobHelperBase);
   CBstr text;
   EXPECT_EQ(S_OK, base->GetLastErrorInfo(text.Out()));
   return MaskLines(Narrow(text.Get()));
@@ -51,5 +51,5 @@ class HelperTest : public ::testing::Test {
   std::string Error() { return LastError(module.Get()); }
 
   ScriptedController ctl;
-  CComRef<IRobKorvoModule> module;
+  ComPtr<IRobKorvoModule> module;
 };

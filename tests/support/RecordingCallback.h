@@ -10,6 +10,7 @@
 
 #include "RobConnection.h"
 #include "tests/support/TestText.h"
+#include "base/com/InParams.h"
 
 class RecordingCallback : public _IRobCallback {
  public:
@@ -66,13 +67,7 @@ class RecordingCallback : public _IRobCallback {
 
   // A RobInParams naming this callback.
   RobInParams InParams(RobCallType callType, ULONG userDef) {
-    RobInParams rip{};
-    rip.riid = &IID__IRobCallback;
-    rip.pCallback = static_cast<_IRobCallback*>(this);
-    rip.callType = callType;
-    rip.timeOut = 5000;
-    rip.userDef = userDef;
-    return rip;
+    return ::InParams().Callback(this).CallType(callType).TimeOut(5000).UserDef(userDef);
   }
 
  private:

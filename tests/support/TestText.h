@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "core/Bstr.h"
+#include "base/com/Bstr.h"
+#include "base/com/Utf16.h"
 
-using WString = std::basic_string<OLECHAR>;
 
-inline WString W(const char* text) {
-  WString out;
+inline Utf16String W(const char* text) {
+  Utf16String out;
   for (const char* p = text; *p != 0; ++p) out.push_back(static_cast<OLECHAR>(static_cast<unsigned char>(*p)));
   return out;
 }
@@ -25,11 +25,11 @@ inline std::string Narrow(const OLECHAR* text, size_t length) {
   return out;
 }
 inline std::string Narrow(BSTR text) { return text == nullptr ? std::string("<null>") : Narrow(text, SysStringLen(text)); }
-inline std::string Narrow(const WString& text) { return Narrow(text.data(), text.size()); }
+inline std::string Narrow(const Utf16String& text) { return Narrow(text.data(), text.size()); }
 
 inline CBstr Bstr(const char* text) {
   CBstr out;
-  const WString w = W(text);
+  const Utf16String w = W(text);
   out.Assign(w.data(), static_cast<UINT>(w.size()));
   return out;
 }

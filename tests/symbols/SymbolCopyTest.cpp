@@ -33,7 +33,7 @@ const char* const kEveryType[] = {
 };
 
 void Parse(const char* record, RobSymbol* symbol) {
-  const WString text = W(record);
+  const Utf16String text = W(record);
   CRobSymbolCursor cursor(text.data(), text.data() + text.size());
   CRobSymbolUtils utils;
   ASSERT_EQ(utils.ParseSymbol(15, 2, cursor, symbol), S_OK) << record;
@@ -41,10 +41,10 @@ void Parse(const char* record, RobSymbol* symbol) {
 
 TEST(CopyRobSymbol, EveryTypeIsCopiedDeepAndOutlivesItsSource) {
   for (const char* record : kEveryType) {
-    CSmartStruct<RobSymbol> source;
+    CRecord<RobSymbol> source;
     Parse(record, source.Get());
     const std::string before = Describe(*source.Get());
-    CSmartStruct<RobSymbol> copy;
+    CRecord<RobSymbol> copy;
     ASSERT_EQ(CopyRobSymbol(copy.Get(), source.Get()), S_OK) << record;
     EXPECT_NE(copy->name, source->name);
     EXPECT_NE(copy->symbolURL, source->symbolURL);
@@ -59,12 +59,12 @@ TEST(CopyRobSymbol, NullsStayNullAndByteLengthsSurvive) {
   RobSymbol empty = {};
   empty.props.type = RobSymbolType_Label;
   empty.props.named = 3;
-  CSmartStruct<RobSymbol> copy;
+  CRecord<RobSymbol> copy;
   ASSERT_EQ(CopyRobSymbol(copy.Get(), &empty), S_OK);
   EXPECT_EQ(Describe(*copy.Get()), "~|~|LAB|3|-");
 
   // A name of three bytes: the copy keeps the odd byte length.
-  CSmartStruct<RobSymbol> odd;
+  CRecord<RobSymbol> odd;
   odd->name = SysAllocStringByteLen("abc", 3);
   ASSERT_EQ(CopyRobSymbol(copy.Get(), odd.Get()), S_OK);
   ASSERT_NE(copy->name, nullptr);
@@ -93,7 +93,7 @@ TEST(FreeRobSymbol, LeavesStringsAndBlockNullAndTheRestAsItWas) {
 }
 
 TEST(SymbolOwners, AttachTakesAndZeroesTheSourceDetachReleasesTheDestination) {
-  CSmartStruct<RobSymbol> holder;
+  CRecord<RobSymbol> holder;
   RobSymbol first;
   Parse("a;/a;VAR;1;0;1;/t/num;num;0;1;0;16;5;", &first);
   holder.Attach(&first);
@@ -113,7 +113,7 @@ TEST(SymbolOwners, AttachTakesAndZeroesTheSourceDetachReleasesTheDestination) {
 
 template <class Ex, class Read>
 void CheckPropertiesOwner(Read read) {
-  CSmartStruct<Ex> holder;
+  CRecord<Ex> holder;
   Ex first = {};
   first.type = RobSymbolType_Atomic;
   read(W("1;8;1;/t/num;num;2;2;77;"), &first);
@@ -132,7 +132,7 @@ void CheckPropertiesOwner(Read read) {
   EXPECT_EQ(holder->pProps, nullptr);
 
   // A half-read block still owns the strings read before the failure.
-  CSmartStruct<Ex> half;
+  CRecord<Ex> half;
   half->type = RobSymbolType_Alias;
   read(W("0;1;0;/t/num;num;x;"), half.Get());
   EXPECT_NE(half->pProps, nullptr);
@@ -140,14 +140,14 @@ void CheckPropertiesOwner(Read read) {
 }
 
 TEST(SymbolOwners, PropertiesOwnersReleaseTheBlockWithItsStrings) {
-  CheckPropertiesOwner<RobSymbolPropertiesEx>([](const WString& text, RobSymbolPropertiesEx* props) {
+  CheckPropertiesOwner<RobSymbolPropertiesEx>([](const Utf16String& text, RobSymbolPropertiesEx* props) {
     CRobSymbolCursor cursor(text.data(), text.data() + text.size());
     RobSymbol scratch = {};
     scratch.props = *props;
     CRobSymbolUtils().ParseSymbolProperties(8, 1, cursor, &scratch);
     *props = scratch.props;
   });
-  CheckPropertiesOwner<RobSymbolPropertiesEx2>([](const WString& text, RobSymbolPropertiesEx2* props) {
+  CheckPropertiesOwner<RobSymbolPropertiesEx2>([](const Utf16String& text, RobSymbolPropertiesEx2* props) {
     CRobSymbolCursor cursor(text.data(), text.data() + text.size());
     CRobSymbolUtils().ParseSymbolProperties2(8, 1, cursor, props);
   });

@@ -24,9 +24,9 @@ const char* const kRecords[] = {
 
 TEST(SymbolAllocationFailure, CopyRobSymbolDeliversNothing) {
   for (const char* record : kRecords) {
-    const WString text = W(record);
+    const Utf16String text = W(record);
     CRobSymbolCursor cursor(text.data(), text.data() + text.size());
-    CSmartStruct<RobSymbol> source;
+    CRecord<RobSymbol> source;
     ASSERT_EQ(CRobSymbolUtils().ParseSymbol(15, 2, cursor, source.Get()), S_OK);
     const std::string expected = Describe(*source.Get());
 
@@ -51,15 +51,15 @@ TEST(SymbolAllocationFailure, CopyRobSymbolDeliversNothing) {
 
 TEST(SymbolAllocationFailure, ParseSymbolReportsEveryFailedAllocation) {
   for (const char* record : kRecords) {
-    const WString text = W(record);
+    const Utf16String text = W(record);
     std::string expected;
     {
       CRobSymbolCursor cursor(text.data(), text.data() + text.size());
-      CSmartStruct<RobSymbol> whole;
+      CRecord<RobSymbol> whole;
       ASSERT_EQ(CRobSymbolUtils().ParseSymbol(15, 2, cursor, whole.Get()), S_OK);
       expected = Describe(*whole.Get());
     }
-    CSmartStruct<RobSymbol> symbol;
+    CRecord<RobSymbol> symbol;
     RobComForEachAllocationFailure(
         [&] {
           symbol.Clear();

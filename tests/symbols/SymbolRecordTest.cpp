@@ -157,8 +157,8 @@ const std::vector<RecordCase>& Cases() {
   return cases;
 }
 
-WString Wide(const std::string& text) {
-  WString out;
+Utf16String Wide(const std::string& text) {
+  Utf16String out;
   for (char c : text) out.push_back(static_cast<OLECHAR>(static_cast<unsigned char>(c)));
   return out;
 }
@@ -169,9 +169,9 @@ class SymbolRecordFormat : public testing::TestWithParam<RecordCase> {};
 
 TEST_P(SymbolRecordFormat, ParseSymbolReadsTheRecord) {
   const RecordCase& c = GetParam();
-  const WString text = Wide(c.text);
+  const Utf16String text = Wide(c.text);
   CRobSymbolCursor cursor(text.data(), text.data() + text.size());
-  CSmartStruct<RobSymbol> symbol;
+  CRecord<RobSymbol> symbol;
   // The reader must not need a cleared record.
   std::memset(symbol.Get(), 0xA5, sizeof(RobSymbol));
   CRobSymbolUtils utils;
@@ -186,14 +186,14 @@ TEST_P(SymbolRecordFormat, ParseSymbolReadsTheRecord) {
 // the taskvar of a version-2 "VAR".
 TEST_P(SymbolRecordFormat, ParseSymbolProperties2DiffersOnlyInTaskvar) {
   const RecordCase& c = GetParam();
-  const WString text = Wide(c.text);
+  const Utf16String text = Wide(c.text);
   CRobSymbolCursor cursor(text.data(), text.data() + text.size());
   CRobSymbolUtils utils;
-  CSmartStruct<RobSymbol> head;
+  CRecord<RobSymbol> head;
   HRESULT hr = utils.ParseSymbolName(c.parts, c.version, cursor, head.Get());
   if (SUCCEEDED(hr)) hr = utils.ParseSymbolURL(c.parts, c.version, cursor, head.Get());
   if (SUCCEEDED(hr)) hr = utils.ParseSymbolType(c.parts, c.version, cursor, head.Get());
-  CSmartStruct<RobSymbolPropertiesEx2> props;
+  CRecord<RobSymbolPropertiesEx2> props;
   props->type = head->props.type;
   if (SUCCEEDED(hr)) hr = utils.ParseSymbolProperties2(c.parts, c.version, cursor, props.Get());
   EXPECT_EQ(hr, c.hr);
@@ -223,10 +223,10 @@ INSTANTIATE_TEST_SUITE_P(Records, SymbolRecordFormat, testing::ValuesIn(Cases())
 // Records follow each other in one answer; the reader stops at the end of the
 // bounded range even when the memory behind it holds the rest of a record.
 TEST(SymbolRecordCursor, RecordsFollowEachOtherAndTheRangeEndIsTheEnd) {
-  const WString text = W("a;/a;TSK;0;1;b;/b;LAB;1;TSK;1;17;");
+  const Utf16String text = W("a;/a;TSK;0;1;b;/b;LAB;1;TSK;1;17;");
   CRobSymbolCursor cursor(text.data(), text.data() + text.size());
   CRobSymbolUtils utils;
-  CSmartStruct<RobSymbol> first, second;
+  CRecord<RobSymbol> first, second;
   ASSERT_EQ(utils.ParseSymbol(15, 1, cursor, first.Get()), S_OK);
   ASSERT_EQ(utils.ParseSymbol(15, 1, cursor, second.Get()), S_OK);
   EXPECT_EQ(Describe(*first.Get()), "'a'|'/a'|TSK|0|{change_count=1}");
@@ -235,7 +235,7 @@ TEST(SymbolRecordCursor, RecordsFollowEachOtherAndTheRangeEndIsTheEnd) {
   // The last record, cut one character short of its ';'.
   const size_t at = cursor.Position();
   CRobSymbolCursor cut(text.data() + at, text.data() + text.size() - 1);
-  CSmartStruct<RobSymbol> third;
+  CRecord<RobSymbol> third;
   EXPECT_EQ(utils.ParseSymbol(12, 1, cut, third.Get()), E_INVALIDARG);
   EXPECT_TRUE(cut.Here() <= cut.End());
 }
@@ -254,7 +254,7 @@ TEST(SymbolRecordFormatVersion, HashNumberSemicolonOrNothing) {
   };
   CRobSymbolUtils utils;
   for (const Case& c : cases) {
-    const WString text = W(c.text);
+    const Utf16String text = W(c.text);
     CRobSymbolCursor cursor(text.data(), text.data() + text.size());
     int version = 99;
     EXPECT_EQ(utils.ParseFormatVersion(cursor, &version), c.ok) << c.text;

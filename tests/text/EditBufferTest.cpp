@@ -74,9 +74,9 @@ TEST_F(EditBufferTest, PasteFromBufferNeverSendsBefore) {
   };
   for (const PasteCase& c : cases) {
     SCOPED_TRACE(c.sent);
-    CComRef<IRobKorvoModule> helper = CreateHelper(*c.clsid);
+    ComPtr<IRobKorvoModule> helper = CreateHelper(*c.clsid);
     ASSERT_EQ(S_OK, InitHelper(helper.Get(), "/ctrl1/KORVO/T_ROB1/MainModule"));
-    CComRef<IRobKorvoText> edit = As<IRobKorvoText>(helper.Get(), IID_IRobKorvoText);
+    ComPtr<IRobKorvoText> edit = As<IRobKorvoText>(helper.Get(), IID_IRobKorvoText);
     ctl.ClearRecords();
     ctl.Answer(OLESTR("-NewModuleName Renamed -CC 21"));
     CBstr name;
@@ -159,8 +159,8 @@ TEST_F(EditBufferTest, TheModuleChangeAnswerGivesNameAndCount) {
   CAnswerVariant answer("-CC 1");
   ULONG cc = 0;
   EXPECT_EQ(E_POINTER, text->UnpackPasteFromBuffer(answer.Get(), nullptr, &cc));
-  CComRef<IRobKorvoModule> unbound = CreateHelper();
-  CComRef<IRobKorvoText> unboundText = As<IRobKorvoText>(unbound.Get(), IID_IRobKorvoText);
+  ComPtr<IRobKorvoModule> unbound = CreateHelper();
+  ComPtr<IRobKorvoText> unboundText = As<IRobKorvoText>(unbound.Get(), IID_IRobKorvoText);
   CBstr name;
   EXPECT_EQ(E_ABORT, unboundText->UnpackSetTextRange(answer.Get(), name.Out(), &cc));
   EXPECT_EQ(kNoCC, cc);

@@ -151,7 +151,7 @@ TEST_F(ModuleStateTest, UnpacksReadTheirAnswers) {
 TEST_F(ModuleStateTest, ANullCharacterEndsTheAnswer) {
   Bind();
   const auto withNull = [](const char* before, const char* after) {
-    WString text = W(before);
+    Utf16String text = W(before);
     text.push_back(0);
     return text + W(after);
   };
@@ -307,7 +307,7 @@ TEST_F(ModuleStateTest, AsynchronousRequestsLeaveOnlyThePresets) {
   for (size_t i = 0; i < 4; ++i) {
     const auto& answer = callback.Answers()[i];
     ASSERT_EQ(static_cast<ULONG>(i), answer.userDef);
-    CAnswerVariant received(WString(answer.raw.Get(), answer.raw.Length()));
+    CAnswerVariant received(Utf16String(answer.raw.Get(), answer.raw.Length()));
     std::string outs;
     EXPECT_EQ(S_OK, unpacks[i](ops(), received.Get(), &outs));
     EXPECT_EQ(unpacked[i], outs);

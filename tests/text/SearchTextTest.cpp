@@ -13,18 +13,18 @@ class SearchTextTest : public TextTest {};
 
 struct SearchCase {
   RobPos start;
-  const WString* searched;  // nullptr: a null BSTR
+  const Utf16String* searched;  // nullptr: a null BSTR
   const char* sent;
 };
 
 TEST_F(SearchTextTest, SendsTheSearchTextQuotedAndUnescaped) {
   Bind();
-  const WString quote = W("a\"b");
-  const WString empty;
-  WString withNull = W("ab");
+  const Utf16String quote = W("a\"b");
+  const Utf16String empty;
+  Utf16String withNull = W("ab");
   withNull.push_back(0);
   withNull += W("cd");
-  const WString spaced = W(" x\ty ");
+  const Utf16String spaced = W(" x\ty ");
   const SearchCase cases[] = {
       {{1, 0}, &quote, "Get SearchText -BegPos 1,0 -Text \"a\"b\""},
       {{1, 0}, nullptr, "Get SearchText -BegPos 1,0 -Text \"\""},
@@ -115,7 +115,7 @@ TEST_F(SearchTextTest, AsynchronousSearchLeavesThePresets) {
   ASSERT_TRUE(ctl.WaitIdle());
   ASSERT_TRUE(callback.WaitForAnswers(1));
   const auto& answer = callback.Answers()[0];
-  CAnswerVariant received(WString(answer.raw.Get(), answer.raw.Length()));
+  CAnswerVariant received(Utf16String(answer.raw.Get(), answer.raw.Length()));
   EXPECT_EQ(S_OK, text->UnpackSearchText(received.Get(), &found, &cc));
   EXPECT_EQ("(5,6)", Show(found));
   EXPECT_EQ(2u, cc);

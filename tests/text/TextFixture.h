@@ -23,13 +23,13 @@ class CAnswerVariant {
     }
     Set(W(text));
   }
-  explicit CAnswerVariant(const WString& text) { Set(text); }
+  explicit CAnswerVariant(const Utf16String& text) { Set(text); }
   CAnswerVariant(const CAnswerVariant&) = delete;
   CAnswerVariant& operator=(const CAnswerVariant&) = delete;
   VARIANT* Get() { return &m_var; }
 
  private:
-  void Set(const WString& text) {
+  void Set(const Utf16String& text) {
     m_text.Assign(text.data(), static_cast<UINT>(text.size()));
     V_VT(&m_var) = VT_BSTR;
     V_BSTR(&m_var) = m_text.Get();
@@ -52,7 +52,7 @@ class TextTest : public HelperTest {
     text = As<IRobKorvoText2>(module.Get(), IID_IRobKorvoText2);
   }
   void ClearError() {
-    CComRef<IRobHelperBase> base = As<IRobHelperBase>(module.Get(), IID_IRobHelperBase);
+    ComPtr<IRobHelperBase> base = As<IRobHelperBase>(module.Get(), IID_IRobHelperBase);
     VARIANT none;
     V_VT(&none) = VT_BSTR;
     V_BSTR(&none) = nullptr;
@@ -68,6 +68,6 @@ class TextTest : public HelperTest {
     return Sent(requests[0]);
   }
 
-  CComRef<IRobKorvoText2> text;
+  ComPtr<IRobKorvoText2> text;
   RecordingCallback callback;
 };

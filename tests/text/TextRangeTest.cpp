@@ -36,12 +36,12 @@ std::basic_string<unsigned short> Units(const std::string& text) {
 class TextRangeTest : public TextTest {
  protected:
   // A second helper, bound to the same module, made through another coclass.
-  CComRef<IRobKorvoText> TextOf(const CLSID& clsid) {
+  ComPtr<IRobKorvoText> TextOf(const CLSID& clsid) {
     other = CreateHelper(clsid);
     EXPECT_EQ(S_OK, InitHelper(other.Get(), "/ctrl1/KORVO/T_ROB1/MainModule"));
     return As<IRobKorvoText>(other.Get(), IID_IRobKorvoText);
   }
-  CComRef<IRobKorvoModule> other;
+  ComPtr<IRobKorvoModule> other;
 };
 
 struct SetCase {
@@ -86,7 +86,7 @@ TEST_F(TextRangeTest, SetTextRangeSendsModeRangeAndText) {
   };
   for (const SetCase& c : cases) {
     SCOPED_TRACE(c.sent);
-    CComRef<IRobKorvoText> edit = TextOf(*c.clsid);
+    ComPtr<IRobKorvoText> edit = TextOf(*c.clsid);
     ctl.ClearRecords();
     ctl.Answer(OLESTR("-NewModuleName Mod2 -CC 8"));
     std::basic_string<unsigned short> units = Units(c.text);
@@ -275,7 +275,7 @@ TEST_F(TextRangeTest, AsynchronousGetTextRangeLeavesTheRangeToTheUnpack) {
   ASSERT_TRUE(ctl.WaitIdle());
   ASSERT_TRUE(callback.WaitForAnswers(1));
   const auto& answer = callback.Answers()[0];
-  CAnswerVariant received(WString(answer.raw.Get(), answer.raw.Length()));
+  CAnswerVariant received(Utf16String(answer.raw.Get(), answer.raw.Length()));
   EXPECT_EQ(S_OK, text->UnpackGetTextRange(received.Get(), &range, &status, got.Out(), &cc));
   EXPECT_EQ("(4,0)-(5,2)", Show(range));
   EXPECT_EQ(RobRetrievalStatus_OK, status);
@@ -329,7 +329,7 @@ TEST_F(TextRangeTest, UnpackGetTextRangeReadsHeaderAndText) {
     EXPECT_EQ(c.error, Error());
   }
   // A null inside the text is kept: the text is everything to the answer's end.
-  WString withNull = W("1,0;1,4;0;ab");
+  Utf16String withNull = W("1,0;1,4;0;ab");
   withNull.push_back(0);
   withNull += W("cd");
   CAnswerVariant answer(withNull);

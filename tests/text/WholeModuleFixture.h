@@ -29,13 +29,13 @@ constexpr char kSeparator = '/';
 #endif
 
 // A path in the form the system writes it.
-inline WString NativeText(const fs::path& path) {
+inline Utf16String NativeText(const fs::path& path) {
   if constexpr (std::is_same_v<OLECHAR, wchar_t>) {
     const std::wstring text = path.wstring();
-    return WString(text.begin(), text.end());
+    return Utf16String(text.begin(), text.end());
   } else {
     const std::u16string text = path.u16string();
-    return WString(text.begin(), text.end());
+    return Utf16String(text.begin(), text.end());
   }
 }
 
@@ -52,12 +52,12 @@ class CScopedVariable {
   ~CScopedVariable() { SetEnvironmentVariableW(m_name.c_str(), m_had ? m_old.c_str() : nullptr); }
   CScopedVariable(const CScopedVariable&) = delete;
   CScopedVariable& operator=(const CScopedVariable&) = delete;
-  void Set(const WString& value) { SetEnvironmentVariableW(m_name.c_str(), value.c_str()); }
+  void Set(const Utf16String& value) { SetEnvironmentVariableW(m_name.c_str(), value.c_str()); }
   void Unset() { SetEnvironmentVariableW(m_name.c_str(), nullptr); }
 
  private:
-  WString m_name;
-  WString m_old;
+  Utf16String m_name;
+  Utf16String m_old;
   bool m_had = false;
 };
 
@@ -115,7 +115,7 @@ inline std::string MaskNames(const std::string& text) {
 }
 
 // A module text as the interface takes it.
-inline unsigned short* Chars(const WString& text) {
+inline unsigned short* Chars(const Utf16String& text) {
   return reinterpret_cast<unsigned short*>(const_cast<OLECHAR*>(text.data()));
 }
 
@@ -136,7 +136,7 @@ class WholeModuleTest : public TextTest {
   std::vector<std::string> LocalFiles() const { return local.Names(); }
   std::vector<std::string> ControllerFiles() const {
     std::vector<std::string> files;
-    for (const ScriptedText& file : store->Files()) files.push_back(Narrow(file));
+    for (const Utf16String& file : store->Files()) files.push_back(Narrow(file));
     return files;
   }
 
@@ -148,7 +148,7 @@ class WholeModuleTest : public TextTest {
     for (size_t at = out.find(dir); at != out.npos; at = out.find(dir, at + 7)) out.replace(at, dir.size(), "<temp>/");
     return MaskNames(out);
   }
-  std::string Shown(const ScriptedText& path) const { return Shown(Narrow(path)); }
+  std::string Shown(const Utf16String& path) const { return Shown(Narrow(path)); }
   // The file calls since the last ClearRecords, one line each.
   std::vector<std::string> FileCallLines() const {
     std::vector<std::string> lines;
@@ -169,7 +169,7 @@ class WholeModuleTest : public TextTest {
     return lines;
   }
 
-  HRESULT SetText(RobInParams* rip, const WString& module, CBstr& name, ULONG& cc) {
+  HRESULT SetText(RobInParams* rip, const Utf16String& module, CBstr& name, ULONG& cc) {
     return text->SetText(rip, static_cast<ULONG>(module.size()), Chars(module), name.Out(), &cc);
   }
 

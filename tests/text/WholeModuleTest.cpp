@@ -22,12 +22,12 @@ using Lines = std::vector<std::string>;
 TEST_F(WholeModuleTest, SetTextWritesOneBytePerCharacterUploadsAndNamesTheControllerFile) {
   struct Case {
     const char* name;
-    WString module;
+    Utf16String module;
     std::string bytes;
   };
   const Case cases[] = {
-      {"letters and line end", WString{0x41, 0xE9, 0x0D, 0x0A}, std::string("\x41\xE9\x0D\x0A", 4)},
-      {"a null character", WString{0x61, 0x00, 0x62}, std::string("a\0b", 3)},
+      {"letters and line end", Utf16String{0x41, 0xE9, 0x0D, 0x0A}, std::string("\x41\xE9\x0D\x0A", 4)},
+      {"a null character", Utf16String{0x61, 0x00, 0x62}, std::string("a\0b", 3)},
   };
   Bind();
   for (const Case& c : cases) {
@@ -64,24 +64,24 @@ TEST_F(WholeModuleTest, SetTextRefusesBeforeAnyFileOrRequest) {
     const char* name;
     bool bind;
     RobCallType callType;
-    WString module;
+    Utf16String module;
     bool nullText, nullName, nullCC;
     HRESULT hr;
     const char* error;
   };
-  const WString abc = W("abc");
+  const Utf16String abc = W("abc");
   const Case cases[] = {
       {"not bound", false, RobCallType_Sync, abc, false, false, false, E_ABORT,
        "Helper used before Initialized:RobKorvoModuleImpl[#]; "},
       {"null name pointer", true, RobCallType_Sync, abc, false, true, false, E_POINTER, ":RobKorvoModuleImpl[#]; "},
       {"null count pointer", true, RobCallType_Sync, abc, false, false, true, E_POINTER, ":RobKorvoModuleImpl[#]; "},
-      {"empty text, asynchronous", true, RobCallType_Async, WString(), false, false, false, E_INVALIDARG,
+      {"empty text, asynchronous", true, RobCallType_Async, Utf16String(), false, false, false, E_INVALIDARG,
        "SetText. Empty text. Use DeleteModule to remove a module.:RobKorvoModuleImpl[#]; "},
       {"null text", true, RobCallType_Sync, abc, true, false, false, E_INVALIDARG,
        "SetText. Empty text. Use DeleteModule to remove a module.:RobKorvoModuleImpl[#]; "},
       {"asynchronous", true, RobCallType_Async, abc, false, false, false, E_INVALIDARG,
        "SetText. Only Sync calltype supported:RobKorvoModuleImpl[#]; "},
-      {"a character above U+00FF", true, RobCallType_Sync, WString{'a', 'b', 'c', 0x20AC, 'e'}, false, false, false,
+      {"a character above U+00FF", true, RobCallType_Sync, Utf16String{'a', 'b', 'c', 0x20AC, 'e'}, false, false, false,
        kNotLatin1, "SetText. Text was not iso-latin [#]:RobKorvoModuleImpl[#]; "},
   };
   for (const Case& c : cases) {
@@ -97,7 +97,7 @@ TEST_F(WholeModuleTest, SetTextRefusesBeforeAnyFileOrRequest) {
     EXPECT_EQ(c.error, Error());
     if (c.hr == kNotLatin1) {
       // The index of the first such character, unmasked.
-      CComRef<IRobHelperBase> base = As<IRobHelperBase>(module.Get(), IID_IRobHelperBase);
+      ComPtr<IRobHelperBase> base = As<IRobHelperBase>(module.Get(), IID_IRobHelperBase);
       CBstr raw;
       ASSERT_EQ(S_OK, base->GetLastErrorInfo(raw.Out()));
       EXPECT_EQ(0u, Narrow(raw.Get()).find("SetText. Text was not iso-latin [3]:"));
@@ -191,7 +191,7 @@ TEST_F(WholeModuleTest, SetTextPathsAndCleanUpOnEveryOutcome) {
     }
     EXPECT_EQ(c.controllerFilesLeft, ControllerFiles().size());
     EXPECT_EQ(Lines{}, LocalFiles());
-    for (const ScriptedText& left : store->Files()) EXPECT_TRUE(fs::remove(store->Root() / fs::path(left)));
+    for (const Utf16String& left : store->Files()) EXPECT_TRUE(fs::remove(store->Root() / fs::path(left)));
   }
 }
 
@@ -225,7 +225,7 @@ TEST_F(WholeModuleTest, LocalTemporaryFolderFollowsTheEnvironment) {
 
   // A folder that is not there: the name tried is in the message, nothing goes out.
   ctl.ClearRecords();
-  const WString missing = NativeText(local.Path() / "missing");
+  const Utf16String missing = NativeText(local.Path() / "missing");
   temp.Set(missing);
   EXPECT_EQ(kTempFile, SetText(nullptr, W("x"), name, cc));
   EXPECT_EQ("SetText. Could not create temporary file " + MaskNames(Narrow(missing) + kSeparator + "ABCDEF01") +
@@ -246,7 +246,7 @@ TEST_F(WholeModuleTest, LocalTemporaryFolderFollowsTheEnvironment) {
   for (const bool emptyTemp : {false, true}) {
     SCOPED_TRACE(emptyTemp ? "TEMP empty" : "TEMP unset");
     if (emptyTemp) {
-      temp.Set(WString());
+      temp.Set(Utf16String());
     } else {
       temp.Unset();
     }
@@ -375,12 +375,12 @@ TEST_F(WholeModuleTest, GetTextDownloadsTheNamedFileRemovesItAndDeletesTheLocalC
   struct Case {
     const char* name;
     std::string bytes;
-    WString text;
+    Utf16String text;
   };
   const Case cases[] = {
-      {"module", std::string("MODULE M\r\n\xE9\r\nENDMODULE"), WString(W("MODULE M\r\n")) + OLECHAR(0xE9) + W("\r\nENDMODULE")},
+      {"module", std::string("MODULE M\r\n\xE9\r\nENDMODULE"), Utf16String(W("MODULE M\r\n")) + OLECHAR(0xE9) + W("\r\nENDMODULE")},
       {"a zero byte ends the text", std::string("A\0B", 3), W("A")},
-      {"empty file", std::string(), WString()},
+      {"empty file", std::string(), Utf16String()},
   };
   Bind();
   for (const Case& c : cases) {
@@ -394,7 +394,7 @@ TEST_F(WholeModuleTest, GetTextDownloadsTheNamedFileRemovesItAndDeletesTheLocalC
     ULONG cc = 0;
     EXPECT_EQ(S_OK, text->GetText(&rip, got.Out(), &cc));
     ASSERT_FALSE(got.IsNull());
-    EXPECT_EQ(c.text, WString(got.Get(), got.Length()));
+    EXPECT_EQ(c.text, Utf16String(got.Get(), got.Length()));
     EXPECT_EQ(12u, cc);
 
     EXPECT_EQ((Lines{"Get (TEMP$)/GETTEXT1 <temp>/<name>", "Remove (TEMP$)/GETTEXT1"}), FileCallLines());
@@ -517,7 +517,7 @@ TEST_F(WholeModuleTest, GetTextWithoutALocalFileStillRemovesTheControllerFile) {
   Bind();
   ASSERT_TRUE(store->Write(OLESTR("(TEMP$)/GETTEXT1"), "MODULE M"));
   ctl.Answer(OLESTR("-FilePath \"(TEMP$)/GETTEXT1\""));
-  const WString missing = NativeText(local.Path() / "missing");
+  const Utf16String missing = NativeText(local.Path() / "missing");
   temp.Set(missing);
   CBstr got;
   ULONG cc = 0;
@@ -551,7 +551,7 @@ TEST_F(WholeModuleTest, ProgressOfEveryTransferReachesTheCallerWithItsUserDef) {
   CBstr name;
   ULONG cc = 0;
   ASSERT_EQ(S_OK, SetText(&rip, W("MODULE M"), name, cc));
-  const WString path = ctl.FileCalls().at(0).path2;
+  const Utf16String path = ctl.FileCalls().at(0).path2;
 
   ctl.Notify(1, {{4, 0}});  // the request
   ctl.Notify(2, {{5, 0}});  // the download
@@ -575,8 +575,8 @@ TEST_F(WholeModuleTest, ProgressOfEveryTransferReachesTheCallerWithItsUserDef) {
 // Every character that the thread's ANSI code page gives back as itself:
 // U+0001..U+00FF where that page is ISO 8859-1, the part that the Windows
 // page 1252 shares with it otherwise.
-WString RoundTripCharacters() {
-  WString chars;
+Utf16String RoundTripCharacters() {
+  Utf16String chars;
   for (unsigned c = 1; c <= 0xFF; ++c) {
 #ifdef _WIN32
     if (c >= 0x80 && c < 0xA0) continue;
@@ -590,9 +590,9 @@ TEST_F(WholeModuleTest, TenMegabytesGoUpAndComeBackUnchanged) {
 #ifdef _WIN32
   ASSERT_EQ(1252u, GetACP());
 #endif
-  const WString alphabet = RoundTripCharacters();
+  const Utf16String alphabet = RoundTripCharacters();
   const size_t size = 10u << 20;
-  WString module(size, OLECHAR(0));
+  Utf16String module(size, OLECHAR(0));
   std::string bytes(size, '\0');
   for (size_t i = 0; i < size; ++i) {
     module[i] = alphabet[i % alphabet.size()];
@@ -603,7 +603,7 @@ TEST_F(WholeModuleTest, TenMegabytesGoUpAndComeBackUnchanged) {
   CBstr name;
   ULONG cc = 0;
   ASSERT_EQ(S_OK, SetText(nullptr, module, name, cc));
-  const WString path = ctl.FileCalls().at(0).path2;
+  const Utf16String path = ctl.FileCalls().at(0).path2;
   std::string stored;
   ASSERT_TRUE(store->Read(path, &stored));
   EXPECT_TRUE(stored == bytes);
@@ -613,7 +613,7 @@ TEST_F(WholeModuleTest, TenMegabytesGoUpAndComeBackUnchanged) {
   ASSERT_EQ(S_OK, text->GetText(nullptr, got.Out(), &cc));
   EXPECT_EQ(2u, cc);
   ASSERT_EQ(size, got.Length());
-  EXPECT_TRUE(WString(got.Get(), got.Length()) == module);
+  EXPECT_TRUE(Utf16String(got.Get(), got.Length()) == module);
   EXPECT_EQ(Lines{}, ControllerFiles());
   EXPECT_EQ(Lines{}, LocalFiles());
 }

@@ -3,6 +3,7 @@
 #include <oleauto.h>
 
 #include <chrono>
+#include "base/com/InParams.h"
 
 CAnswerWaiter::CAnswerWaiter() { VariantInit(&m_answer); }
 
@@ -39,13 +40,7 @@ HRESULT STDMETHODCALLTYPE CAnswerWaiter::OnNotify(ULONG value1, ULONG value2, UL
 }
 
 RobInParams CAnswerWaiter::InParams(RobCallType callType, ULONG userDef) {
-  RobInParams rip{};
-  rip.riid = &IID__IRobCallback;
-  rip.pCallback = static_cast<_IRobCallback*>(this);
-  rip.callType = callType;
-  rip.timeOut = 30000;
-  rip.userDef = userDef;
-  return rip;
+  return ::InParams().Callback(this).CallType(callType).TimeOut(30000).UserDef(userDef);
 }
 
 bool CAnswerWaiter::Wait(DWORD timeoutMs) {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/Bstr.h"
+#include "base/com/Bstr.h"
 #include "connection/common/Utf8.h"
 
 namespace {
@@ -18,7 +18,7 @@ nlohmann::ordered_json Count(ULONG cc) {
   return cc == kNoChangeCount ? nlohmann::ordered_json() : nlohmann::ordered_json(cc);
 }
 
-bool ToBstr(const Text16& text, CBstr& out) { return out.Assign(text.data(), static_cast<UINT>(text.size())); }
+bool ToBstr(const Utf16String& text, CBstr& out) { return out.Assign(text.data(), static_cast<UINT>(text.size())); }
 
 RobPosExt ToRange(const CRangeArg& range) {
   RobPosExt r{};
@@ -35,7 +35,7 @@ nlohmann::ordered_json RangeJson(const RobPosExt& r) {
 }
 
 // Module files are one byte per character.
-bool ReadLatin1(const std::string& file, Text16& text) {
+bool ReadLatin1(const std::string& file, Utf16String& text) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -144,7 +144,7 @@ bool PrintText(CSession& session, CRangeArg range, Report& report) {
     range.endCol = static_cast<LONG>(columns);
   }
   RobPosExt next = ToRange(range);
-  Text16 all;
+  Utf16String all;
   ULONG pages = 0, cc = kNoChangeCount;
   RobRetrievalStatus status = RobRetrievalStatus_OK;
   // A full answer buffer means: ask again from where this page ended.
@@ -157,7 +157,7 @@ bool PrintText(CSession& session, CRangeArg range, Report& report) {
       return false;
     }
     ++pages;
-    all.append(part.Get() == nullptr ? Text16() : Text16(part.Get(), part.Length()));
+    all.append(part.Get() == nullptr ? Utf16String() : Utf16String(part.Get(), part.Length()));
     if (status != RobRetrievalStatus_BufferFull) break;
     if (part.Length() == 0) return LocalFailure(session, "the controller reported a full buffer without text", report);
     // A range names its last character: go on after it, on the next line
@@ -195,7 +195,7 @@ bool Search(CSession& session, LONG line, LONG col, const std::string& needle, R
 bool EditRange(CSession& session, RobReplaceMode mode, const CRangeArg& range, const std::string& newText, bool force,
                Report& report) {
   IRobKorvoText2* text = session.Text();
-  Text16 wide = FromUtf8(newText);
+  Utf16String wide = FromUtf8(newText);
   CBstr name;
   ULONG cc = kNoChangeCount;
   const RobQueryMode query = force ? RobQueryMode_Force : RobQueryMode_Try;
@@ -256,7 +256,7 @@ bool CopyFileIntoBuffer(CSession& session, const std::string& file, Report& repo
 }
 
 bool Upload(CSession& session, const std::string& file, Report& report) {
-  Text16 content;
+  Utf16String content;
   if (!ReadLatin1(file, content)) return LocalFailure(session, "cannot read " + file, report);
   IRobKorvoText2* text = session.Text();
   CBstr name;

@@ -33,7 +33,7 @@ CComponentLibrary::~CComponentLibrary() {
 bool CComponentLibrary::Load(const std::string& path) {
   m_path = path.empty() ? ProgramFolder() + kLibraryName : path;
 #ifdef _WIN32
-  const Text16 wide = FromUtf8(m_path);
+  const Utf16String wide = FromUtf8(m_path);
   HMODULE module = LoadLibraryW(wide.c_str());
   if (module == nullptr) {
     m_error = "cannot load " + m_path + " (error " + std::to_string(GetLastError()) + ")";

@@ -8,7 +8,7 @@ namespace {
 std::filesystem::path ToPath(const std::string& utf8) {
   if (utf8.empty()) return std::filesystem::path();
 #ifdef _WIN32
-  const Text16 wide = FromUtf8(utf8);
+  const Utf16String wide = FromUtf8(utf8);
   return std::filesystem::path(std::wstring(wide.begin(), wide.end()));
 #else
   return std::filesystem::path(utf8);

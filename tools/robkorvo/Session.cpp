@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "core/Bstr.h"
+#include "base/com/Bstr.h"
 #include "connection/common/Utf8.h"
 
 namespace {
@@ -32,7 +32,7 @@ bool CSession::Open(int classVersion, const std::string& url) {
   }
   m_module->QueryInterface(IID_IRobHelperBase, m_helper.OutVoid());
   CBstr wideUrl;
-  const Text16 text = FromUtf8(url);
+  const Utf16String text = FromUtf8(url);
   if (!wideUrl.Assign(text.data(), static_cast<UINT>(text.size()))) return Fail("Init", E_OUTOFMEMORY);
   hr = m_module->Init(wideUrl.Get());
   if (FAILED(hr)) return Fail("Init", hr);
@@ -67,7 +67,7 @@ bool CSession::Call(const char* what, const Request& request, const Unpack& unpa
     const HRESULT hr = request(nullptr);
     return FAILED(hr) ? Fail(what, hr) : true;
   }
-  CComRef<CAnswerWaiter> waiter(new (std::nothrow) CAnswerWaiter());
+  auto waiter = ComPtr<CAnswerWaiter>::Adopt(new (std::nothrow) CAnswerWaiter());
   if (!waiter) return Fail(what, E_OUTOFMEMORY);
   waiter->SetProgress(m_progress);
   RobInParams rip = waiter->InParams(RobCallType_Async, kUserDef);
@@ -87,7 +87,7 @@ bool CSession::Call(const char* what, const Request& request, const Unpack& unpa
 }
 
 bool CSession::CallSyncOnly(const char* what, const Request& request) {
-  CComRef<CAnswerWaiter> waiter(new (std::nothrow) CAnswerWaiter());
+  auto waiter = ComPtr<CAnswerWaiter>::Adopt(new (std::nothrow) CAnswerWaiter());
   if (!waiter) return Fail(what, E_OUTOFMEMORY);
   waiter->SetProgress(m_progress);
   RobInParams rip = waiter->InParams(RobCallType_Sync, kUserDef);

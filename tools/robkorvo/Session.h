@@ -8,7 +8,7 @@
 #include <string>
 
 #include "RobKorvoModule.h"
-#include "core/ComPtr.h"
+#include "base/com/ComPtr.h"
 #include "tools/robkorvo/AnswerWaiter.h"
 #include "tools/robkorvo/ComponentLibrary.h"
 
@@ -48,9 +48,9 @@ class CSession {
 
   const CComponentLibrary& m_library;
   bool m_async;
-  CComRef<IRobKorvoModule> m_module;
-  CComRef<IRobKorvoText2> m_text;
-  CComRef<IRobHelperBase> m_helper;
+  ComPtr<IRobKorvoModule> m_module;
+  ComPtr<IRobKorvoText2> m_text;
+  ComPtr<IRobHelperBase> m_helper;
   Progress m_progress;
   CFailure m_failure;
 };

@@ -11,7 +11,7 @@
 
 #include "connection/virtual/core/ModuleText.h"
 #include "connection/virtual/core/VcText.h"
-#include "core/wire/Scanner.h"
+#include "base/wire/Scanner.h"
 
 namespace vc {
 

@@ -6,7 +6,7 @@
 #include "connection/virtual/core/ArgReader.h"
 #include "connection/virtual/core/DiskFile.h"
 #include "connection/virtual/core/Results.h"
-#include "core/wire/Formatter.h"
+#include "base/wire/Formatter.h"
 
 namespace fs = std::filesystem;
 

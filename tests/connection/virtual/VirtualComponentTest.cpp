@@ -60,8 +60,8 @@ class ComponentTest : public ::testing::Test {
   TempFolder folder;
   fs::path work;
   std::unique_ptr<VirtualControllerRegistration> registration;
-  CComRef<IRobKorvoModule> module;
-  CComRef<IRobKorvoText> text;
+  ComPtr<IRobKorvoModule> module;
+  ComPtr<IRobKorvoText> text;
 };
 
 TEST_F(ComponentTest, ReadsSearchesAndEditsAModule) {
@@ -136,9 +136,9 @@ TEST_F(ComponentTest, RefusalsReachTheClientWithTheControllersText) {
   EXPECT_NE(LastError(module.Get()).find("TextRange: the range begins at 99,0, outside the module"), std::string::npos)
       << LastError(module.Get());
 
-  CComRef<IRobKorvoModule> other = CreateHelper();
+  ComPtr<IRobKorvoModule> other = CreateHelper();
   EXPECT_EQ(InitHelper(other.Get(), "/VC1/KORVO/T_ROB1/Missing"), S_OK);  // the controller is there
-  CComRef<IRobKorvoText> otherText = As<IRobKorvoText>(other.Get(), IID_IRobKorvoText);
+  ComPtr<IRobKorvoText> otherText = As<IRobKorvoText>(other.Get(), IID_IRobKorvoText);
   EXPECT_EQ(otherText->GetChangeCount(nullptr, &cc), static_cast<HRESULT>(0x80040202));
   EXPECT_NE(LastError(other.Get()).find("no module Missing in task T_ROB1"), std::string::npos);
 }

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "core/wire/Misuse.h"
+#include "base/wire/Misuse.h"
 
 namespace wire_detail {
 

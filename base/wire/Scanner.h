@@ -47,7 +47,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/wire/Misuse.h"
+#include "base/wire/Misuse.h"
 
 template <class T>
 struct WireIdentity {

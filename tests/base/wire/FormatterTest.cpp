@@ -1,6 +1,6 @@
 // The request writer: each conversion with the argument types the requests
 // pass, padding as printf pads, and misuse marked in the text.
-#include "core/wire/Formatter.h"
+#include "base/wire/Formatter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "tests/core/wire/WireTestText.h"
+#include "tests/base/wire/WireTestText.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ const char* const kMaxDouble =
 
 struct FormatCase {
   std::string expected;
-  WText got;
+  Utf16String got;
 };
 
 void ExpectAll(const std::vector<FormatCase>& cases) {
@@ -55,8 +55,8 @@ TEST(WireFormatTest, Text) {
       {"[xyz]", WireFormat(OLESTR("[%s]"), unterminated.full)},
       {"[xy]", WireFormat(OLESTR("[%.2s]"), unterminated.full)},
       {"[ab]", WireFormat(OLESTR("[%s]"), shortText)},
-      {"[str]", WireFormat(OLESTR("[%s]"), WText(OLESTR("str")))},
-      {"[view]", WireFormat(OLESTR("[%ls]"), WView(OLESTR("view")))},
+      {"[str]", WireFormat(OLESTR("[%s]"), Utf16String(OLESTR("str")))},
+      {"[view]", WireFormat(OLESTR("[%ls]"), Utf16View(OLESTR("view")))},
       {"[  abc]", WireFormat(OLESTR("[%5s]"), OLESTR("abc"))},
       {"[abc  ]", WireFormat(OLESTR("[%-5s]"), OLESTR("abc"))},
       {"[abc]", WireFormat(OLESTR("[%2s]"), OLESTR("abc"))},
@@ -69,7 +69,7 @@ TEST(WireFormatTest, Text) {
       {"%d", WireFormat(OLESTR("%%d"))},
       {"", WireFormat(OLESTR(""))},
       {"RobKorvoModuleImpl[42]; ", WireFormat(OLESTR("%s[%d]; "), OLESTR("RobKorvoModuleImpl"), 42)},
-      {"-NewModuleName Main2", WireFormat(OLESTR("-NewModuleName %s"), WText(OLESTR("Main2")))},
+      {"-NewModuleName Main2", WireFormat(OLESTR("-NewModuleName %s"), Utf16String(OLESTR("Main2")))},
   };
   ExpectAll(cases);
   EXPECT_EQ(0, misuse.Count());
@@ -81,8 +81,8 @@ TEST(WireFormatTest, Text) {
 
   // Units outside ASCII pass as they are.
   const OLECHAR* const wide = OLESTR("\u00e9\u20ac\xd83d\xde00");
-  EXPECT_EQ(WText(wide), WireFormat(OLESTR("%s"), wide));
-  WText out = W("a");
+  EXPECT_EQ(Utf16String(wide), WireFormat(OLESTR("%s"), wide));
+  Utf16String out = W("a");
   WireAppendFormat(out, OLESTR("%d%s"), 5, OLESTR("b"));
   EXPECT_EQ("a5b", Narrow(out));
 }
@@ -164,7 +164,7 @@ TEST(WireFormatTest, FixedPoint) {
 TEST(WireFormatTest, MisuseIsMarkedAndReported) {
   const struct {
     const char* expected;
-    std::function<WText()> format;
+    std::function<Utf16String()> format;
   } cases[] = {
       {"1 <?>", [] { return WireFormat(OLESTR("%d %d"), 1); }},
       {"<?> <?> <?>", [] { return WireFormat(OLESTR("%d %s %f")); }},

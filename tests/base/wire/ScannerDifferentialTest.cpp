@@ -20,7 +20,7 @@
 //   exponents, and formats with a width get no exponents at all.
 // - Strings: inputs stay shorter than the arrays, so sscanf's unbounded %s
 //   stays in bounds.
-#include "core/wire/Scanner.h"
+#include "base/wire/Scanner.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/core/wire/WireTestText.h"
+#include "tests/base/wire/WireTestText.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ struct Text {
     size_t nn = 0;
     while (nn < kSize && n.b[nn] != 0) ++nn;
     const size_t wn = std::find(w.b, w.b + kSize, OLECHAR(0)) - w.b;
-    return "\"" + Escape(std::string_view(n.b, nn)) + "\" / \"" + Escape(::Narrow(WView(w.b, wn))) + "\"";
+    return "\"" + Escape(std::string_view(n.b, nn)) + "\" / \"" + Escape(::Narrow(Utf16View(w.b, wn))) + "\"";
   }
 };
 
@@ -140,7 +140,7 @@ struct Char {
 // Runs one input through both; returns a description of any difference.
 template <class... K, size_t... I>
 std::string Compare(std::index_sequence<I...>, const char* format, const OLECHAR* wideFormat,
-                    const std::string& narrow, WView wide) {
+                    const std::string& narrow, Utf16View wide) {
   std::tuple<typename K::Narrow...> n;
   std::tuple<typename K::Wide...> w;
   (K::Reset(std::get<I>(n), std::get<I>(w)), ...);
@@ -291,16 +291,16 @@ std::string_view ShortAlphabet(Style style) {
 template <class... K>
 void Check(const char* format, Style style, std::vector<std::string> tokens, uint64_t seed) {
   SCOPED_TRACE(format);
-  const WText wideFormat = W(format);
+  const Utf16String wideFormat = W(format);
   Rng rng(seed);
   std::vector<std::string> inputs = ShortInputs(ShortAlphabet(style));
   for (int i = 0; i < 4000; ++i) inputs.push_back(Input(rng, style, tokens));
   int failures = 0;
   for (const std::string& narrow : inputs) {
     // The continuation past the range: text that would extend its last field.
-    const WText wide = W(narrow) + W(Piece(rng, style, tokens)) + W("7a");
+    const Utf16String wide = W(narrow) + W(Piece(rng, style, tokens)) + W("7a");
     const std::string diff = Compare<K...>(std::index_sequence_for<K...>(), format, wideFormat.c_str(), narrow,
-                                           WView(wide).substr(0, narrow.size()));
+                                           Utf16View(wide).substr(0, narrow.size()));
     if (!diff.empty() && ++failures <= 5) ADD_FAILURE() << diff;
   }
   EXPECT_EQ(0, failures) << "inputs that differ";

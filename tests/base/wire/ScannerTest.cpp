@@ -1,6 +1,6 @@
 // The answer reader, case by case: each conversion the answer grammars use,
 // return counts, field bounds, and the end of the range (a view's end, a NUL).
-#include "core/wire/Scanner.h"
+#include "base/wire/Scanner.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/wire/WireTestText.h"
+#include "tests/base/wire/WireTestText.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ uint32_t Bits(int32_t v) { return static_cast<uint32_t>(v); }
 // character would change the result if the reader looked at it.
 template <class Check>
 void OnBothRanges(std::string_view input, size_t view, Check check) {
-  const WText whole = W(input);
-  const WView range = WView(whole).substr(0, view);
+  const Utf16String whole = W(input);
+  const Utf16View range = Utf16View(whole).substr(0, view);
   {
     SCOPED_TRACE("exact copy");
     const ExactText exact(range);
@@ -59,7 +59,7 @@ struct IntCase {
   size_t view = kWhole;
 };
 
-int ScanInts(WView input, const OLECHAR* format, std::vector<uint32_t>& t) {
+int ScanInts(Utf16View input, const OLECHAR* format, std::vector<uint32_t>& t) {
   switch (t.size()) {
     case 1: return WireScan(input, format, &t[0]);
     case 2: return WireScan(input, format, &t[0], &t[1]);
@@ -156,8 +156,8 @@ TEST(WireScanTest, IntegerConversions) {
   };
   for (const IntCase& c : cases) {
     SCOPED_TRACE(Trace(c.format, c.input, c.view));
-    const WText format = W(c.format);
-    OnBothRanges(c.input, c.view, [&](WView input) {
+    const Utf16String format = W(c.format);
+    OnBothRanges(c.input, c.view, [&](Utf16View input) {
       std::vector<uint32_t> got(c.values.size(), kUnset);
       EXPECT_EQ(c.ret, ScanInts(input, format.c_str(), got));
       EXPECT_EQ(c.values, got);
@@ -224,12 +224,12 @@ struct GuardedField {
   std::string Field() const {
     const OLECHAR* nul = std::find(std::begin(text), std::end(text), OLECHAR(0));
     if (nul == std::end(text)) return "<no terminator>";
-    return Narrow(WView(text, size_t(nul - text)));
+    return Narrow(Utf16View(text, size_t(nul - text)));
   }
 };
 
 template <size_t N>
-TextResult ScanText(WView input, const OLECHAR* format, bool withPosition) {
+TextResult ScanText(Utf16View input, const OLECHAR* format, bool withPosition) {
   GuardedField<N> f;
   TextResult r;
   r.ret = withPosition ? WireScan(input, format, f.text, &r.position) : WireScan(input, format, f.text);
@@ -239,7 +239,7 @@ TextResult ScanText(WView input, const OLECHAR* format, bool withPosition) {
   return r;
 }
 
-TextResult ScanTextInto(size_t capacity, WView input, const OLECHAR* format, bool withPosition) {
+TextResult ScanTextInto(size_t capacity, Utf16View input, const OLECHAR* format, bool withPosition) {
   switch (capacity) {
     case 2: return ScanText<2>(input, format, withPosition);
     case 4: return ScanText<4>(input, format, withPosition);
@@ -302,9 +302,9 @@ TEST(WireScanTest, StringConversions) {
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(Trace(c.format, c.input, c.view) + " array " + std::to_string(c.capacity));
-    const WText format = W(c.format);
+    const Utf16String format = W(c.format);
     const bool withPosition = std::string_view(c.format).find("%n") != std::string_view::npos;
-    OnBothRanges(c.input, c.view, [&](WView input) {
+    OnBothRanges(c.input, c.view, [&](Utf16View input) {
       const TextResult r = ScanTextInto(c.capacity, input, format.c_str(), withPosition);
       EXPECT_EQ(c.ret, r.ret);
       EXPECT_TRUE(r.canaryIntact) << "written past the array";
@@ -333,24 +333,24 @@ TEST(WireScanTest, StringTargetKinds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Trace(c.format, c.input, kWhole));
-    const WText input = W(c.input);
-    const WText format = W(c.format);
-    WText text(3, OLECHAR('z'));
-    WView view;
+    const Utf16String input = W(c.input);
+    const Utf16String format = W(c.format);
+    Utf16String text(3, OLECHAR('z'));
+    Utf16View view;
     OLECHAR buffer[40] = {};
-    EXPECT_EQ(1, WireScan(WView(input), format.c_str(), &text));
-    EXPECT_EQ(1, WireScan(WView(input), format.c_str(), &view));
-    EXPECT_EQ(1, WireScan(WView(input), format.c_str(), WireSpan<OLECHAR>{buffer, 40}));
+    EXPECT_EQ(1, WireScan(Utf16View(input), format.c_str(), &text));
+    EXPECT_EQ(1, WireScan(Utf16View(input), format.c_str(), &view));
+    EXPECT_EQ(1, WireScan(Utf16View(input), format.c_str(), WireSpan<OLECHAR>{buffer, 40}));
     EXPECT_EQ(c.field, Narrow(text));
     EXPECT_EQ(c.field, Narrow(view));
-    EXPECT_EQ(c.field, Narrow(WView(buffer)));
+    EXPECT_EQ(c.field, Narrow(Utf16View(buffer)));
     EXPECT_TRUE(view.data() >= input.data() && view.data() + view.size() <= input.data() + input.size());
   }
   // A span bounds the field like an array of its capacity.
   OLECHAR buffer[8];
   std::fill(std::begin(buffer), std::end(buffer), kFill);
   EXPECT_EQ(1, WireScan(W("abcdef"), OLESTR("%s"), WireSpan<OLECHAR>{buffer, 4}));
-  EXPECT_EQ("abc", Narrow(WView(buffer)));
+  EXPECT_EQ("abc", Narrow(Utf16View(buffer)));
   EXPECT_EQ(kFill, buffer[4]);
 }
 
@@ -400,7 +400,7 @@ TEST(WireScanTest, ModuleUrlGrammar) {
   const OLECHAR* format = OLESTR("/%63[^/]/KORVO/%63[^/]/%63[^/]%n");
   for (const auto& c : cases) {
     SCOPED_TRACE(Trace("url", c.input, c.view));
-    OnBothRanges(c.input, c.view, [&](WView input) {
+    OnBothRanges(c.input, c.view, [&](Utf16View input) {
       UrlFields u;
       OLECHAR* fields[] = {u.controller, u.task, u.module};
       for (OLECHAR* f : fields) std::fill(f, f + 64, kFill);
@@ -413,7 +413,7 @@ TEST(WireScanTest, ModuleUrlGrammar) {
         if (expected[i] == nullptr) {
           EXPECT_EQ(kFill, fields[i][0]) << "field " << i;
         } else {
-          EXPECT_EQ(expected[i], Narrow(WView(fields[i], std::find(fields[i], fields[i] + 64, 0) - fields[i])))
+          EXPECT_EQ(expected[i], Narrow(Utf16View(fields[i], std::find(fields[i], fields[i] + 64, 0) - fields[i])))
               << "field " << i;
         }
         EXPECT_TRUE(guards[i][0] == kCanary && guards[i][1] == kCanary) << "written past field " << i;
@@ -445,15 +445,15 @@ TEST(WireScanTest, CharConversion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Trace(c.format, c.input, c.view));
-    const WText format = W(c.format);
+    const Utf16String format = W(c.format);
     const bool two = std::string_view(c.format).find("%c%c") != std::string_view::npos;
-    OnBothRanges(c.input, c.view, [&](WView input) {
+    OnBothRanges(c.input, c.view, [&](Utf16View input) {
       OLECHAR ch[2] = {kFill, kFill};
       int position = kNoPosition;
       const int ret = two ? WireScan(input, format.c_str(), &ch[0], &ch[1], &position)
                           : WireScan(input, format.c_str(), &ch[0], &position);
       EXPECT_EQ(c.ret, ret);
-      EXPECT_EQ(std::string_view(c.chars).substr(0, two ? 2 : 1), Narrow(WView(ch, two ? 2 : 1)));
+      EXPECT_EQ(std::string_view(c.chars).substr(0, two ? 2 : 1), Narrow(Utf16View(ch, two ? 2 : 1)));
       EXPECT_EQ(c.position, position);
     });
   }
@@ -530,9 +530,9 @@ TEST(WireScanTest, RealConversions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Trace(c.format, c.input.substr(0, 40), c.view));
-    const WText format = W(c.format);
+    const Utf16String format = W(c.format);
     const bool isDouble = std::string_view(c.format).find('l') != std::string_view::npos;
-    OnBothRanges(c.input, c.view, [&](WView input) {
+    OnBothRanges(c.input, c.view, [&](Utf16View input) {
       int position = kNoPosition;
       if (isDouble) {
         double got = kUnsetReal;
@@ -585,8 +585,8 @@ TEST(WireScanTest, MisuseIsRefusedBeforeAnythingIsRead) {
     }
   };
   Targets t;
-  const WText input = W("12 34 5.5 abcdef");
-  const WView in(input);
+  const Utf16String input = W("12 34 5.5 abcdef");
+  const Utf16View in(input);
   const struct {
     const char* what;
     std::function<int()> scan;
@@ -642,9 +642,9 @@ TEST(WireCursorTest, ScanMovesOnlyOnAFullMatch) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Trace(c.format, c.input, kWhole));
-    const WText input = W(c.input);
-    const WText format = W(c.format);
-    WireCursor<OLECHAR> cursor{WView(input)};
+    const Utf16String input = W(c.input);
+    const Utf16String format = W(c.format);
+    WireCursor<OLECHAR> cursor{Utf16View(input)};
     cursor.Seek(c.start);
     uint32_t v[4];
     const int ret = std::count(c.format, c.format + std::strlen(c.format), '%') == 1
@@ -653,7 +653,7 @@ TEST(WireCursorTest, ScanMovesOnlyOnAFullMatch) {
     EXPECT_EQ(c.ret, ret);
     EXPECT_EQ(c.after, cursor.Position());
   }
-  WireCursor<OLECHAR> cursor{WView(OLESTR("ab cd"))};
+  WireCursor<OLECHAR> cursor{Utf16View(OLESTR("ab cd"))};
   cursor.Seek(3);
   int position = -1;
   EXPECT_EQ(0, WireScan(cursor, OLESTR("c%n"), &position));
@@ -663,12 +663,12 @@ TEST(WireCursorTest, ScanMovesOnlyOnAFullMatch) {
 // Each reader moves past what it read, or not at all; none reads past the
 // range, and a NUL is the end.
 TEST(WireCursorTest, ReadersStopAtTheRange) {
-  const WText text = W("  -12 word;rest\0" "9"sv);
+  const Utf16String text = W("  -12 word;rest\0" "9"sv);
   // The range holds the NUL but not the digit after it.
-  WireCursor<OLECHAR> cursor{WView(text).substr(0, 16)};
+  WireCursor<OLECHAR> cursor{Utf16View(text).substr(0, 16)};
   int32_t i = 0;
   uint32_t u = 0;
-  WView word;
+  Utf16View word;
   OLECHAR c = 0;
   EXPECT_FALSE(cursor.ReadUInt32(u, 1));  // a width of one holds only the sign
   EXPECT_EQ(0u, cursor.Position());
@@ -683,8 +683,8 @@ TEST(WireCursorTest, ReadersStopAtTheRange) {
   EXPECT_TRUE(cursor.ReadUntil(word, OLECHAR(';')));
   EXPECT_EQ("d", Narrow(word));
   EXPECT_TRUE(cursor.Literal(OLECHAR(';')));
-  EXPECT_FALSE(cursor.Literal(WView(OLESTR("rest!"))));
-  EXPECT_TRUE(cursor.Literal(WView(OLESTR("rest"))));
+  EXPECT_FALSE(cursor.Literal(Utf16View(OLESTR("rest!"))));
+  EXPECT_TRUE(cursor.Literal(Utf16View(OLESTR("rest"))));
   EXPECT_TRUE(cursor.AtEnd());  // the NUL
   EXPECT_EQ(OLECHAR(0), cursor.Peek());
   EXPECT_FALSE(cursor.ReadChar(c));

@@ -7,8 +7,6 @@
 
 #include <atomic>
 
-namespace rob_connection {
-
 template <class Derived, class... Interfaces>
 class ComObject : public Interfaces... {
  public:
@@ -29,5 +27,3 @@ class ComObject : public Interfaces... {
  private:
   std::atomic<ULONG> m_refs{1};
 };
-
-}  // namespace rob_connection

@@ -8,20 +8,19 @@
 #include <string>
 #include <string_view>
 
-#include "core/wire/Misuse.h"
+#include "base/wire/Misuse.h"
+#include "base/com/Utf16.h"
 
-using WText = std::basic_string<OLECHAR>;
-using WView = std::basic_string_view<OLECHAR>;
 
 // Byte for byte: each narrow char becomes the UTF-16 unit of the same value.
-inline WText W(std::string_view text) {
-  WText out;
+inline Utf16String W(std::string_view text) {
+  Utf16String out;
   for (char c : text) out.push_back(static_cast<OLECHAR>(static_cast<unsigned char>(c)));
   return out;
 }
 
 // For messages and comparisons: units above 0xFF show as '?', NUL as "\0".
-inline std::string Narrow(WView text) {
+inline std::string Narrow(Utf16View text) {
   std::string out;
   for (OLECHAR c : text) {
     const unsigned u = static_cast<unsigned>(c);
@@ -38,10 +37,10 @@ inline std::string Narrow(WView text) {
 // the end is a read outside the allocation (which the sanitizer build sees).
 class ExactText {
  public:
-  explicit ExactText(WView text) : m_size(text.size()), m_data(new OLECHAR[text.size() == 0 ? 1 : text.size()]) {
+  explicit ExactText(Utf16View text) : m_size(text.size()), m_data(new OLECHAR[text.size() == 0 ? 1 : text.size()]) {
     for (size_t i = 0; i < m_size; ++i) m_data[i] = text[i];
   }
-  WView View() const { return WView(m_data.get(), m_size); }
+  Utf16View View() const { return Utf16View(m_data.get(), m_size); }
 
  private:
   size_t m_size;

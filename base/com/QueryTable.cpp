@@ -1,6 +1,4 @@
-#include "connection/common/QueryTable.h"
-
-namespace rob_connection {
+#include "base/com/QueryTable.h"
 
 HRESULT QueryFrom(REFIID riid, void** ppv, std::initializer_list<InterfaceEntry> entries) {
   if (ppv == nullptr) return E_POINTER;
@@ -21,5 +19,3 @@ HRESULT QueryFrom(REFIID riid, void** ppv, std::initializer_list<InterfaceEntry>
   *ppv = found;
   return S_OK;
 }
-
-}  // namespace rob_connection

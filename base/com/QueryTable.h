@@ -5,8 +5,6 @@
 
 #include <initializer_list>
 
-namespace rob_connection {
-
 struct InterfaceEntry {
   const IID& iid;
   IUnknown* object;  // the object as that interface; null: not offered
@@ -15,5 +13,3 @@ struct InterfaceEntry {
 // The first entry also answers IID_IUnknown, so that identity holds across
 // the interfaces of one object.
 HRESULT QueryFrom(REFIID riid, void** ppv, std::initializer_list<InterfaceEntry> entries);
-
-}  // namespace rob_connection
