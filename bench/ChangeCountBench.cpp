@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchText.h"
-#include "core/AnswerReaders.h"
+#include "core/wire/ChangeCount.h"
+#include "core/wire/ListHeader.h"
+#include "core/wire/Positions.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ Utf16String AnswerWithCountAtEnd(size_t length) {
 
 void BM_ParseChangeCount(benchmark::State& state) {
   const Utf16String text = AnswerWithCountAtEnd(static_cast<size_t>(state.range(0)));
-  const CAnswerText answer{text.data(), text.data() + text.size()};
+  const Utf16View answer(text);
   for (auto _ : state) {
     const ULONG cc = ParseChangeCount(answer);
     if (cc != 4711) {

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "bench/BenchText.h"
-#include "core/AnswerReaders.h"
+#include "core/wire/ChangeCount.h"
+#include "core/wire/ListHeader.h"
+#include "core/wire/Positions.h"
 #include "base/wire/Scanner.h"
 
 namespace {
@@ -61,7 +63,7 @@ BENCHMARK(BM_WireScanRangeList)->RangeMultiplier(10)->Range(1000, 1000000)->Unit
 void BM_ReadPositionRangeList(benchmark::State& state) {
   const size_t count = static_cast<size_t>(state.range(0));
   const Utf16String text = RangeList(count);
-  const CAnswerText answer{text.data(), text.data() + text.size()};
+  const Utf16View answer(text);
   for (auto _ : state) {
     size_t pos = 0;
     CListHeader header;

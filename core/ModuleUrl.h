@@ -3,7 +3,7 @@
 // 1 to 63 characters, the module cut to 63, anything after it dropped.
 #include <windows.h>
 
-#include "core/ObjectBase.h"
+#include "base/com/Utf16.h"
 
 struct CModuleUrl {
   Utf16String controller;

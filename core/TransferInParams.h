@@ -6,23 +6,18 @@
 #include <windows.h>
 
 #include "RobConnection.h"
+#include "base/com/InParams.h"
 #include "core/Callback.h"
 
 class CTransferInParams {
  public:
-  static constexpr ULONG kDefaultTimeOut = 2000;
-
   // caller may be null; its callback identity must already be checked.
-  CTransferInParams(CCallback& callback, const RobInParams* caller) : m_registration(callback, caller) {
-    m_rip.riid = &IID__IRobCallback;
-    m_rip.pCallback =
-        caller != nullptr && caller->pCallback != nullptr ? static_cast<_IRobCallback*>(&callback) : nullptr;
-    m_rip.callType = RobCallType_Sync;
-    m_rip.timeOut = caller != nullptr ? caller->timeOut : kDefaultTimeOut;
-    m_rip.userDef = m_registration.Token();
-    m_rip.reserved = caller != nullptr ? caller->reserved : 0;
-    m_rip.cid = caller != nullptr ? caller->cid : 0;
-  }
+  CTransferInParams(CCallback& callback, const RobInParams* caller)
+      : m_registration(callback, caller),
+        m_rip(InParams()
+                  .Like(caller)
+                  .Callback(caller != nullptr && caller->pCallback != nullptr ? &callback : nullptr)
+                  .UserDef(m_registration.Token())) {}
   CTransferInParams(const CTransferInParams&) = delete;
   CTransferInParams& operator=(const CTransferInParams&) = delete;
 
@@ -30,5 +25,12 @@ class CTransferInParams {
 
  private:
   CNotifyRegistration m_registration;
-  RobInParams m_rip{};
+  RobInParams m_rip;
 };
+
+// For removing a controller temporary file after a transfer: synchronous, no
+// callback, and never a long wait.
+inline RobInParams CleanupInParams(const RobInParams* caller) {
+  const ULONG limit = InParams::kDefaultTimeOut;
+  return InParams().Like(caller).TimeOut(caller != nullptr && caller->timeOut < limit ? caller->timeOut : limit);
+}

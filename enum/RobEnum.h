@@ -42,7 +42,7 @@
 #include "base/com/ComPtr.h"
 #include "enum/EnumArray.h"
 #include "enum/EnumElements.h"
-#include "server/ModuleLock.h"
+#include "core/ModuleLock.h"
 
 enum : ULONG {
   RobEnumOwnsArray = 2,      // bit: the array is freed on destruction

@@ -1,6 +1,6 @@
 #include "server/ClassFactory.h"
 
-#include "server/ModuleLock.h"
+#include "core/ModuleLock.h"
 
 HRESULT STDMETHODCALLTYPE CRobClassFactory::QueryInterface(REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;

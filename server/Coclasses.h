@@ -2,7 +2,7 @@
 // The eight coclasses: one implementation, told apart by CLSID and classVersion.
 #include <new>
 
-#include "core/RobKorvoModuleImpl.h"
+#include "server/RobKorvoModuleImpl.h"
 
 template <int N>
 class CRobKorvoModuleN final : public CRobKorvoModuleImpl {
@@ -26,8 +26,8 @@ HRESULT CreateRobKorvoModule(REFIID riid, void** ppv) {
   *ppv = nullptr;
   auto* object = new (std::nothrow) CRobKorvoModuleN<N>();
   if (object == nullptr) return E_OUTOFMEMORY;
-  object->AddRefObject();
+  object->AddRef();
   const HRESULT hr = object->QueryInterfaceObject(riid, ppv);
-  object->ReleaseObject();
+  object->Release();
   return hr;
 }

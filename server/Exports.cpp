@@ -1,7 +1,7 @@
 // The server entry points.
 #include <windows.h>
 
-#include "server/ModuleLock.h"
+#include "core/ModuleLock.h"
 #include "server/ObjectMap.h"
 
 #if defined(_WIN32)

@@ -1,30 +1,27 @@
 // The module's change count on the controller.
-#include "core/AnswerReaders.h"
-#include "core/RequestCall.h"
-#include "core/RobKorvoModuleImpl.h"
-#include "core/UnpackCall.h"
+#include "text/ChangeCount.h"
+
+#include "core/wire/ChangeCount.h"
+#include "text/TextService.h"
 
 namespace {
-constexpr RobSource kReportSource = RobSource::KorvoModule;
+constexpr CRequestForm kChangeCount(OLESTR("Get"), OLESTR("ChangeCount"));
+constexpr CUnpackForm kChangeCountAnswer(OLESTR("Bad VARIANT"));
+}  // namespace
+
+CStatus ReadChangeCountAnswer(Utf16View answer, ULONG& cc) {
+  const ULONG read = ParseChangeCount(answer);
+  if (read == kNoChangeCount) return Fault(E_FAIL, OLESTR("UnpackChangeCount: No CC in answer"));
+  cc = read;
+  return Ok();
 }
 
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::GetChangeCount(RobInParams* pRip, ULONG* pCC) {
-  CRequestCall call(*this, kReportSource, pRip, __LINE__);
-  if (!call.Begin(pCC)) return call.Result();
-  *pCC = kNoChangeCount;
-  if (!call.RequireInit()) return call.Result();
-  return call.Send(OLESTR("Get"), OLESTR("ChangeCount"), OLESTR(""),
-                   [&](VARIANT* answer) { return UnpackChangeCount(answer, pCC); });
+HRESULT STDMETHODCALLTYPE CRobTextService::GetChangeCount(RobInParams* pRip, ULONG* pCC) {
+  return Request(pRip, kChangeCount, Outs(Preset(pCC, kNoChangeCount)), NoArgs,
+                 [&](VARIANT* answer) { return UnpackChangeCount(answer, pCC); });
 }
 
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackChangeCount(VARIANT* var, ULONG* pCC) {
-  CUnpackCall call(*this, kReportSource, __LINE__);
-  if (!call.Begin(pCC)) return call.Result();
-  *pCC = kNoChangeCount;
-  if (!call.RequireInit()) return call.Result();
-  CAnswerText text;
-  if (!call.Text(var, OLESTR("Bad VARIANT"), text)) return call.Result();
-  *pCC = ParseChangeCount(text);
-  if (*pCC == kNoChangeCount) return call.Fail(E_FAIL, __LINE__, OLESTR("UnpackChangeCount: No CC in answer"));
-  return S_OK;
+HRESULT STDMETHODCALLTYPE CRobTextService::UnpackChangeCount(VARIANT* var, ULONG* pCC) {
+  return Unpack(var, kChangeCountAnswer, Outs(Preset(pCC, kNoChangeCount)),
+                [&](Utf16View answer) { return ReadChangeCountAnswer(answer, *pCC); });
 }

@@ -19,10 +19,10 @@ const OLECHAR* Lookup(const OLECHAR* const (&table)[N], LONG value) {
 
 }  // namespace
 
-const OLECHAR* ReplaceModeKeyword(RobReplaceMode mode) { return Lookup(kReplaceKeywords, static_cast<LONG>(mode)); }
-const OLECHAR* QueryModeKeyword(RobQueryMode mode) { return Lookup(kQueryKeywords, static_cast<LONG>(mode)); }
+const OLECHAR* ReplaceModeKeyword(LONG mode) { return Lookup(kReplaceKeywords, mode); }
+const OLECHAR* QueryModeKeyword(LONG mode) { return Lookup(kQueryKeywords, mode); }
 
-CEditPlacement PlaceEdit(RobReplaceMode mode, const RobPosExt& range, bool sendBefore) {
+CEditPlacement PlaceEdit(LONG mode, const RobPosExt& range, bool sendBefore) {
   if (mode != RobReplaceMode_InsertBefore || sendBefore) return {ReplaceModeKeyword(mode), range};
   RobPosExt empty = range;
   empty.endPos.line = range.startPos.line;

@@ -5,9 +5,10 @@
 
 #include "RobKorvoModule.h"
 
-// The keyword of a mode; null for a value outside its table.
-const OLECHAR* ReplaceModeKeyword(RobReplaceMode mode);
-const OLECHAR* QueryModeKeyword(RobQueryMode mode);
+// The keyword of a mode, read as the integer the caller passed (see
+// base/com/EnumValue.h); null for a value outside its table.
+const OLECHAR* ReplaceModeKeyword(LONG mode);
+const OLECHAR* QueryModeKeyword(LONG mode);
 
 struct CEditPlacement {
   const OLECHAR* keyword;  // "Replace", "Before" or "After"
@@ -17,7 +18,4 @@ struct CEditPlacement {
 // A valid mode and range as they are sent. Without sendBefore an insertion
 // before the start becomes a replacement of the empty range just before it:
 // end = (start line, start column - 1), so a start column of 0 gives -1.
-CEditPlacement PlaceEdit(RobReplaceMode mode, const RobPosExt& range, bool sendBefore);
-
-// Lines and columns travel as signed 32-bit decimals ("%d").
-inline LONG WireNumber(ULONG value) { return static_cast<LONG>(value); }
+CEditPlacement PlaceEdit(LONG mode, const RobPosExt& range, bool sendBefore);

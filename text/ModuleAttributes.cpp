@@ -1,42 +1,39 @@
-// The module's six attribute flags, as the controller reports them.
-#include "core/RequestCall.h"
-#include "core/RobKorvoModuleImpl.h"
-#include "core/UnpackCall.h"
-#include "core/AnswerText.h"
+// The module's attribute flags, as the controller reports them.
+#include "text/ModuleAttributes.h"
+
+#include "text/TextService.h"
 
 namespace {
-constexpr RobSource kReportSource = RobSource::KorvoModule;
+
+// The binding is checked before the out pointer; the value is not preset,
+// so an asynchronous caller's variable stays untouched until the unpack.
+constexpr CRequestForm kModInfo = CRequestForm(OLESTR("Get"), OLESTR("ModInfo"))
+                                      .InitCheckedFirst()
+                                      .NotInitialized(OLESTR("GetModuleAttributes(). Helper used before initialized."));
+constexpr CUnpackForm kModInfoAnswer(OLESTR("UnpackModuleAttributes. Invalid variant"));
 constexpr size_t kAttributeCount = 6;
+
 }  // namespace
 
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::GetModuleAttributes(RobInParams* pRip, ULONG* attributes) {
-  CRequestCall call(*this, kReportSource, pRip, __LINE__);
-  if (!call.CheckCallback()) return call.Result();
-  // The binding is checked before the out pointer; the value is not preset,
-  // so an asynchronous caller's variable stays untouched until the unpack.
-  if (!call.RequireInit(OLESTR("GetModuleAttributes(). Helper used before initialized."))) return call.Result();
-  if (!call.Begin(attributes)) return call.Result();
-  return call.Send(OLESTR("Get"), OLESTR("ModInfo"), OLESTR(""),
-                   [&](VARIANT* answer) { return UnpackModuleAttributes(answer, attributes); });
-}
-
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackModuleAttributes(VARIANT* var, ULONG* attributes) {
-  CUnpackCall call(*this, kReportSource, __LINE__);
-  if (!call.Begin(attributes)) return call.Result();
-  *attributes = 0;
-  if (!call.RequireInit()) return call.Result();
-  CAnswerText text;
-  if (!call.Text(var, OLESTR("UnpackModuleAttributes. Invalid variant"), text)) return call.Result();
-  const Utf16View view = text.View();
+CStatus ReadModuleAttributes(Utf16View answer, ULONG& attributes) {
   ULONG bit = 1;
   for (size_t i = 0; i < kAttributeCount; ++i, bit <<= 1) {
-    const OLECHAR c = i < view.size() ? view[i] : OLECHAR(0);
+    const OLECHAR c = i < answer.size() ? answer[i] : OLECHAR(0);
     if (c == OLECHAR('1')) {
-      *attributes += bit;
+      attributes += bit;
     } else if (c != OLECHAR('0')) {
-      // The flags read so far stay in *attributes.
-      return call.Fail(E_FAIL, __LINE__, OLESTR("UnpackModuleAttributes. Bad data: %s"), text.ScanView());
+      return Fault(E_FAIL, OLESTR("UnpackModuleAttributes. Bad data: %s"), UpToNull(answer));
     }
   }
-  return S_OK;
+  return Ok();
+}
+
+HRESULT STDMETHODCALLTYPE CRobTextService::GetModuleAttributes(RobInParams* pRip, ULONG* attributes) {
+  return Request(pRip, kModInfo, Outs(Checked(attributes)), NoArgs,
+                 [&](VARIANT* answer) { return UnpackModuleAttributes(answer, attributes); });
+}
+
+HRESULT STDMETHODCALLTYPE CRobTextService::UnpackModuleAttributes(VARIANT* var, ULONG* attributes) {
+  return Unpack(var, kModInfoAnswer, Outs(Preset(attributes, ULONG(0))),
+                [&](Utf16View answer) { return ReadModuleAttributes(answer, *attributes); });
 }

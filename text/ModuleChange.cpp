@@ -1,36 +1,51 @@
 #include "text/ModuleChange.h"
 
-#include "core/AnswerReaders.h"
-#include "base/com/Bstr.h"
-#include "core/UnpackCall.h"
 #include "base/wire/Scanner.h"
-#include "core/AnswerText.h"
+#include "core/wire/ChangeCount.h"
+#include "text/TextService.h"
 
 namespace {
-constexpr RobSource kReportSource = RobSource::KorvoModule;
+constexpr CUnpackForm kModuleChangeAnswer(OLESTR("UnpackSetText. Empty variant"));
 }
 
-HRESULT ReadModuleChangeAnswer(CRobSymbolSearch& helper, VARIANT* answer, BSTR* pNewModuleName, ULONG* pCC) {
+CStatus ReadModuleChange(Utf16View answer, CModuleChange& change) {
   static constexpr Utf16View kMarker = OLESTR("-NewModuleName ");
-  CUnpackCall call(helper, kReportSource, __LINE__);
-  if (!call.Begin(pNewModuleName, pCC)) return call.Result();
-  *pCC = kNoChangeCount;
-  *pNewModuleName = nullptr;
-  if (!call.RequireInit()) return call.Result();
-  CAnswerText text;
-  if (!call.Text(answer, OLESTR("UnpackSetText. Empty variant"), text)) return call.Result();
-  const Utf16View view = text.ScanView();  // up to a null character, as every scan reads it
+  const Utf16View view = UpToNull(answer);
   const size_t at = view.find(kMarker);
-  CBstr name;
+  CModuleChange read;
   if (at != view.npos) {
-    Utf16View word;
-    if (WireScan(view.substr(at), OLESTR("-NewModuleName %32s"), &word) != 1) {
-      return call.Fail(E_FAIL, __LINE__, OLESTR("UnpackSetText: Could not read the new module name"));
+    if (WireScan(view.substr(at), OLESTR("-NewModuleName %32s"), &read.newName) != 1) {
+      return Fault(E_FAIL, OLESTR("UnpackSetText: Could not read the new module name"));
     }
-    if (!name.Assign(word.data(), static_cast<UINT>(word.size())))
-      return call.Fail(E_OUTOFMEMORY, __LINE__, OLESTR(""));
+    read.renamed = true;
   }
-  *pCC = ParseChangeCount(text);
-  *pNewModuleName = name.Detach();
-  return S_OK;
+  read.cc = ParseChangeCount(answer);
+  change = read;
+  return Ok();
+}
+
+HRESULT CRobTextService::UnpackModuleChange(VARIANT* var, BSTR* pNewModuleName, ULONG* pCC) {
+  return Unpack(var, kModuleChangeAnswer, Outs(Preset(pCC, kNoChangeCount), Preset(pNewModuleName, BSTR(nullptr))),
+                [&](Utf16View answer) {
+                  CModuleChange change;
+                  CStatus read = ReadModuleChange(answer, change);
+                  CBstr name;
+                  if (read && change.renamed) read = CopyOut(change.newName, name);
+                  if (!read) return read;
+                  *pCC = change.cc;
+                  *pNewModuleName = name.Detach();
+                  return read;
+                });
+}
+
+HRESULT STDMETHODCALLTYPE CRobTextService::UnpackSetTextRange(VARIANT* var, BSTR* pModuleName, ULONG* pCC) {
+  return UnpackModuleChange(var, pModuleName, pCC);
+}
+
+HRESULT STDMETHODCALLTYPE CRobTextService::UnpackPasteFromBuffer(VARIANT* var, BSTR* pModuleName, ULONG* pCC) {
+  return UnpackModuleChange(var, pModuleName, pCC);
+}
+
+HRESULT STDMETHODCALLTYPE CRobTextService::UnpackSetText(VARIANT* var, BSTR* pNewModuleName, ULONG* pCC) {
+  return UnpackModuleChange(var, pNewModuleName, pCC);
 }

@@ -8,9 +8,13 @@
 // name until the caller binds again with Init.
 #include <windows.h>
 
-#include "core/SymbolSearchBase.h"
+#include "base/com/Utf16.h"
+#include "core/Fault.h"
 
-// Reads answer into *pNewModuleName (null when the module kept its name) and
-// *pCC (0xFFFFFFFF when the answer carried no count, which is no failure).
-// Runs the unpack skeleton and reports its own failures.
-HRESULT ReadModuleChangeAnswer(CRobSymbolSearch& helper, VARIANT* answer, BSTR* pNewModuleName, ULONG* pCC);
+struct CModuleChange {
+  bool renamed = false;
+  Utf16View newName;  // within the answer
+  ULONG cc = 0;       // kNoChangeCount when the answer carried none: no failure
+};
+
+CStatus ReadModuleChange(Utf16View answer, CModuleChange& change);

@@ -1,68 +1,62 @@
 // Finding a text in the module from a start position.
-#include <cstdint>
-#include <new>
+#include "text/SearchText.h"
 
-#include "core/AnswerReaders.h"
-#include "core/RequestCall.h"
-#include "core/RobKorvoModuleImpl.h"
-#include "core/UnpackCall.h"
+#include <cstdint>
+
+#include "base/wire/Formatter.h"
 #include "base/wire/Scanner.h"
-#include "core/AnswerText.h"
-#include "text/EditPlacement.h"
+#include "core/wire/ChangeCount.h"
+#include "core/wire/Positions.h"
 #include "text/RequestSize.h"
+#include "text/TextService.h"
 
 namespace {
-constexpr RobSource kReportSource = RobSource::KorvoModule;
-}
+constexpr CRequestForm kSearchText(OLESTR("Get"), OLESTR("SearchText"));
+constexpr CUnpackForm kSearchTextAnswer(OLESTR("UnpackSearchText. Empty variant"));
+}  // namespace
 
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::SearchText(RobInParams* pRip, RobPos searchStart, BSTR text,
-                                                          RobPos* pResultStart, ULONG* pCC) {
-  CRequestCall call(*this, kReportSource, pRip, __LINE__);
-  if (!call.Begin(pResultStart, pCC)) return call.Result();
-  *pCC = kNoChangeCount;
-  if (!call.RequireInit()) return call.Result();
-  *pResultStart = RobPos{0, 0};
-
-  // The search text ends at its first null; a null BSTR is empty.
-  const Utf16View searched = text == nullptr ? Utf16View() : [&] {
-    const Utf16View all(text, SysStringLen(text));
-    return all.substr(0, all.find(OLECHAR(0)));
-  }();
-  Utf16String request;
-  try {
-    request = WireFormat(OLESTR("-BegPos %d,%d -Text \""), WireNumber(searchStart.line), WireNumber(searchStart.col));
-  } catch (const std::bad_alloc&) {
-    return call.Fail(E_OUTOFMEMORY, __LINE__, OLESTR(""));
-  }
-  const uint64_t length = uint64_t(request.size()) + searched.size() + 1;  // and the closing quote
+CStatus WriteSearchTextArgs(const RobPos& start, Utf16View text, ULONG mediumMessageSize, Utf16String& args) {
+  const Utf16View searched = UpToNull(text);
+  args = WireFormat(OLESTR("-BegPos %d,%d -Text \""), WireNumber(start.line), WireNumber(start.col));
+  const uint64_t length = uint64_t(args.size()) + searched.size() + 1;  // and the closing quote
   if (length >= mediumMessageSize) {
-    return call.Fail(kRequestTooLarge, __LINE__,
-                     OLESTR("Search text too large for medium network buffer. req: %lu available: %lu"), length,
-                     mediumMessageSize);
+    return Fault(kRequestTooLarge, OLESTR("Search text too large for medium network buffer. req: %lu available: %lu"),
+                 length, mediumMessageSize);
   }
-  try {
-    // Quotes inside the search text go unescaped.
-    request.append(searched.data(), searched.size());
-    request.push_back(OLECHAR('"'));
-  } catch (const std::bad_alloc&) {
-    return call.Fail(E_OUTOFMEMORY, __LINE__, OLESTR(""));
-  }
-  return call.Send(OLESTR("Get"), OLESTR("SearchText"), request,
-                   [&](VARIANT* answer) { return UnpackSearchText(answer, pResultStart, pCC); });
+  args.append(searched);
+  args.push_back(OLECHAR('"'));
+  return Ok();
 }
 
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackSearchText(VARIANT* var, RobPos* pResultStart, ULONG* pCC) {
-  CUnpackCall call(*this, kReportSource, __LINE__);
-  if (!call.Begin(pResultStart, pCC)) return call.Result();
-  *pCC = kNoChangeCount;
-  if (!call.RequireInit()) return call.Result();
-  CAnswerText text;
-  if (!call.Text(var, OLESTR("UnpackSearchText. Empty variant"), text)) return call.Result();
-  RobPos found{0, 0};
-  if (WireScan(text.View(), OLESTR("%ld,%ld"), &found.line, &found.col) != 2) {
-    return call.Fail(E_FAIL, __LINE__, OLESTR("UnpackSearchText. Invalid data %s"), text.ScanView());
+CStatus ReadSearchText(Utf16View answer, CSearchTextAnswer& read) {
+  CSearchTextAnswer got;
+  if (WireScan(answer, OLESTR("%ld,%ld"), &got.found.line, &got.found.col) != 2) {
+    return Fault(E_FAIL, OLESTR("UnpackSearchText. Invalid data %s"), UpToNull(answer));
   }
-  *pResultStart = found;
-  *pCC = ParseChangeCount(text);  // a missing count is no failure
-  return S_OK;
+  got.cc = ParseChangeCount(answer);
+  read = got;
+  return Ok();
+}
+
+HRESULT STDMETHODCALLTYPE CRobTextService::SearchText(RobInParams* pRip, RobPos searchStart, BSTR text,
+                                                      RobPos* pResultStart, ULONG* pCC) {
+  return Request(
+      pRip, kSearchText, Outs(PresetAfterInit(pResultStart, RobPos{0, 0}), Preset(pCC, kNoChangeCount)),
+      [&](CRequest& call, Utf16String& args) {
+        return WriteSearchTextArgs(searchStart, BstrView(text), call.Binding().MediumMessageSize(), args);
+      },
+      [&](VARIANT* answer) { return UnpackSearchText(answer, pResultStart, pCC); });
+}
+
+HRESULT STDMETHODCALLTYPE CRobTextService::UnpackSearchText(VARIANT* var, RobPos* pResultStart, ULONG* pCC) {
+  return Unpack(var, kSearchTextAnswer, Outs(Checked(pResultStart), Preset(pCC, kNoChangeCount)),
+                [&](Utf16View answer) {
+                  CSearchTextAnswer got;
+                  const CStatus read = ReadSearchText(answer, got);
+                  if (read) {
+                    *pResultStart = got.found;
+                    *pCC = got.cc;
+                  }
+                  return read;
+                });
 }

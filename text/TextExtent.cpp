@@ -1,40 +1,44 @@
 // The module's text extent in lines and columns.
-#include "core/AnswerReaders.h"
-#include "core/RequestCall.h"
-#include "core/RobKorvoModuleImpl.h"
-#include "core/UnpackCall.h"
+#include "text/TextExtent.h"
+
 #include "base/wire/Scanner.h"
-#include "core/AnswerText.h"
+#include "core/wire/ChangeCount.h"
+#include "text/TextService.h"
 
 namespace {
-constexpr RobSource kReportSource = RobSource::KorvoModule;
-}
+constexpr CRequestForm kExtent =
+    CRequestForm(OLESTR("Get"), OLESTR("ModuleExtension")).NotInitialized(OLESTR("GetTextExt(). Helper used before initialized."));
+constexpr CUnpackForm kExtentAnswer(OLESTR("UnpackTextExt. Empty VARIANT"));
+}  // namespace
 
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::GetTextExt(RobInParams* pRip, ULONG* pNumLines, ULONG* pNumColumns,
-                                                          ULONG* pCC) {
-  CRequestCall call(*this, kReportSource, pRip, __LINE__);
-  if (!call.Begin(pNumLines, pNumColumns, pCC)) return call.Result();
-  *pCC = kNoChangeCount;  // the extent itself is not preset
-  if (!call.RequireInit(OLESTR("GetTextExt(). Helper used before initialized."))) return call.Result();
-  return call.Send(OLESTR("Get"), OLESTR("ModuleExtension"), OLESTR(""),
-                   [&](VARIANT* answer) { return UnpackTextExt(answer, pNumLines, pNumColumns, pCC); });
-}
-
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackTextExt(VARIANT* var, ULONG* pNumLines, ULONG* pNumColumns,
-                                                             ULONG* pCC) {
-  CUnpackCall call(*this, kReportSource, __LINE__);
-  if (!call.Begin(pNumLines, pNumColumns, pCC)) return call.Result();
-  *pCC = kNoChangeCount;
-  if (!call.RequireInit()) return call.Result();
-  CAnswerText text;
-  if (!call.Text(var, OLESTR("UnpackTextExt. Empty VARIANT"), text)) return call.Result();
-  ULONG lines = 0, columns = 0;
-  if (WireScan(text.View(), OLESTR("%ld,%ld"), &lines, &columns) != 2) {
-    return call.Fail(E_FAIL, __LINE__, OLESTR("UnpackTextExt. Invalid data: %s"), text.ScanView());
+CStatus ReadTextExtent(Utf16View answer, CTextExtent& extent) {
+  CTextExtent read;
+  if (WireScan(answer, OLESTR("%ld,%ld"), &read.lines, &read.columns) != 2) {
+    return Fault(E_FAIL, OLESTR("UnpackTextExt. Invalid data: %s"), UpToNull(answer));
   }
-  *pNumLines = lines;
-  *pNumColumns = columns;
-  // A missing change count is no failure here.
-  *pCC = ParseChangeCount(text);
-  return S_OK;
+  read.cc = ParseChangeCount(answer);
+  extent = read;
+  return Ok();
+}
+
+HRESULT STDMETHODCALLTYPE CRobTextService::GetTextExt(RobInParams* pRip, ULONG* pNumLines, ULONG* pNumColumns,
+                                                      ULONG* pCC) {
+  // The extent itself is not preset.
+  return Request(pRip, kExtent, Outs(Checked(pNumLines), Checked(pNumColumns), Preset(pCC, kNoChangeCount)), NoArgs,
+                 [&](VARIANT* answer) { return UnpackTextExt(answer, pNumLines, pNumColumns, pCC); });
+}
+
+HRESULT STDMETHODCALLTYPE CRobTextService::UnpackTextExt(VARIANT* var, ULONG* pNumLines, ULONG* pNumColumns,
+                                                         ULONG* pCC) {
+  return Unpack(var, kExtentAnswer, Outs(Checked(pNumLines), Checked(pNumColumns), Preset(pCC, kNoChangeCount)),
+                [&](Utf16View answer) {
+                  CTextExtent extent;
+                  const CStatus read = ReadTextExtent(answer, extent);
+                  if (read) {
+                    *pNumLines = extent.lines;
+                    *pNumColumns = extent.columns;
+                    *pCC = extent.cc;
+                  }
+                  return read;
+                });
 }

@@ -1,138 +1,128 @@
 // Reading and replacing a range of the module text.
+#include "text/TextRange.h"
+
 #include <cstdint>
 #include <cstring>
-#include <new>
 
-#include "core/AnswerReaders.h"
-#include "base/com/Bstr.h"
-#include "core/RequestCall.h"
-#include "core/RobKorvoModuleImpl.h"
-#include "core/UnpackCall.h"
+#include "base/com/EnumValue.h"
+#include "base/wire/Formatter.h"
 #include "base/wire/Scanner.h"
-#include "core/AnswerText.h"
+#include "core/wire/ChangeCount.h"
+#include "core/wire/Positions.h"
 #include "text/EditPlacement.h"
-#include "text/ModuleChange.h"
 #include "text/RequestSize.h"
+#include "text/TextService.h"
 
 namespace {
-constexpr RobSource kReportSource = RobSource::KorvoModule;
+
+constexpr CRequestForm kSetTextRange(OLESTR("Set"), OLESTR("TextRange"));
+constexpr CRequestForm kGetTextRange(OLESTR("Get"), OLESTR("TextRange"));
+constexpr CUnpackForm kTextRangeAnswer(OLESTR("UnpackGetTextRange. Empty variant"));
 // Coclasses up to this one do not know "Before".
 constexpr LONG kLastVersionWithoutBefore = 4;
+
 }  // namespace
 
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::SetTextRange(RobInParams* pRip, RobReplaceMode repMode, RobPosExt range,
-                                                            ULONG text_len, unsigned short* text,
-                                                            RobQueryMode queryMode, BSTR* pNewModuleName, ULONG* pCC) {
-  CRequestCall call(*this, kReportSource, pRip, __LINE__);
-  if (!call.Begin(pNewModuleName, pCC)) return call.Result();
-  *pNewModuleName = nullptr;
-  *pCC = kNoChangeCount;
-  if (!call.RequireInit()) return call.Result();
-  const OLECHAR* query = QueryModeKeyword(queryMode);
+CStatus WriteSetTextRangeArgs(const CSetTextRangeArgs& in, Utf16String& args, ULONGLONG* requestLength) {
+  const OLECHAR* query = QueryModeKeyword(in.queryMode);
   if (query == nullptr) {
-    return call.Fail(E_INVALIDARG, __LINE__, OLESTR("SetTextRange. Invalid query mode %d"),
-                     static_cast<LONG>(queryMode));
+    return Fault(E_INVALIDARG, OLESTR("SetTextRange. Invalid query mode %d"), in.queryMode);
   }
-  if (ReplaceModeKeyword(repMode) == nullptr) {
-    return call.Fail(E_INVALIDARG, __LINE__, OLESTR("SetTextRange. Invalid replace mode %d"),
-                     static_cast<LONG>(repMode));
+  if (ReplaceModeKeyword(in.repMode) == nullptr) {
+    return Fault(E_INVALIDARG, OLESTR("SetTextRange. Invalid replace mode %d"), in.repMode);
   }
-  const CEditPlacement place = PlaceEdit(repMode, range, classVersion > kLastVersionWithoutBefore);
-
-  Utf16String request;
-  try {
-    request = WireFormat(OLESTR("-InsMode %s -BegPos %d,%d -EndPos %d,%d -QMode %s -Text %d "), place.keyword,
-                         WireNumber(place.range.startPos.line), WireNumber(place.range.startPos.col),
-                         WireNumber(place.range.endPos.line), WireNumber(place.range.endPos.col), query,
-                         static_cast<LONG>(text_len));
-  } catch (const std::bad_alloc&) {
-    return call.Fail(E_OUTOFMEMORY, __LINE__, OLESTR(""));
-  }
+  const CEditPlacement place = PlaceEdit(in.repMode, in.range, in.sendBefore);
+  const RobPosExt& r = place.range;
+  args = WireFormat(OLESTR("-InsMode %s -BegPos %d,%d -EndPos %d,%d -QMode %s -Text %d "), place.keyword,
+                    WireNumber(r.startPos.line), WireNumber(r.startPos.col), WireNumber(r.endPos.line),
+                    WireNumber(r.endPos.col), query, static_cast<LONG>(in.textLength));
   // Counted in 64 bits: a length near 2^32 cannot wrap below the limit.
-  const uint64_t length = uint64_t(request.size()) + text_len;
-  if (length >= maxMessageSize) {
-    return call.Fail(kRequestTooLarge, __LINE__, OLESTR("Text too large for network buffer. req: %lu available: %lu"),
-                     length, maxMessageSize);
+  const uint64_t length = uint64_t(args.size()) + in.textLength;
+  *requestLength = length;
+  if (length >= in.maxMessageSize) {
+    return Fault(kRequestTooLarge, OLESTR("Text too large for network buffer. req: %lu available: %lu"), length,
+                 in.maxMessageSize);
   }
   // The text goes as it is, up to text_len characters or its first null.
   ULONG copied = 0;
-  if (text != nullptr) {
-    while (copied < text_len && text[copied] != 0) ++copied;
+  if (in.text != nullptr) {
+    while (copied < in.textLength && in.text[copied] != 0) ++copied;
   }
-  // Below maxMessageSize, so the size fits a BSTR's.
-  CBstr requestText(SysAllocStringLen(nullptr, static_cast<UINT>(request.size() + copied)));
-  if (requestText.IsNull()) {
-    return call.Fail(E_OUTOFMEMORY, __LINE__, OLESTR("Could not allocate BSTR size %lu"), length);
-  }
-  OLECHAR* at = requestText.Get();
-  for (const OLECHAR c : request) *at++ = c;
-  for (ULONG i = 0; i < copied; ++i) *at++ = static_cast<OLECHAR>(text[i]);
-  return call.Send(OLESTR("Set"), OLESTR("TextRange"), requestText,
-                   [&](VARIANT* answer) { return UnpackSetTextRange(answer, pNewModuleName, pCC); });
+  args.reserve(args.size() + copied);
+  for (ULONG i = 0; i < copied; ++i) args.push_back(static_cast<OLECHAR>(in.text[i]));
+  return Ok();
 }
 
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackSetTextRange(VARIANT* var, BSTR* pModuleName, ULONG* pCC) {
-  return ReadModuleChangeAnswer(*this, var, pModuleName, pCC);
-}
-
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::GetTextRange(RobInParams* pRip, RobPosExt* pRange,
-                                                            RobRetrievalStatus* pStatus, BSTR* pText, ULONG* pCC) {
-  CRequestCall call(*this, kReportSource, pRip, __LINE__);
-  if (!call.Begin(pStatus, pText, pCC)) return call.Result();
-  *pText = nullptr;  // the status is not preset
-  *pCC = kNoChangeCount;
-  if (!call.RequireInit()) return call.Result();
-  if (pRange == nullptr) return call.Fail(E_INVALIDARG, __LINE__, OLESTR(""));
-  Utf16String args;
-  try {
-    args =
-        WireFormat(OLESTR("-BegPos %d,%d -EndPos %d,%d"), WireNumber(pRange->startPos.line),
-                   WireNumber(pRange->startPos.col), WireNumber(pRange->endPos.line), WireNumber(pRange->endPos.col));
-  } catch (const std::bad_alloc&) {
-    return call.Fail(E_OUTOFMEMORY, __LINE__, OLESTR(""));
-  }
-  return call.Send(OLESTR("Get"), OLESTR("TextRange"), args,
-                   [&](VARIANT* answer) { return UnpackGetTextRange(answer, pRange, pStatus, pText, pCC); });
-}
-
-HRESULT STDMETHODCALLTYPE CRobKorvoModuleImpl::UnpackGetTextRange(VARIANT* var, RobPosExt* pRange,
-                                                                  RobRetrievalStatus* pStatus, BSTR* pText,
-                                                                  ULONG* pCC) {
-  CUnpackCall call(*this, kReportSource, __LINE__);
-  if (!call.Begin(pRange, pStatus, pText, pCC)) return call.Result();
-  *pText = nullptr;
-  *pCC = kNoChangeCount;
-  if (!call.RequireInit()) return call.Result();
-  CAnswerText text;
-  if (!call.Text(var, OLESTR("UnpackGetTextRange. Empty variant"), text)) return call.Result();
-
+CStatus ReadTextRange(Utf16View answer, CTextRangeAnswer& read) {
   // The header is whole only with its closing ";", which %n confirms.
   constexpr size_t kUnread = size_t(-1);
-  const Utf16View view = text.View();
-  RobPosExt range{};
-  LONG status = 0;
-  ULONG cc = kNoChangeCount;
+  CTextRangeAnswer got;
+  RobPosExt& r = got.range;
+  got.cc = kNoChangeCount;
   size_t used = kUnread;
-  const bool withHead = WireScan(view, OLESTR("-Head %d,%d;%d,%d;%d;%lu;%n"), &range.startPos.line, &range.startPos.col,
-                                 &range.endPos.line, &range.endPos.col, &status, &cc, &used) == 6 &&
+  const bool withHead = WireScan(answer, OLESTR("-Head %d,%d;%d,%d;%d;%lu;%n"), &r.startPos.line, &r.startPos.col,
+                                 &r.endPos.line, &r.endPos.col, &got.status, &got.cc, &used) == 6 &&
                         used != kUnread;
   if (!withHead) {
-    cc = kNoChangeCount;
+    got.cc = kNoChangeCount;
     used = kUnread;
-    const bool plain = WireScan(view, OLESTR("%d,%d;%d,%d;%d;%n"), &range.startPos.line, &range.startPos.col,
-                                &range.endPos.line, &range.endPos.col, &status, &used) == 5 &&
+    const bool plain = WireScan(answer, OLESTR("%d,%d;%d,%d;%d;%n"), &r.startPos.line, &r.startPos.col,
+                                &r.endPos.line, &r.endPos.col, &got.status, &used) == 5 &&
                        used != kUnread;
-    if (!plain) return call.Fail(E_FAIL, __LINE__, OLESTR("UnpackGetTextRange. Invalid data header"));
+    if (!plain) return Fault(E_FAIL, OLESTR("UnpackGetTextRange. Invalid data header"));
   }
-  CBstr rest;
-  if (!rest.Assign(view.data() + used, static_cast<UINT>(view.size() - used))) {
-    return call.Fail(E_OUTOFMEMORY, __LINE__, OLESTR(""));
-  }
-  *pRange = range;
-  // Passed on as the controller sent it, also outside the enumeration.
-  static_assert(sizeof(*pStatus) == sizeof(status), "a status is 32 bits");
-  std::memcpy(pStatus, &status, sizeof(status));
-  *pCC = cc;
-  *pText = rest.Detach();
-  return S_OK;
+  got.text = answer.substr(used);
+  read = got;
+  return Ok();
+}
+
+HRESULT STDMETHODCALLTYPE CRobTextService::SetTextRange(RobInParams* pRip, RobReplaceMode repMode, RobPosExt range,
+                                                        ULONG text_len, unsigned short* text, RobQueryMode queryMode,
+                                                        BSTR* pNewModuleName, ULONG* pCC) {
+  return Request(
+      pRip, kSetTextRange, Outs(Preset(pNewModuleName, BSTR(nullptr)), Preset(pCC, kNoChangeCount)),
+      [&](CRequest& call, Utf16String& args) {
+        const CRobBinding& b = call.Binding();
+        ULONGLONG length = 0;
+        const CStatus written = WriteSetTextRangeArgs(
+            {EnumValue(repMode), range, text_len, text, EnumValue(queryMode), b.ClassVersion() > kLastVersionWithoutBefore,
+             b.MaxMessageSize()},
+            args, &length);
+        // The request text's own allocation names its size.
+        if (written) call.OnArgsAllocationFailure(Fault(E_OUTOFMEMORY, OLESTR("Could not allocate BSTR size %lu"), length));
+        return written;
+      },
+      [&](VARIANT* answer) { return UnpackSetTextRange(answer, pNewModuleName, pCC); });
+}
+
+HRESULT STDMETHODCALLTYPE CRobTextService::GetTextRange(RobInParams* pRip, RobPosExt* pRange,
+                                                        RobRetrievalStatus* pStatus, BSTR* pText, ULONG* pCC) {
+  // The status is not preset; a missing range is refused after the binding check.
+  return Request(
+      pRip, kGetTextRange, Outs(Checked(pStatus), Preset(pText, BSTR(nullptr)), Preset(pCC, kNoChangeCount)),
+      [&](CRequest&, Utf16String& args) {
+        if (pRange == nullptr) return Fault(E_INVALIDARG, OLESTR(""));
+        args = RangeArgs(*pRange);
+        return Ok();
+      },
+      [&](VARIANT* answer) { return UnpackGetTextRange(answer, pRange, pStatus, pText, pCC); });
+}
+
+HRESULT STDMETHODCALLTYPE CRobTextService::UnpackGetTextRange(VARIANT* var, RobPosExt* pRange,
+                                                              RobRetrievalStatus* pStatus, BSTR* pText, ULONG* pCC) {
+  return Unpack(var, kTextRangeAnswer,
+                Outs(Checked(pRange), Checked(pStatus), Preset(pText, BSTR(nullptr)), Preset(pCC, kNoChangeCount)),
+                [&](Utf16View answer) {
+                  CTextRangeAnswer got;
+                  CStatus read = ReadTextRange(answer, got);
+                  CBstr rest;
+                  if (read) read = CopyOut(got.text, rest);
+                  if (!read) return read;
+                  *pRange = got.range;
+                  static_assert(sizeof(*pStatus) == sizeof(got.status), "a status is 32 bits");
+                  std::memcpy(pStatus, &got.status, sizeof(got.status));
+                  *pCC = got.cc;
+                  *pText = rest.Detach();
+                  return read;
+                });
 }

@@ -5,15 +5,15 @@
 // nothing else can end it.
 #include <windows.h>
 
-#include <atomic>
+#include "base/com/RefCount.h"
 
 template <class Derived, class... Interfaces>
 class ComObject : public Interfaces... {
  public:
   // One overrider serves the IUnknown of every interface.
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return m_refs.AddRef(); }
   ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --m_refs;
+    const ULONG left = m_refs.Release();
     if (left == 0) delete static_cast<Derived*>(this);
     return left;
   }
@@ -25,5 +25,5 @@ class ComObject : public Interfaces... {
   ComObject& operator=(const ComObject&) = delete;
 
  private:
-  std::atomic<ULONG> m_refs{1};
+  CRefCount m_refs{1};
 };

@@ -1,0 +1,59 @@
+#pragma once
+// CRobKorvoModuleImpl: the helper object behind all eight coclasses, the
+// operation families composed into one object with one identity and one
+// reference count. It stands for one module of one task on one controller;
+// the coclass decides classVersion and which interfaces QueryInterface
+// answers.
+#include <windows.h>
+
+#include "base/com/RefCount.h"
+#include "core/Binding.h"
+#include "core/ErrorService.h"
+#include "core/ModuleLock.h"
+#include "modpos/ModPosService.h"
+#include "rules/RulesService.h"
+#include "structure/ObjectService.h"
+#include "symbols/SymbolService.h"
+#include "text/TextService.h"
+
+// Built before the families, which keep a reference to it.
+struct CRobBindingHolder {
+  explicit CRobBindingHolder(LONG classVersion) : binding(classVersion) {}
+  CRobBinding binding;
+};
+
+class CRobKorvoModuleImpl : private CRobBindingHolder,
+                            public CRobErrorService,
+                            public CRobTextService,
+                            public CRobObjectService,
+                            public CRobSymbolService,
+                            public CRobRulesService,
+                            public CRobModPosService {
+ public:
+  explicit CRobKorvoModuleImpl(LONG version)
+      : CRobBindingHolder(version),
+        CRobErrorService(binding),
+        CRobTextService(binding),
+        CRobObjectService(binding),
+        CRobSymbolService(binding),
+        CRobRulesService(binding),
+        CRobModPosService(binding) {}
+  virtual ~CRobKorvoModuleImpl() = default;
+
+  // IUnknown, one body for every interface.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override { return QueryInterfaceObject(riid, ppv); }
+  ULONG STDMETHODCALLTYPE AddRef() override { return m_refs.AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = m_refs.Release();
+    if (left == 0) delete this;
+    return left;
+  }
+
+  // The coclass's interface table.
+  HRESULT QueryInterfaceObject(REFIID riid, void** ppv);
+  LONG ClassVersion() const { return binding.ClassVersion(); }
+
+ private:
+  CRefCount m_refs;
+  CRobModuleLockHold m_moduleLock;
+};
