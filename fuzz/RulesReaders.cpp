@@ -1,0 +1,4 @@
+// The answer readers of this family: none built yet.
+#include "fuzz/ReaderTable.h"
+
+CReaderRows RulesReaderRows() { return {nullptr, nullptr}; }
