@@ -13,11 +13,12 @@
 #include <map>
 
 #include "RobConnection.h"
+#include "base/com/Lock.h"
 
 class CCallback : public _IRobCallback {
  public:
-  CCallback();
-  ~CCallback();
+  CCallback() = default;
+  ~CCallback() = default;
   CCallback(const CCallback&) = delete;
   CCallback& operator=(const CCallback&) = delete;
 
@@ -32,7 +33,7 @@ class CCallback : public _IRobCallback {
   void Unregister(ULONG token);
 
  private:
-  CRITICAL_SECTION m_lock;
+  CLock m_lock;
   std::map<ULONG, const RobInParams*> m_callers;
   ULONG m_next = 0;
 };

@@ -40,6 +40,8 @@
 #include "RobKorvoInternal.h"
 #include "RobKorvoModule.h"
 #include "base/com/ComPtr.h"
+#include "base/com/QueryTable.h"
+#include "base/com/RefCount.h"
 #include "enum/EnumArray.h"
 #include "enum/EnumElements.h"
 #include "core/ModuleLock.h"
@@ -174,23 +176,15 @@ class RobEnum final : public RobEnumImpl<T>, public IRobEnumInternal {
   }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, Element::Iid())) {
-      *ppv = static_cast<Interface*>(this);
-    } else if (IsEqualIID(riid, IID_IRobEnumInternal)) {
-      *ppv = static_cast<IRobEnumInternal*>(this);
-    } else {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
+    return QueryFrom(riid, ppv,
+                     {{Element::Iid(), static_cast<Interface*>(this)},
+                      {IID_IRobEnumInternal, static_cast<IRobEnumInternal*>(this)}});
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
+  ULONG STDMETHODCALLTYPE AddRef() override { return m_refs.AddRef(); }
   ULONG STDMETHODCALLTYPE Release() override {
-    const LONG left = InterlockedDecrement(&m_refs);
+    const ULONG left = m_refs.Release();
     if (left == 0) delete this;
-    return static_cast<ULONG>(left);
+    return left;
   }
 
   HRESULT STDMETHODCALLTYPE Clone(Interface** ppenum) override {
@@ -224,7 +218,7 @@ class RobEnum final : public RobEnumImpl<T>, public IRobEnumInternal {
   ~RobEnum() = default;
   static void* operator new(size_t size) = delete;
 
-  LONG volatile m_refs = 0;
+  CRefCount m_refs;
   CRobModuleLockHold m_moduleLock;
 };
 

@@ -1,24 +1,18 @@
 #include "server/ClassFactory.h"
 
+#include "base/com/QueryTable.h"
 #include "core/ModuleLock.h"
 
 HRESULT STDMETHODCALLTYPE CRobClassFactory::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-    *ppv = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
+  return QueryFrom(riid, ppv, {{IID_IClassFactory, static_cast<IClassFactory*>(this)}});
 }
 
-ULONG STDMETHODCALLTYPE CRobClassFactory::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
+ULONG STDMETHODCALLTYPE CRobClassFactory::AddRef() { return m_refs.AddRef(); }
 
 ULONG STDMETHODCALLTYPE CRobClassFactory::Release() {
-  const LONG refs = InterlockedDecrement(&m_refs);
+  const ULONG refs = m_refs.Release();
   if (refs == 0) delete this;
-  return static_cast<ULONG>(refs);
+  return refs;
 }
 
 HRESULT STDMETHODCALLTYPE CRobClassFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) {

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <unknwn.h>
 
+#include "base/com/RefCount.h"
+
 using RobInstanceCreator = HRESULT (*)(REFIID riid, void** ppv);
 
 class CRobClassFactory : public IClassFactory {
@@ -18,6 +20,6 @@ class CRobClassFactory : public IClassFactory {
   HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) override;
 
  private:
-  LONG volatile m_refs = 1;
+  CRefCount m_refs{1};
   RobInstanceCreator m_creator;
 };
