@@ -3,6 +3,8 @@
 #include <new>
 
 #include "RobKorvoModule.h"
+#include "base/com/ComPtr.h"
+#include "base/com/Lock.h"
 #include "server/Coclasses.h"
 
 namespace {
@@ -22,31 +24,22 @@ constexpr size_t kEntries = sizeof(g_objectMap) / sizeof(g_objectMap[0]);
 // The factory cache, filled under its lock so two threads get the same factory.
 class CFactoryCache {
  public:
-  CFactoryCache() { InitializeCriticalSection(&m_lock); }
-  ~CFactoryCache() {
-    for (IClassFactory*& f : m_factories) {
-      if (f != nullptr) f->Release();
-      f = nullptr;
-    }
-    DeleteCriticalSection(&m_lock);
-  }
   HRESULT Get(size_t index, REFIID riid, void** ppv) {
-    EnterCriticalSection(&m_lock);
-    if (m_factories[index] == nullptr) {
-      m_factories[index] = new (std::nothrow) CRobClassFactory(g_objectMap[index].create);
+    ComPtr<IClassFactory> factory;
+    {
+      CLockHold hold(m_lock);
+      if (!m_factories[index]) {
+        m_factories[index].Attach(new (std::nothrow) CRobClassFactory(g_objectMap[index].create));
+      }
+      factory = m_factories[index];
     }
-    IClassFactory* factory = m_factories[index];
-    if (factory != nullptr) factory->AddRef();
-    LeaveCriticalSection(&m_lock);
-    if (factory == nullptr) return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
+    if (!factory) return E_OUTOFMEMORY;
+    return factory->QueryInterface(riid, ppv);
   }
 
  private:
-  CRITICAL_SECTION m_lock;
-  IClassFactory* m_factories[kEntries] = {};
+  CLock m_lock;
+  ComPtr<IClassFactory> m_factories[kEntries];
 };
 
 CFactoryCache& Cache() {
