@@ -21,6 +21,15 @@ EXTERN_C void RobComStopFailingAllocations(void);
 EXTERN_C ULONG RobComAllocationCount(void);
 // Allocations made to fail since the process started.
 EXTERN_C ULONG RobComFailedAllocationCount(void);
+// Counts one allocation made outside the layer, such as by a test's
+// operator new, as one of the layer's, so that both fail in one sequence.
+// TRUE: this one is to fail.
+EXTERN_C BOOL RobComCountAllocation(void);
+// While paused (calls nest), the calling thread's allocations neither count
+// nor fail: for a test's own bookkeeping, such as a callback that records
+// what reached it on another thread.
+EXTERN_C void RobComPauseAllocationFailures(void);
+EXTERN_C void RobComResumeAllocationFailures(void);
 
 // Runs op with the 1st, 2nd, 3rd ... allocation failing until a run passes
 // without hitting the failure; check(hr, failed) sees each run's result.

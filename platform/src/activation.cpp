@@ -22,6 +22,7 @@
 #include <new>
 #include <string>
 
+#include "immortal.h"
 #include "utf.h"
 
 namespace {
@@ -63,8 +64,8 @@ std::mutex& TableLock() {
 // A list, so that revoking moves entries out without allocating.
 using Registrations = std::list<Registration>;
 Registrations& Table() {
-  static auto* table = new Registrations();  // outlives static destructors
-  return *table;
+  static robcom::Immortal<Registrations> table;
+  return table.Get();
 }
 DWORD g_nextCookie = 0;
 
@@ -109,8 +110,8 @@ std::recursive_mutex& LibraryLock() {
   return lock;
 }
 std::map<std::string, LPFNGETCLASSOBJECT>& Libraries() {
-  static auto* libraries = new std::map<std::string, LPFNGETCLASSOBJECT>();
-  return *libraries;
+  static robcom::Immortal<std::map<std::string, LPFNGETCLASSOBJECT>> libraries;
+  return libraries.Get();
 }
 
 // The InprocServer32 path of a class, or an empty string. An expandable

@@ -12,8 +12,10 @@ std::atomic<ULONG> g_injected{0};
 // The attempt number that fails first (0: none), and whether the ones after it fail too.
 std::atomic<ULONG> g_failAt{0};
 std::atomic<bool> g_failAfter{false};
+thread_local ULONG t_paused = 0;
 
 bool ShouldFail() {
+  if (t_paused != 0) return false;
   const ULONG attempt = g_attempts.fetch_add(1) + 1;
   const ULONG failAt = g_failAt.load();
   if (failAt == 0) return false;
@@ -54,3 +56,8 @@ void RobComFailAllocationsFrom(ULONG nth) { Arm(nth, true); }
 void RobComStopFailingAllocations() { g_failAt.store(0); }
 ULONG RobComAllocationCount() { return g_attempts.load(); }
 ULONG RobComFailedAllocationCount() { return g_injected.load(); }
+BOOL RobComCountAllocation() { return ShouldFail() ? TRUE : FALSE; }
+void RobComPauseAllocationFailures() { ++t_paused; }
+void RobComResumeAllocationFailures() {
+  if (t_paused != 0) --t_paused;
+}

@@ -1,11 +1,11 @@
 // The ANSI code page is ISO 8859-1, so that a byte string (a module text
-// file) survives a trip through UTF-16 unchanged.
+// file) survives a trip through UTF-16 unchanged. No conversion allocates:
+// they cannot fail for want of memory.
 #include <robcom/codepage.h>
 #include <robcom/hresult.h>
 #include <robcom/system.h>
 
 #include <cstring>
-#include <string>
 
 #include "utf.h"
 
@@ -32,15 +32,21 @@ int Fail(DWORD error) {
   return 0;
 }
 
-// Copies a converted result out, or tells its size when size is 0.
-template <class Char>
-int Deliver(const std::basic_string<Char>& converted, Char* out, int size) {
-  if (converted.size() > static_cast<std::size_t>(0x7FFFFFFF)) return Fail(ERROR_INVALID_PARAMETER);
-  const int needed = static_cast<int>(converted.size());
-  if (size == 0) return needed;
-  if (size < needed) return Fail(ERROR_INSUFFICIENT_BUFFER);
-  std::memcpy(out, converted.data(), converted.size() * sizeof(Char));
-  return needed;
+// A UTF-8 conversion, counted first and then written straight into the
+// caller's buffer: nothing is allocated, so it cannot run out of memory.
+// convert(put) runs the conversion and returns whether the input had
+// invalid units; strict refuses those.
+template <class Char, class Convert>
+int Deliver(Convert&& convert, bool strict, Char* out, int size) {
+  std::size_t needed = 0;
+  const bool invalid = convert([&needed](Char) { ++needed; });
+  if (invalid && strict) return Fail(ERROR_NO_UNICODE_TRANSLATION);
+  if (needed > static_cast<std::size_t>(0x7FFFFFFF)) return Fail(ERROR_INVALID_PARAMETER);
+  if (size == 0) return static_cast<int>(needed);
+  if (static_cast<std::size_t>(size) < needed) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  std::size_t at = 0;
+  convert([out, &at](Char c) { out[at++] = c; });
+  return static_cast<int>(needed);
 }
 
 }  // namespace
@@ -66,10 +72,9 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int 
     for (std::size_t i = 0; i < length; ++i) lpWideCharStr[i] = bytes[i];
     return needed;
   }
-  bool invalid = false;
-  const std::u16string converted = robcom::Utf8ToUtf16(lpMultiByteStr, length, &invalid);
-  if (invalid && (dwFlags & MB_ERR_INVALID_CHARS) != 0) return Fail(ERROR_NO_UNICODE_TRANSLATION);
-  return Deliver(converted, lpWideCharStr, cchWideChar);
+  return Deliver<WCHAR>(
+      [&](auto put) { return robcom::DecodeUtf8(lpMultiByteStr, length, put); },
+      (dwFlags & MB_ERR_INVALID_CHARS) != 0, lpWideCharStr, cchWideChar);
 }
 
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int cchWideChar, LPSTR lpMultiByteStr,
@@ -82,7 +87,6 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int 
   }
   const std::size_t length =
       cchWideChar == -1 ? robcom::TerminatedLength(lpWideCharStr) + 1 : static_cast<std::size_t>(cchWideChar);
-  std::string converted;
   if (page == Page::Latin1) {
     if (length > static_cast<std::size_t>(0x7FFFFFFF)) return Fail(ERROR_INVALID_PARAMETER);
     const int needed = static_cast<int>(length);
@@ -96,15 +100,13 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int 
     }
     if (lpUsedDefaultChar != nullptr) *lpUsedDefaultChar = used ? TRUE : FALSE;
     return needed;
-  } else {
-    // UTF-8 has no default character.
-    if (lpDefaultChar != nullptr || lpUsedDefaultChar != nullptr) return Fail(ERROR_INVALID_PARAMETER);
-    if ((dwFlags & ~static_cast<DWORD>(WC_ERR_INVALID_CHARS)) != 0) return Fail(ERROR_INVALID_FLAGS);
-    bool invalid = false;
-    converted = robcom::Utf16ToUtf8(lpWideCharStr, length, &invalid);
-    if (invalid && (dwFlags & WC_ERR_INVALID_CHARS) != 0) return Fail(ERROR_NO_UNICODE_TRANSLATION);
   }
-  return Deliver(converted, lpMultiByteStr, cbMultiByte);
+  // UTF-8 has no default character.
+  if (lpDefaultChar != nullptr || lpUsedDefaultChar != nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  if ((dwFlags & ~static_cast<DWORD>(WC_ERR_INVALID_CHARS)) != 0) return Fail(ERROR_INVALID_FLAGS);
+  return Deliver<char>(
+      [&](auto put) { return robcom::EncodeUtf8(lpWideCharStr, length, put); },
+      (dwFlags & WC_ERR_INVALID_CHARS) != 0, lpMultiByteStr, cbMultiByte);
 }
 
 UINT GetACP() { return kLatin1; }

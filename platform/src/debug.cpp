@@ -8,8 +8,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
-#include <string>
+#include <new>
 
 #include "utf.h"
 
@@ -27,15 +28,28 @@ bool Silenced() {
   return setting != nullptr && std::strcmp(setting, "none") == 0;
 }
 
-void WriteStderr(const std::string& text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
+void WriteAll(const char* p, std::size_t left) {
   while (left > 0) {
     const ssize_t n = write(STDERR_FILENO, p, left);
     if (n <= 0) return;
     p += n;
     left -= static_cast<std::size_t>(n);
   }
+}
+
+// Converted in pieces through a fixed buffer: a debug line still comes out
+// when memory has run out, which is when it matters most.
+void WriteStderr(LPCWSTR text) {
+  char piece[512];
+  std::size_t used = 0;
+  robcom::EncodeUtf8(text, robcom::TerminatedLength(text), [&](char c) {
+    if (used == sizeof piece) {
+      WriteAll(piece, used);
+      used = 0;
+    }
+    piece[used++] = c;
+  });
+  WriteAll(piece, used);
 }
 
 }  // namespace
@@ -46,16 +60,27 @@ void OutputDebugStringW(LPCWSTR lpOutputString) {
   if (g_sink != nullptr) {
     g_sink(lpOutputString, g_context);
   } else if (!Silenced()) {
-    WriteStderr(robcom::Utf16ToUtf8(lpOutputString));
+    WriteStderr(lpOutputString);
   }
 }
 
 void OutputDebugStringA(LPCSTR lpOutputString) {
   if (lpOutputString == nullptr) return;
-  // The ANSI code page is ISO 8859-1.
-  std::u16string wide;
-  for (const char* p = lpOutputString; *p != 0; ++p) wide.push_back(static_cast<unsigned char>(*p));
-  OutputDebugStringW(wide.c_str());
+  // The ANSI code page is ISO 8859-1. A text too long for the stack is
+  // copied into the heap; without memory for that it is dropped, as
+  // debug output may be.
+  const std::size_t length = std::strlen(lpOutputString);
+  WCHAR small[512];
+  std::unique_ptr<WCHAR[]> large;
+  WCHAR* wide = small;
+  if (length >= sizeof small / sizeof small[0]) {
+    large.reset(new (std::nothrow) WCHAR[length + 1]);
+    if (!large) return;
+    wide = large.get();
+  }
+  for (std::size_t i = 0; i < length; ++i) wide[i] = static_cast<unsigned char>(lpOutputString[i]);
+  wide[length] = 0;
+  OutputDebugStringW(wide);
 }
 
 void RobComSetDebugSink(RobComDebugSink sink, void* context) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "utf.h"
@@ -61,19 +62,28 @@ bool ParseBraced(LPCOLESTR text, GUID& guid) {
   return true;
 }
 
-// The CLSID a ProgID names: HKEY_CLASSES_ROOT\<progid>\CLSID, default value.
-bool LookUpProgId(LPCOLESTR progId, GUID& clsid) {
-  std::u16string path(progId);
-  path += u"\\CLSID";
+// The CLSID a ProgID names: HKEY_CLASSES_ROOT\<progid>\CLSID, default
+// value. CO_E_CLASSSTRING when it names none.
+HRESULT LookUpProgId(LPCOLESTR progId, GUID& clsid) {
+  std::u16string path;
+  try {
+    path = progId;
+    path += u"\\CLSID";
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  const LSTATUS opened = RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key);
+  if (opened == ERROR_OUTOFMEMORY) return E_OUTOFMEMORY;
+  if (opened != ERROR_SUCCESS) return CO_E_CLASSSTRING;
   OLECHAR text[kTextLength + 1] = {};
   DWORD type = 0;
   DWORD size = sizeof(text);
   const LSTATUS status = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
   RegCloseKey(key);
   text[kTextLength] = 0;
-  return status == ERROR_SUCCESS && type == REG_SZ && ParseBraced(text, clsid);
+  if (status == ERROR_OUTOFMEMORY) return E_OUTOFMEMORY;
+  return status == ERROR_SUCCESS && type == REG_SZ && ParseBraced(text, clsid) ? S_OK : CO_E_CLASSSTRING;
 }
 
 }  // namespace
@@ -125,8 +135,9 @@ HRESULT CLSIDFromString(LPCOLESTR lpsz, LPCLSID pclsid) {
   GUID parsed;
   if (lpsz[0] == u'{') {
     if (!ParseBraced(lpsz, parsed)) return CO_E_CLASSSTRING;
-  } else if (!LookUpProgId(lpsz, parsed)) {
-    return CO_E_CLASSSTRING;
+  } else {
+    const HRESULT found = LookUpProgId(lpsz, parsed);
+    if (FAILED(found)) return found;
   }
   *pclsid = parsed;
   return S_OK;
@@ -147,7 +158,8 @@ HRESULT IIDFromString(LPCOLESTR lpsz, LPIID lpiid) {
 HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) {
   if (lpszProgID == nullptr || lpclsid == nullptr) return E_INVALIDARG;
   GUID parsed;
-  if (!LookUpProgId(lpszProgID, parsed)) return CO_E_CLASSSTRING;
+  const HRESULT found = LookUpProgId(lpszProgID, parsed);
+  if (FAILED(found)) return found;
   *lpclsid = parsed;
   return S_OK;
 }

@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "immortal.h"
 #include "utf.h"
 
 struct HKEY__ {
@@ -439,8 +440,8 @@ std::mutex& HandleLock() {
   return lock;
 }
 std::set<HKEY__*>& Handles() {
-  static auto* handles = new std::set<HKEY__*>();  // outlives static destructors
-  return *handles;
+  static robcom::Immortal<std::set<HKEY__*>> handles;
+  return handles.Get();
 }
 
 int PredefinedRoot(HKEY key) {

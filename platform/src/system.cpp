@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 
 #include "utf.h"
@@ -39,13 +41,49 @@ bool IsProgram(const void* base) {
   return header != nullptr && dladdr(header, &program) != 0 && program.dli_fbase == base;
 }
 
-// The UTF-8 value of a variable, or false when it is not set.
-bool Environment(LPCWSTR name, std::string& value) {
-  if (name == nullptr) return false;
-  const char* v = std::getenv(robcom::Utf16ToUtf8(name).c_str());
-  if (v == nullptr) return false;
-  value = v;
-  return true;
+// The value of a variable as the C library keeps it (UTF-8), or null when it
+// is not set. Names of ordinary length need no allocation; *outOfMemory
+// tells when a longer one could not be converted.
+const char* Variable(LPCWSTR name, bool* outOfMemory) {
+  *outOfMemory = false;
+  if (name == nullptr) return nullptr;
+  const std::size_t length = robcom::TerminatedLength(name);
+  std::size_t needed = 0;
+  robcom::EncodeUtf8(name, length, [&needed](char) { ++needed; });
+  char small[256];
+  if (needed < sizeof small) {
+    std::size_t at = 0;
+    robcom::EncodeUtf8(name, length, [&](char c) { small[at++] = c; });
+    small[at] = 0;
+    return std::getenv(small);
+  }
+  try {
+    return std::getenv(robcom::Utf16ToUtf8(name, length).c_str());
+  } catch (const std::bad_alloc&) {
+    *outOfMemory = true;
+    return nullptr;
+  }
+}
+
+// Copies UTF-8 text (and a '/' after it when asked and missing) into a
+// caller's buffer with the size rules of GetEnvironmentVariableW, converting
+// in place.
+DWORD CopyOutUtf8(const char* text, bool endWithSlash, LPWSTR buffer, DWORD size) {
+  const std::size_t bytes = std::strlen(text);
+  const bool addSlash = endWithSlash && (bytes == 0 || text[bytes - 1] != '/');
+  std::size_t needed = addSlash ? 1 : 0;
+  robcom::DecodeUtf8(text, bytes, [&needed](char16_t) { ++needed; });
+  if (buffer == nullptr || size < needed + 1) return static_cast<DWORD>(needed + 1);
+  std::size_t at = 0;
+  robcom::DecodeUtf8(text, bytes, [&](char16_t c) { buffer[at++] = c; });
+  if (addSlash) buffer[at++] = u'/';
+  buffer[at] = 0;
+  return static_cast<DWORD>(at);
+}
+
+DWORD OutOfMemory() {
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return 0;
 }
 
 }  // namespace
@@ -76,7 +114,7 @@ BOOL GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE* phModule) 
   return TRUE;
 }
 
-DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
+DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) try {
   std::string path;
   if (hModule == nullptr) {
     path = ExecutablePath();
@@ -107,6 +145,8 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
   lpFilename[nSize - 1] = 0;
   SetLastError(ERROR_INSUFFICIENT_BUFFER);
   return nSize;
+} catch (const std::bad_alloc&) {
+  return OutOfMemory();
 }
 
 BOOL DisableThreadLibraryCalls(HMODULE) { return TRUE; }
@@ -121,15 +161,17 @@ void Sleep(DWORD dwMilliseconds) {
 }
 
 DWORD GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize) {
-  std::string value;
-  if (!Environment(lpName, value)) {
+  bool outOfMemory = false;
+  const char* value = Variable(lpName, &outOfMemory);
+  if (outOfMemory) return OutOfMemory();
+  if (value == nullptr) {
     SetLastError(ERROR_ENVVAR_NOT_FOUND);
     return 0;
   }
-  return robcom::CopyOut(robcom::Utf8ToUtf16(value), lpBuffer, nSize);
+  return CopyOutUtf8(value, false, lpBuffer, nSize);
 }
 
-BOOL SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue) {
+BOOL SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue) try {
   if (lpName == nullptr || lpName[0] == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -137,19 +179,20 @@ BOOL SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue) {
   const std::string name = robcom::Utf16ToUtf8(lpName);
   const int rc = lpValue == nullptr ? unsetenv(name.c_str()) : setenv(name.c_str(), robcom::Utf16ToUtf8(lpValue).c_str(), 1);
   if (rc != 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+    SetLastError(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   return TRUE;
+} catch (const std::bad_alloc&) {
+  OutOfMemory();
+  return FALSE;
 }
 
 DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
-  std::string path;
   for (const char16_t* name : {u"TMP", u"TEMP", u"TMPDIR"}) {
-    if (Environment(name, path) && !path.empty()) break;
-    path.clear();
+    bool outOfMemory = false;
+    const char* value = Variable(name, &outOfMemory);
+    if (value != nullptr && value[0] != 0) return CopyOutUtf8(value, true, lpBuffer, nBufferLength);
   }
-  if (path.empty()) path = "/tmp";
-  if (path.back() != '/') path.push_back('/');
-  return robcom::CopyOut(robcom::Utf8ToUtf16(path), lpBuffer, nBufferLength);
+  return CopyOutUtf8("/tmp/", false, lpBuffer, nBufferLength);
 }
