@@ -6,7 +6,7 @@
 
 #include "base/com/Bstr.h"
 
-bool TextToLatin1(const unsigned short* text, ULONG count, BYTE* bytes, ULONG* badIndex) {
+bool TextToLatin1(const unsigned short* text, ULONG count, BYTE* bytes, ULONG* badIndex) noexcept {
   // Blocks without an early exit, so the copy can be vectorised; only a
   // block that holds a character above 0xFF is searched for it.
   constexpr ULONG kBlock = 4096;
@@ -29,7 +29,7 @@ bool TextToLatin1(const unsigned short* text, ULONG count, BYTE* bytes, ULONG* b
   return true;
 }
 
-bool AnsiToBstr(const BYTE* bytes, ULONG count, BSTR* text) {
+bool AnsiToBstr(const BYTE* bytes, ULONG count, BSTR* text) noexcept {
   *text = nullptr;
   const void* zero = std::memchr(bytes, 0, count);
   const ULONG length = zero != nullptr ? static_cast<ULONG>(static_cast<const BYTE*>(zero) - bytes) : count;

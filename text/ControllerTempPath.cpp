@@ -6,7 +6,7 @@
 
 #include "base/wire/Formatter.h"
 
-HRESULT MakeControllerTempPath(std::basic_string<OLECHAR>* path) {
+HRESULT MakeControllerTempPath(std::basic_string<OLECHAR>* path) noexcept {
   GUID guid;
   const HRESULT hr = CoCreateGuid(&guid);
   if (FAILED(hr)) return hr;

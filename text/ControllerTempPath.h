@@ -9,4 +9,4 @@
 
 // S_OK with *path set, or the failure of making the GUID (E_OUTOFMEMORY when
 // the text could not be made).
-HRESULT MakeControllerTempPath(std::basic_string<OLECHAR>* path);
+HRESULT MakeControllerTempPath(std::basic_string<OLECHAR>* path) noexcept;

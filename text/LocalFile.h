@@ -16,23 +16,24 @@ using Handle = std::intptr_t;
 constexpr Handle kNoHandle = -1;
 
 // The folder for temporary files, ending with its separator. False when there
-// is none. May throw std::bad_alloc.
+// is none. May throw std::bad_alloc; everything below allocates nothing and
+// never throws, so that clean-up can always run.
 bool TempDirectory(Path* dir);
 
 enum class Created { Ok, NameTaken, Failed };
 // A new, empty file for writing that only the current user can open. Never
 // opens an existing file or follows a link: a taken name gives NameTaken.
-Created CreateExclusive(const Path& path, Handle* handle);
+Created CreateExclusive(const Path& path, Handle* handle) noexcept;
 // An existing file for reading, not shared with other openers where the
 // system can refuse them.
-bool OpenForReading(const Path& path, Handle* handle);
+bool OpenForReading(const Path& path, Handle* handle) noexcept;
 
 // Byte for byte, no translation. *done counts what was transferred even when
 // the call fails.
-bool Write(Handle handle, const BYTE* data, ULONG size, ULONG* done);
-bool Read(Handle handle, BYTE* data, ULONG size, ULONG* done);
-bool Size(Handle handle, ULONGLONG* size);
-void Close(Handle handle);
-bool Remove(const Path& path);
+bool Write(Handle handle, const BYTE* data, ULONG size, ULONG* done) noexcept;
+bool Read(Handle handle, BYTE* data, ULONG size, ULONG* done) noexcept;
+bool Size(Handle handle, ULONGLONG* size) noexcept;
+void Close(Handle handle) noexcept;
+bool Remove(const Path& path) noexcept;
 
 }  // namespace local_file

@@ -1,9 +1,11 @@
 // The POSIX side of the module text files. File names are UTF-8 on disk.
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "text/LocalFile.h"
@@ -15,15 +17,22 @@ namespace {
 // Reads and writes go in pieces that any system accepts in one call.
 constexpr size_t kChunk = size_t(1) << 30;
 
-bool Narrow(const Path& path, std::string* out) {
-  if (path.empty() || path.size() > 0x7FFFFFFF) return false;
+// A file name as the system takes it. Fixed storage, so that the calls that
+// clean up (Remove above all) allocate nothing and cannot fail for want of
+// memory: a name longer than PATH_MAX would be refused by the system anyway.
+struct NativeName {
+  char text[PATH_MAX];
+};
+
+bool Narrow(const Path& path, NativeName* out) noexcept {
+  if (path.empty() || path.size() >= sizeof out->text) return false;
   const int length = static_cast<int>(path.size());
-  const int needed = WideCharToMultiByte(CP_UTF8, 0, path.data(), length, nullptr, 0, nullptr, nullptr);
-  if (needed <= 0) return false;
-  out->assign(static_cast<size_t>(needed), '\0');
-  if (WideCharToMultiByte(CP_UTF8, 0, path.data(), length, &(*out)[0], needed, nullptr, nullptr) != needed) return false;
+  const int size = static_cast<int>(sizeof out->text) - 1;
+  const int written = WideCharToMultiByte(CP_UTF8, 0, path.data(), length, out->text, size, nullptr, nullptr);
+  if (written <= 0) return false;
+  out->text[written] = 0;
   // A NUL inside the name would cut it short for the system.
-  return out->find('\0') == std::string::npos;
+  return std::strlen(out->text) == static_cast<size_t>(written);
 }
 
 // A set variable with a value, else false.
@@ -46,26 +55,26 @@ bool TempDirectory(Path* dir) {
   return true;
 }
 
-Created CreateExclusive(const Path& path, Handle* handle) {
+Created CreateExclusive(const Path& path, Handle* handle) noexcept {
   *handle = kNoHandle;
-  std::string name;
+  NativeName name;
   if (!Narrow(path, &name)) return Created::Failed;
   int fd;
   do {
-    fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    fd = open(name.text, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == EEXIST ? Created::NameTaken : Created::Failed;
   *handle = fd;
   return Created::Ok;
 }
 
-bool OpenForReading(const Path& path, Handle* handle) {
+bool OpenForReading(const Path& path, Handle* handle) noexcept {
   *handle = kNoHandle;
-  std::string name;
+  NativeName name;
   if (!Narrow(path, &name)) return false;
   int fd;
   do {
-    fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    fd = open(name.text, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   struct stat info;
@@ -77,7 +86,7 @@ bool OpenForReading(const Path& path, Handle* handle) {
   return true;
 }
 
-bool Write(Handle handle, const BYTE* data, ULONG size, ULONG* done) {
+bool Write(Handle handle, const BYTE* data, ULONG size, ULONG* done) noexcept {
   *done = 0;
   while (*done < size) {
     const size_t piece = size - *done < kChunk ? size - *done : kChunk;
@@ -89,7 +98,7 @@ bool Write(Handle handle, const BYTE* data, ULONG size, ULONG* done) {
   return true;
 }
 
-bool Read(Handle handle, BYTE* data, ULONG size, ULONG* done) {
+bool Read(Handle handle, BYTE* data, ULONG size, ULONG* done) noexcept {
   *done = 0;
   while (*done < size) {
     const size_t piece = size - *done < kChunk ? size - *done : kChunk;
@@ -102,20 +111,20 @@ bool Read(Handle handle, BYTE* data, ULONG size, ULONG* done) {
   return true;
 }
 
-bool Size(Handle handle, ULONGLONG* size) {
+bool Size(Handle handle, ULONGLONG* size) noexcept {
   struct stat info;
   if (fstat(static_cast<int>(handle), &info) != 0 || info.st_size < 0) return false;
   *size = static_cast<ULONGLONG>(info.st_size);
   return true;
 }
 
-void Close(Handle handle) {
+void Close(Handle handle) noexcept {
   if (handle != kNoHandle) close(static_cast<int>(handle));
 }
 
-bool Remove(const Path& path) {
-  std::string name;
-  return Narrow(path, &name) && unlink(name.c_str()) == 0;
+bool Remove(const Path& path) noexcept {
+  NativeName name;
+  return Narrow(path, &name) && unlink(name.text) == 0;
 }
 
 }  // namespace local_file

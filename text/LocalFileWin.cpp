@@ -24,7 +24,7 @@ bool TempDirectory(Path* dir) {
   return true;
 }
 
-Created CreateExclusive(const Path& path, Handle* handle) {
+Created CreateExclusive(const Path& path, Handle* handle) noexcept {
   *handle = kNoHandle;
   if (path.empty()) return Created::Failed;
   const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -36,7 +36,7 @@ Created CreateExclusive(const Path& path, Handle* handle) {
   return Created::Ok;
 }
 
-bool OpenForReading(const Path& path, Handle* handle) {
+bool OpenForReading(const Path& path, Handle* handle) noexcept {
   *handle = kNoHandle;
   if (path.empty()) return false;
   const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -45,7 +45,7 @@ bool OpenForReading(const Path& path, Handle* handle) {
   return true;
 }
 
-bool Write(Handle handle, const BYTE* data, ULONG size, ULONG* done) {
+bool Write(Handle handle, const BYTE* data, ULONG size, ULONG* done) noexcept {
   *done = 0;
   while (*done < size) {
     const DWORD piece = size - *done < kChunk ? size - *done : kChunk;
@@ -57,7 +57,7 @@ bool Write(Handle handle, const BYTE* data, ULONG size, ULONG* done) {
   return true;
 }
 
-bool Read(Handle handle, BYTE* data, ULONG size, ULONG* done) {
+bool Read(Handle handle, BYTE* data, ULONG size, ULONG* done) noexcept {
   *done = 0;
   while (*done < size) {
     const DWORD piece = size - *done < kChunk ? size - *done : kChunk;
@@ -70,17 +70,17 @@ bool Read(Handle handle, BYTE* data, ULONG size, ULONG* done) {
   return true;
 }
 
-bool Size(Handle handle, ULONGLONG* size) {
+bool Size(Handle handle, ULONGLONG* size) noexcept {
   LARGE_INTEGER value;
   if (!GetFileSizeEx(AsHandle(handle), &value) || value.QuadPart < 0) return false;
   *size = static_cast<ULONGLONG>(value.QuadPart);
   return true;
 }
 
-void Close(Handle handle) {
+void Close(Handle handle) noexcept {
   if (handle != kNoHandle) CloseHandle(AsHandle(handle));
 }
 
-bool Remove(const Path& path) { return !path.empty() && DeleteFileW(path.c_str()) != FALSE; }
+bool Remove(const Path& path) noexcept { return !path.empty() && DeleteFileW(path.c_str()) != FALSE; }
 
 }  // namespace local_file

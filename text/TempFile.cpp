@@ -50,17 +50,17 @@ CLocalTempFile::Outcome CLocalTempFile::CreateIn(const local_file::Path& dir, Na
   return Outcome::Failed;
 }
 
-void CLocalTempFile::Close() {
+void CLocalTempFile::Close() noexcept {
   local_file::Close(m_handle);
   m_handle = local_file::kNoHandle;
 }
 
-bool CLocalTempFile::OpenForReading() {
+bool CLocalTempFile::OpenForReading() noexcept {
   Close();
   return m_created && local_file::OpenForReading(m_path, &m_handle);
 }
 
-void CLocalTempFile::Remove() {
+void CLocalTempFile::Remove() noexcept {
   Close();
   if (m_created) local_file::Remove(m_path);
   m_created = false;

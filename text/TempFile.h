@@ -13,35 +13,38 @@ bool NewTempName(local_file::Path* name);
 // and deletes whatever was created. The file is made under a fresh name in
 // the temporary folder, exclusively and for its owner only, so that nothing
 // planted in a shared folder is followed or overwritten; a name that is
-// taken is passed over for a new one.
+// taken is passed over for a new one. Only making the file can run out of
+// memory; what comes after it, the clean-up above all, never throws.
 class CLocalTempFile {
  public:
   using NameSource = bool (*)(local_file::Path* name);
   enum class Outcome { Created, NoDirectory, Failed };
 
   CLocalTempFile() = default;
-  ~CLocalTempFile() { Remove(); }
+  ~CLocalTempFile() noexcept { Remove(); }
   CLocalTempFile(const CLocalTempFile&) = delete;
   CLocalTempFile& operator=(const CLocalTempFile&) = delete;
 
   // In the temporary folder. May throw std::bad_alloc (nothing is left then).
   Outcome Create(NameSource names = NewTempName);
-  // In dir, which ends with its separator.
+  // In dir, which ends with its separator. May throw std::bad_alloc too.
   Outcome CreateIn(const local_file::Path& dir, NameSource names);
 
   // The file's name; after a failed Create the last name tried, empty when
   // there was no folder.
-  const local_file::Path& Path() const { return m_path; }
-  const OLECHAR* PathText() const { return m_path.c_str(); }
+  const local_file::Path& Path() const noexcept { return m_path; }
+  const OLECHAR* PathText() const noexcept { return m_path.c_str(); }
 
   // After Create the file is open for writing.
-  bool Write(const BYTE* data, ULONG size, ULONG* written) { return local_file::Write(m_handle, data, size, written); }
-  void Close();
-  bool OpenForReading();
-  bool Size(ULONGLONG* size) { return local_file::Size(m_handle, size); }
-  bool Read(BYTE* data, ULONG size, ULONG* read) { return local_file::Read(m_handle, data, size, read); }
+  bool Write(const BYTE* data, ULONG size, ULONG* written) noexcept {
+    return local_file::Write(m_handle, data, size, written);
+  }
+  void Close() noexcept;
+  bool OpenForReading() noexcept;
+  bool Size(ULONGLONG* size) noexcept { return local_file::Size(m_handle, size); }
+  bool Read(BYTE* data, ULONG size, ULONG* read) noexcept { return local_file::Read(m_handle, data, size, read); }
   // Closes and deletes; nothing happens a second time.
-  void Remove();
+  void Remove() noexcept;
 
  private:
   local_file::Path m_path;
