@@ -20,7 +20,7 @@ const OLECHAR kText[] = {u'G', u'r', 0xFC, 0xDF, u'e', u' ', 0x20AC, 0xD83D, 0xD
 const char kUtf8[] = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\xF0\x9F\x98\x80";
 
 // What the calls need is made before the sweep, so that only the calls allocate.
-const WString kLongName(300, u'X');
+const std::basic_string<OLECHAR> kLongName(300, u'X');
 const std::string kLongDebugText(2000, 'x');
 
 bool Same(const OLECHAR* a, const OLECHAR* b) {
