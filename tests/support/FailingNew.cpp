@@ -3,6 +3,7 @@
 // allocators where that layer is ours. Underneath it is malloc and free, so
 // AddressSanitizer and valgrind still see every block, its leaks and its
 // misuse.
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 

@@ -82,7 +82,9 @@ struct Outs {
   ULONG a = kUntouched, b = kUntouched, cc = kUntouched;
   RobPos pos{kUntouched, kUntouched};
   RobPosExt range{{1, 0}, {9, 0}};
-  RobRetrievalStatus status = static_cast<RobRetrievalStatus>(kUntouched);
+  // Raw, so that "untouched" need not be a value of the enumeration.
+  ULONG status = kUntouched;
+  RobRetrievalStatus* Status() { return reinterpret_cast<RobRetrievalStatus*>(&status); }
   LONG sync = static_cast<LONG>(kUntouched);
 
   void Reset() { *this = Outs(); }
@@ -115,7 +117,7 @@ std::string ShowExtent(const Outs& o) { return Num(o.a) + "," + Num(o.b) + " cc 
 std::string ShowSync(const Outs& o) { return Num(static_cast<ULONG>(o.sync)); }
 std::string ShowTextCC(const Outs& o) { return Narrow(o.text.Get()) + " cc " + Num(o.cc); }
 std::string ShowRange(const Outs& o) {
-  return Narrow(o.text.Get()) + " status " + Num(static_cast<ULONG>(o.status)) + " cc " + Num(o.cc);
+  return Narrow(o.text.Get()) + " status " + Num(o.status) + " cc " + Num(o.cc);
 }
 std::string ShowFound(const Outs& o) { return Num(o.pos.line) + "," + Num(o.pos.col) + " cc " + Num(o.cc); }
 
@@ -170,10 +172,10 @@ const OpCase kCases[] = {
      "-NewModuleName Mod2 -CC 8", ShowTextCC, "Mod2 cc 8", "<null> cc none"},
     {"GetTextRange",
      [](const Ops& o, RobInParams* rip, Outs& out) {
-       return o.text->GetTextRange(rip, &out.range, &out.status, out.text.Out(), &out.cc);
+       return o.text->GetTextRange(rip, &out.range, out.Status(), out.text.Out(), &out.cc);
      },
      [](const Ops& o, VARIANT* v, Outs& out) {
-       return o.text->UnpackGetTextRange(v, &out.range, &out.status, out.text.Out(), &out.cc);
+       return o.text->UnpackGetTextRange(v, &out.range, out.Status(), out.text.Out(), &out.cc);
      },
      "-Head 1,0;3,0;2;17;MODULE X", ShowRange, "MODULE X status 2 cc 17", "<null> status untouched cc none"},
     {"SearchText",
@@ -277,7 +279,10 @@ class TextOomSweepTest : public WholeModuleTest {
           }
           EXPECT_EQ(std::vector<std::string>{}, LocalFiles());
         });
-    EXPECT_GT(failedRuns, 0u);
+    // Under Windows only operator new fails, which an unpack may not use.
+    if (fa::CountsComAllocators()) {
+      EXPECT_GT(failedRuns, 0u);
+    }
   }
 
   CScratchFolder files;
