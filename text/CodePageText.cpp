@@ -31,8 +31,8 @@ bool TextToLatin1(const unsigned short* text, ULONG count, BYTE* bytes, ULONG* b
 
 bool AnsiToBstr(const BYTE* bytes, ULONG count, BSTR* text) noexcept {
   *text = nullptr;
-  const void* zero = std::memchr(bytes, 0, count);
-  const ULONG length = zero != nullptr ? static_cast<ULONG>(static_cast<const BYTE*>(zero) - bytes) : count;
+  // Every byte, zero bytes included, as the text in an answer keeps them.
+  const ULONG length = count;
   CBstr out;
   if (length == 0) {
     if (!out.Assign(OLESTR(""), 0)) return false;

@@ -10,7 +10,7 @@
 // above U+00FF; *badIndex is then its index.
 bool TextToLatin1(const unsigned short* text, ULONG count, BYTE* bytes, ULONG* badIndex) noexcept;
 
-// A new BSTR of the bytes up to the first zero byte (or all count of them),
+// A new BSTR of all count bytes (a zero byte is a character like any other),
 // converted with the thread's ANSI code page. False when memory runs out or
 // the text is too long for a BSTR.
 bool AnsiToBstr(const BYTE* bytes, ULONG count, BSTR* text) noexcept;

@@ -36,4 +36,10 @@ bool Size(Handle handle, ULONGLONG* size) noexcept;
 void Close(Handle handle) noexcept;
 bool Remove(const Path& path) noexcept;
 
+// A new folder that only the current user can enter. Never follows a link:
+// a taken name gives NameTaken.
+Created CreatePrivateFolder(const Path& path) noexcept;
+// An empty folder.
+bool RemoveFolder(const Path& path) noexcept;
+
 }  // namespace local_file

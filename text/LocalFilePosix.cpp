@@ -127,4 +127,16 @@ bool Remove(const Path& path) noexcept {
   return Narrow(path, &name) && unlink(name.text) == 0;
 }
 
+Created CreatePrivateFolder(const Path& path) noexcept {
+  NativeName name;
+  if (!Narrow(path, &name)) return Created::Failed;
+  if (mkdir(name.text, S_IRWXU) == 0) return Created::Ok;
+  return errno == EEXIST ? Created::NameTaken : Created::Failed;
+}
+
+bool RemoveFolder(const Path& path) noexcept {
+  NativeName name;
+  return Narrow(path, &name) && rmdir(name.text) == 0;
+}
+
 }  // namespace local_file

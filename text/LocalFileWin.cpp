@@ -83,4 +83,14 @@ void Close(Handle handle) noexcept {
 
 bool Remove(const Path& path) noexcept { return !path.empty() && DeleteFileW(path.c_str()) != FALSE; }
 
+// The temporary folder is the user's own, so a new folder in it inherits an
+// owner-only access list.
+Created CreatePrivateFolder(const Path& path) noexcept {
+  if (path.empty()) return Created::Failed;
+  if (::CreateDirectoryW(path.c_str(), nullptr) != FALSE) return Created::Ok;
+  return GetLastError() == ERROR_ALREADY_EXISTS ? Created::NameTaken : Created::Failed;
+}
+
+bool RemoveFolder(const Path& path) noexcept { return !path.empty() && ::RemoveDirectoryW(path.c_str()) != FALSE; }
+
 }  // namespace local_file

@@ -60,6 +60,46 @@ bool CLocalTempFile::OpenForReading() noexcept {
   return m_created && local_file::OpenForReading(m_path, &m_handle);
 }
 
+void CLocalTempFile::Expect(const local_file::Path& path) {
+  Remove();
+  m_path = path;
+  m_created = true;
+}
+
+CLocalTempFolder::Outcome CLocalTempFolder::Create(CLocalTempFile::NameSource names) {
+  Remove();
+  m_path.clear();
+  local_file::Path dir;
+  if (!local_file::TempDirectory(&dir)) return Outcome::NoDirectory;
+  const OLECHAR separator = dir.back();
+  local_file::Path name;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    if (!names(&name)) return Outcome::Failed;
+    m_path = dir;
+    m_path += name;
+    switch (local_file::CreatePrivateFolder(m_path)) {
+      case local_file::Created::Ok:
+        m_created = true;
+        m_path.push_back(separator);
+        return Outcome::Created;
+      case local_file::Created::NameTaken:
+        continue;
+      case local_file::Created::Failed:
+        return Outcome::Failed;
+    }
+  }
+  return Outcome::Failed;
+}
+
+void CLocalTempFolder::Remove() noexcept {
+  if (m_created) {
+    // The name without its separator, in place: no allocation here.
+    m_path.pop_back();
+    local_file::RemoveFolder(m_path);
+  }
+  m_created = false;
+}
+
 void CLocalTempFile::Remove() noexcept {
   Close();
   if (m_created) local_file::Remove(m_path);

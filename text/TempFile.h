@@ -46,8 +46,40 @@ class CLocalTempFile {
   // Closes and deletes; nothing happens a second time.
   void Remove() noexcept;
 
+  // A file someone else is to write at path (inside a CLocalTempFolder): it
+  // is removed like one made here. May throw std::bad_alloc.
+  void Expect(const local_file::Path& path);
+
  private:
   local_file::Path m_path;
   local_file::Handle m_handle = local_file::kNoHandle;
+  bool m_created = false;
+};
+
+// Owns one private temporary folder, made for one download: fresh, for its
+// owner only, so the connection writes its file into a place nobody else can
+// reach, with no file made in advance that a fail-if-exists copy would refuse.
+// The destructor removes the folder (its file goes first, through its own
+// CLocalTempFile declared after this owner).
+class CLocalTempFolder {
+ public:
+  using Outcome = CLocalTempFile::Outcome;
+
+  CLocalTempFolder() = default;
+  ~CLocalTempFolder() noexcept { Remove(); }
+  CLocalTempFolder(const CLocalTempFolder&) = delete;
+  CLocalTempFolder& operator=(const CLocalTempFolder&) = delete;
+
+  // In the temporary folder. May throw std::bad_alloc (nothing is left then).
+  Outcome Create(CLocalTempFile::NameSource names = NewTempName);
+  // The folder's name with its separator; after a failed Create the last
+  // name tried, empty when there was no temporary folder.
+  const local_file::Path& Path() const noexcept { return m_path; }
+  const OLECHAR* PathText() const noexcept { return m_path.c_str(); }
+  // Deletes the (empty) folder; nothing happens a second time.
+  void Remove() noexcept;
+
+ private:
+  local_file::Path m_path;
   bool m_created = false;
 };

@@ -17,6 +17,8 @@ constexpr HRESULT kTextNotLatin1 = static_cast<HRESULT>(0xC0040408);
 constexpr HRESULT kTempFileFailed = static_cast<HRESULT>(0xC0040604);
 
 constexpr CRequestForm kSetText(OLESTR("Set"), OLESTR("Text"));
+// The downloaded module's name inside its private folder.
+constexpr OLECHAR kDownloadName[] = OLESTR("Module.txt");
 // The caller's callback hears the final result, success included.
 constexpr CRequestForm kGetText = CRequestForm(OLESTR("Get"), OLESTR("Text")).CallbackHearsEnd();
 
@@ -152,21 +154,25 @@ HRESULT CRobTextService::ReceiveText(CRequest& call, VARIANT* answer, BSTR* pTex
   if (!controllerPath.Assign(got.controllerPath.data(), static_cast<UINT>(got.controllerPath.size()))) {
     return Report(E_OUTOFMEMORY, OLESTR(""));
   }
-  // The file the connection writes into is made here, exclusively, so that
-  // nothing planted under its name in a shared folder is followed.
+  // The connection writes the file into a folder made for this call, for
+  // its owner only, so nothing planted in a shared folder is followed and no
+  // file exists in advance for a fail-if-exists copy to refuse. Both go on
+  // every path (the file first: it is declared after its folder).
+  CLocalTempFolder folder;
   CLocalTempFile local;
-  CLocalTempFile::Outcome created = CLocalTempFile::Outcome::NoDirectory;
+  CLocalTempFolder::Outcome created = CLocalTempFolder::Outcome::NoDirectory;
   CBstr localPath;
   try {
-    created = local.Create();
+    created = folder.Create();
+    if (created == CLocalTempFolder::Outcome::Created) local.Expect(folder.Path() + kDownloadName);
   } catch (const std::bad_alloc&) {
+    created = CLocalTempFolder::Outcome::NoDirectory;
   }
-  if (created == CLocalTempFile::Outcome::Created) local.Close();
-  if (created != CLocalTempFile::Outcome::Created || !MakeBstr(local.Path(), &localPath)) {
+  if (created != CLocalTempFolder::Outcome::Created || !MakeBstr(local.Path(), &localPath)) {
     // The controller file was made for this call alone: nobody else removes it.
     RemoveControllerFile(file, caller, controllerPath.Get());
-    if (created == CLocalTempFile::Outcome::Failed) {
-      return Report(kTempFileFailed, OLESTR("Could not open temporary file %s"), local.PathText());
+    if (created == CLocalTempFolder::Outcome::Failed) {
+      return Report(kTempFileFailed, OLESTR("Could not open temporary file %s"), folder.PathText());
     }
     return Report(E_OUTOFMEMORY, OLESTR(""));
   }

@@ -15,6 +15,10 @@ namespace {
 
 using namespace whole_module_test;
 
+// Where GetText has the connection write the module: a file in a folder of
+// its own in the temporary folder.
+std::string Downloaded() { return std::string("<temp>/<name>") + kSeparator + "Module.txt"; }
+
 using Lines = std::vector<std::string>;
 
 // --- SetText -------------------------------------------------------------------
@@ -379,7 +383,7 @@ TEST_F(WholeModuleTest, GetTextDownloadsTheNamedFileRemovesItAndDeletesTheLocalC
   };
   const Case cases[] = {
       {"module", std::string("MODULE M\r\n\xE9\r\nENDMODULE"), Utf16String(W("MODULE M\r\n")) + OLECHAR(0xE9) + W("\r\nENDMODULE")},
-      {"a zero byte ends the text", std::string("A\0B", 3), W("A")},
+      {"a zero byte is a character like any other", std::string("A\0B", 3), Utf16String(W("A")) + OLECHAR(0) + W("B")},
       {"empty file", std::string(), Utf16String()},
   };
   Bind();
@@ -397,7 +401,7 @@ TEST_F(WholeModuleTest, GetTextDownloadsTheNamedFileRemovesItAndDeletesTheLocalC
     EXPECT_EQ(c.text, Utf16String(got.Get(), got.Length()));
     EXPECT_EQ(12u, cc);
 
-    EXPECT_EQ((Lines{"Get (TEMP$)/GETTEXT1 <temp>/<name>", "Remove (TEMP$)/GETTEXT1"}), FileCallLines());
+    EXPECT_EQ((Lines{"Get (TEMP$)/GETTEXT1 " + Downloaded(), "Remove (TEMP$)/GETTEXT1"}), FileCallLines());
     const auto calls = ctl.FileCalls();
     ASSERT_EQ(2u, calls.size());
     ExpectTransferParams(calls[0], &rip);
@@ -410,6 +414,49 @@ TEST_F(WholeModuleTest, GetTextDownloadsTheNamedFileRemovesItAndDeletesTheLocalC
     EXPECT_EQ(77u, callback.Answers()[0].userDef);
     EXPECT_EQ(VT_EMPTY, callback.Answers()[0].vt);
   }
+}
+
+// Serves like a plain fail-if-exists copy: a local file that is there
+// already is refused. Records whether the folder it writes into was private.
+class CNoOverwriteStore : public ScriptedFileStore {
+ public:
+  explicit CNoOverwriteStore(std::shared_ptr<ScriptedFolderStore> inner) : m_inner(std::move(inner)) {}
+  ScriptedAnswer Serve(const ScriptedFileCall& call) override {
+    if (call.kind == ScriptedFileKind::Get) {
+      const fs::path target(call.path2);
+      if (fs::exists(target)) {
+        ScriptedAnswer refused;
+        refused.callHr = E_FAIL;
+        refused.text = OLESTR("file exists");
+        return refused;
+      }
+#ifndef _WIN32
+      privateFolder = fs::status(target.parent_path()).permissions() == fs::perms::owner_all;
+#else
+      privateFolder = fs::is_directory(target.parent_path());
+#endif
+    }
+    return m_inner->Serve(call);
+  }
+  bool privateFolder = false;
+
+ private:
+  std::shared_ptr<ScriptedFolderStore> m_inner;
+};
+
+TEST_F(WholeModuleTest, GetTextDownloadsIntoAPrivateFolderMadeForTheCall) {
+  Bind();
+  auto noOverwrite = std::make_shared<CNoOverwriteStore>(store);
+  ctl.SetFileStore(noOverwrite);
+  ASSERT_TRUE(store->Write(OLESTR("(TEMP$)/GETTEXT1"), "MODULE M"));
+  ctl.Answer(OLESTR("-FilePath \"(TEMP$)/GETTEXT1\""));
+  CBstr got;
+  ULONG cc = 0;
+  EXPECT_EQ(S_OK, text->GetText(nullptr, got.Out(), &cc)) << Error();
+  EXPECT_EQ(W("MODULE M"), Utf16String(got.Get(), got.Length()));
+  EXPECT_TRUE(noOverwrite->privateFolder);
+  // Folder and file both gone.
+  EXPECT_EQ(Lines{}, LocalFiles());
 }
 
 // Serves from the folder, then spoils the local copy that GetFile wrote.
@@ -436,13 +483,13 @@ TEST_F(WholeModuleTest, GetTextFailuresReachTheCallerAndLeaveNoFileBehind) {
     RobCallType callType;
     std::function<void()> arrange;
     HRESULT hr;
-    const char* error;
+    std::string error;
     Lines fileCalls;
     ULONG cc;  // read from the answer before the failure
   };
   const HRESULT notLoaded = static_cast<HRESULT>(0xC0048402);
   const char* kDownload = "-CC 5 -FilePath \"(TEMP$)/GETTEXT1\"";
-  const Lines getAndRemove = {"Get (TEMP$)/GETTEXT1 <temp>/<name>", "Remove (TEMP$)/GETTEXT1"};
+  const Lines getAndRemove = {"Get (TEMP$)/GETTEXT1 " + Downloaded(), "Remove (TEMP$)/GETTEXT1"};
   auto download = [&] {
     ASSERT_TRUE(store->Write(OLESTR("(TEMP$)/GETTEXT1"), "MODULE M"));
     ctl.Answer(W(kDownload));
@@ -469,13 +516,13 @@ TEST_F(WholeModuleTest, GetTextFailuresReachTheCallerAndLeaveNoFileBehind) {
        },
        ScriptedFolderStore::kNoSuchFile,
        "no such controller file (TEMP$)/GONERobKorvoModuleImpl[#]; RobKorvoModuleImpl[#]; ",
-       {"Get (TEMP$)/GONE <temp>/<name>", "Remove (TEMP$)/GONE"}, kNoCC},
+       {"Get (TEMP$)/GONE " + Downloaded(), "Remove (TEMP$)/GONE"}, kNoCC},
       {"downloaded file cannot be opened", RobCallType_Sync,
        [&] {
          download();
          ctl.SetFileStore(std::make_shared<CSpoilingStore>(store, [](const fs::path& p) { fs::remove(p); }));
        },
-       kTempFile, "Could not open temporary file <temp>/<name>:RobKorvoModuleImpl[#]; RobKorvoModuleImpl[#]; ",
+       kTempFile, "Could not open temporary file " + Downloaded() + ":RobKorvoModuleImpl[#]; RobKorvoModuleImpl[#]; ",
        getAndRemove, 5},
       {"downloaded file too large", RobCallType_Sync,
        [&] {
