@@ -74,6 +74,7 @@ HRESULT CRobBinding::FirstBind(const Utf16String& fullUrl, const Utf16String& co
 
   ComPtr<IRobConnection> connection;
   HRESULT outcome;
+  CBstr refusal;  // the manager's own words, when it refused with some
   {
     ComPtr<IRobConnectionManager> manager;
     outcome = CoCreateInstance(CLSID_RobConnectionManager, nullptr, CLSCTX_ALL, IID_IRobConnectionManager,
@@ -82,11 +83,19 @@ HRESULT CRobBinding::FirstBind(const Utf16String& fullUrl, const Utf16String& co
       CRecord<RobOutParams> out;
       outcome = manager->GetConnection(nullptr, out.Get(), url.Get(), IID_IRobConnection, connection.OutVoid());
       if (SUCCEEDED(outcome)) outcome = out->result;
+      if (FAILED(outcome) && V_VT(&out->answer) == VT_BSTR) refusal.Assign(V_BSTR(&out->answer));
       // A success without a connection is no connection.
       if (SUCCEEDED(outcome) && !connection) outcome = E_FAIL;
     }
   }
-  if (FAILED(outcome)) return Fail(outcome, OLESTR("Init. Couldn't create controller connection!"));
+  if (FAILED(outcome)) {
+    // Said after the message, so that the user learns why (which controller
+    // the connection knows, say).
+    if (refusal.Length() > 0) {
+      return Fail(outcome, OLESTR("Init. Couldn't create controller connection! %s"), UpToNull(BstrView(refusal.Get())));
+    }
+    return Fail(outcome, OLESTR("Init. Couldn't create controller connection!"));
+  }
 
   CRecord<RobOutParams> out;
   HRESULT hr = connection->GetMaxMessageSize(nullptr, out.Get(), &m_maxMessageSize);

@@ -100,8 +100,13 @@ TEST_F(HelperTest, RepeatingTheCurrentUrlChangesNothing) {
 TEST_F(HelperTest, ConnectionFailuresLeaveTheHelperUnbound) {
   struct Case {
     HRESULT hr, result, expected;
+    const char* error;
   };
-  const Case cases[] = {{E_UNEXPECTED, S_OK, E_UNEXPECTED}, {S_OK, static_cast<HRESULT>(0x80040155), static_cast<HRESULT>(0x80040155)}};
+  // A refusal in the answer is passed on after the message.
+  const Case cases[] = {
+      {E_UNEXPECTED, S_OK, E_UNEXPECTED, "Init. Couldn't create controller connection!:RobKorvoModuleImpl[#]; "},
+      {S_OK, static_cast<HRESULT>(0x80040155), static_cast<HRESULT>(0x80040155),
+       "Init. Couldn't create controller connection! scripted connection refused:RobKorvoModuleImpl[#]; "}};
   for (const Case& c : cases) {
     ScriptedOptions options;
     options.getConnectionHr = c.hr;
@@ -109,7 +114,7 @@ TEST_F(HelperTest, ConnectionFailuresLeaveTheHelperUnbound) {
     ctl.SetOptions(options);
     ComPtr<IRobKorvoModule> helper = CreateHelper();
     EXPECT_EQ(c.expected, InitHelper(helper.Get(), "/ctrl1/KORVO/T/M"));
-    EXPECT_EQ("Init. Couldn't create controller connection!:RobKorvoModuleImpl[#]; ", LastError(helper.Get()));
+    EXPECT_EQ(c.error, LastError(helper.Get()));
     ULONG cc = 0;
     EXPECT_EQ(E_ABORT, As<IRobKorvoText>(helper.Get(), IID_IRobKorvoText)->GetChangeCount(nullptr, &cc));
   }
