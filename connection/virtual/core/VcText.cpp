@@ -97,8 +97,9 @@ bool IsIdentifierChar(char16_t c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
 }
 
-// Names that open a device instead of a file on Windows, with or without an
-// extension. Refused in both builds so that a folder behaves the same on both.
+}  // namespace
+
+// Refused in both builds so that a folder behaves the same on both.
 bool IsDeviceName(TextView name) {
   const TextView stem = name.substr(0, name.find(u'.'));
   static const std::array<const char*, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
@@ -111,8 +112,6 @@ bool IsDeviceName(TextView name) {
   }
   return false;
 }
-
-}  // namespace
 
 bool EqualsNoCase(TextView a, TextView b) {
   if (a.size() != b.size()) return false;

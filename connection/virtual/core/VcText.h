@@ -29,6 +29,9 @@ bool EqualsNoCase(TextView a, TextView b);  // ASCII letters only
 // underscore; at most 63 characters) that are no device name of any file
 // system we run on, so a name can never leave its folder or open a device.
 bool IsSafeName(TextView name);
+// CON, PRN, AUX, NUL, COM0-9 and LPT0-9, in any case, with or without an
+// extension: names that open a device instead of a file on Windows.
+bool IsDeviceName(TextView name);
 // A segment of a controller file path: the identifier characters plus '.'
 // and '-', not beginning or ending with '.', no device name.
 bool IsSafeFileSegment(TextView segment);
