@@ -49,8 +49,12 @@ bool IsLink(const std::filesystem::path& path) {
 }
 
 bool IsReadOnly(const std::filesystem::path& path) {
+  // A folder's read-only attribute does not keep files from being made in it
+  // (Windows marks customised folders so); a folder that cannot be written
+  // shows when its lock file cannot be made.
   const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -207,9 +207,10 @@ bool VirtualController::Load(std::string* error) {
     }
   }
 
-  // A folder that cannot be written (by its mode, or because the lock file
-  // cannot be made) is served for reading; a reader still waits for a writer.
-  m_readOnly = vc::IsReadOnly(m_folder);
+  // A folder that cannot be written (by its mode or its lock file's, or
+  // because the lock file cannot be made) is served for reading; a reader
+  // still waits for a writer.
+  m_readOnly = vc::IsReadOnly(m_folder) || vc::IsReadOnly(m_folder / kLockFile);
   bool missing = false;
   if (m_readOnly || !m_folderLock.Open(m_folder / kLockFile, true, &missing, &why)) {
     if (IsLink(m_folder / kLockFile)) {
