@@ -17,6 +17,18 @@ Text Widen(std::string_view latin1);
 // The reverse; false (and the index of the first character above 0xFF) when
 // the text does not fit ISO 8859-1.
 bool Narrow(TextView text, std::string* latin1, size_t* badIndex = nullptr);
+// Module text on the wire. The component reads a module file that comes
+// through the file store with the thread's ANSI code page, so the controller
+// gives a module's bytes in an answer the same characters: ISO 8859-1 in the
+// Linux build (its ANSI code page), the thread's ANSI code page on Windows
+// when that is a single-byte one (else ISO 8859-1). Text for a module goes
+// back the same way; false (and the index of the first character without a
+// byte) when it cannot.
+Text ModuleToWire(std::string_view bytes);
+bool WireToModule(TextView text, std::string* bytes, size_t* badIndex = nullptr);
+// What a module can hold, for messages.
+const char* ModuleCharset();
+
 // ASCII-only texts of our own messages.
 Text Ascii(std::string_view ascii);
 // For diagnostics and file-system messages; a malformed byte becomes U+FFFD.

@@ -609,7 +609,7 @@ Answer VirtualController::GetTextRange(Module& module, const Request& request) {
     if (header.size() + taken <= limit || taken == 0) break;
     taken = header.size() >= limit ? 0 : std::min(taken - 1, limit - header.size());
   }
-  return Answer{kOk, header + Widen(text.Slice(from, from + taken))};
+  return Answer{kOk, header + ModuleToWire(text.Slice(from, from + taken))};
 }
 
 Answer VirtualController::Edit(Module& module, const Request& request, bool withText) {
@@ -619,9 +619,11 @@ Answer VirtualController::Edit(Module& module, const Request& request, bool with
   std::string bytes;
   if (withText) {
     size_t bad = 0;
-    if (!Narrow(edit.text, &bytes, &bad)) {
-      return Fail(kNotLatin1, request.resource + WireFormat(u": character %u of the text (U+%04X) is not ISO 8859-1",
-                                                             static_cast<uint32_t>(bad), edit.text[bad]));
+    if (!WireToModule(edit.text, &bytes, &bad)) {
+      return Fail(kNotLatin1, request.resource +
+                                  WireFormat(u": character %u of the text (U+%04X) is not ", static_cast<uint32_t>(bad),
+                                             edit.text[bad]) +
+                                  Ascii(ModuleCharset()));
     }
   } else {
     Text message;
@@ -691,7 +693,7 @@ Answer VirtualController::SearchText(Module& module, const Request& request) {
                                  u", outside the module; " + Describe(module.text));
   }
   std::string bytes;
-  const size_t at = Narrow(needle, &bytes) ? module.text.Bytes().find(bytes, from) : std::string::npos;
+  const size_t at = WireToModule(needle, &bytes) ? module.text.Bytes().find(bytes, from) : std::string::npos;
   if (at == std::string::npos) {
     return Fail(kNotFound, request.resource + u": " + Quoted(needle) + u" does not occur from " + PosText(begin) +
                                u" on");
@@ -769,7 +771,9 @@ Answer VirtualController::CopyFileToBuffer(Module& module, const Request& reques
 Answer VirtualController::GetText(Module& module, const Request& request) {
   if (!IsEmptyArgs(request)) return NoArguments(request);
   Text answer = WireFormat(u"-CC %lu -Text;", module.state.changeCount);
-  if (answer.size() + module.text.Size() < MaxMessageSize()) return Answer{kOk, answer + Widen(module.text.Bytes())};
+  if (answer.size() + module.text.Size() < MaxMessageSize()) {
+    return Answer{kOk, answer + ModuleToWire(module.text.Bytes())};
+  }
   // Too large for an answer: the client fetches it from the file store. The
   // file is this controller's until the client removes it or the controller
   // ends; what no live controller claims is swept first.

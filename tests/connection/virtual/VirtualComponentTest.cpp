@@ -127,6 +127,40 @@ TEST_F(ComponentTest, LargeModulesTravelThroughTheFileStore) {
   EXPECT_TRUE(StoreFiles().empty());
 }
 
+// A module in an answer and a module through the file store come back as the
+// same characters, whatever bytes they hold (0x80 and 0x81 among them).
+TEST_F(ComponentTest, AnswerAndFileStoreGiveAModuleTheSameCharacters) {
+  text.Release();
+  module.Release();
+  registration.reset();
+  std::string line;
+  for (int c = 0x20; c <= 0xFF; ++c) line.push_back(static_cast<char>(c));
+  line += "\n";
+  std::string large;
+  while (large.size() <= 2800) large += line;
+  WriteBytes(work / "T_ROB1" / "High.txt", line);
+  WriteBytes(work / "T_ROB2" / "High.txt", large);
+  registration = std::make_unique<VirtualControllerRegistration>(work, ExampleFolder());
+  ASSERT_EQ(registration->Result(), S_OK) << registration->ErrorText();
+
+  std::vector<std::basic_string<OLECHAR>> whole;
+  for (const char* url : {"/VC1/KORVO/T_ROB1/High", "/VC1/KORVO/T_ROB2/High"}) {
+    ComPtr<IRobKorvoModule> helper = CreateHelper();
+    ASSERT_TRUE(helper);
+    ASSERT_EQ(InitHelper(helper.Get(), url), S_OK) << LastError(helper.Get());
+    ComPtr<IRobKorvoText> reader = As<IRobKorvoText>(helper.Get(), IID_IRobKorvoText);
+    CBstr got;
+    ULONG cc = 0;
+    ASSERT_EQ(reader->GetText(nullptr, got.Out(), &cc), S_OK) << url << ": " << LastError(helper.Get());
+    whole.emplace_back(got.Get(), SysStringLen(got.Get()));
+  }
+  EXPECT_TRUE(StoreFiles().empty());
+  ASSERT_EQ(whole[0].size(), line.size());
+  std::basic_string<OLECHAR> repeated;
+  while (repeated.size() < whole[1].size()) repeated += whole[0];
+  EXPECT_TRUE(whole[1] == repeated) << "the two paths disagree";
+}
+
 TEST_F(ComponentTest, RefusalsReachTheClientWithTheControllersText) {
   RobPosExt range{{99, 0}, {99, 4}};
   RobRetrievalStatus status = RobRetrievalStatus_OK;

@@ -140,7 +140,10 @@ TEST_F(CoreTest, BadRequestsAreRefusedAndChangeNothing) {
       {"Set", "TextRange", std::string(edit) + " -Text -1 ", vc::kBadRequest},
       {"Set", "TextRange", std::string(edit) + " -Text 2ab", vc::kBadRequest},
       {"Set", "TextRange", std::string(edit) + " -Text x ab", vc::kBadRequest},
+#ifndef _WIN32  // on Windows, the euro sign is byte 0x80 of the usual code page
       {"Set", "TextRange", std::string(edit) + " -Text 1 \xE2\x82\xAC", vc::kNotLatin1},
+#endif
+      {"Set", "TextRange", std::string(edit) + " -Text 1 \xE2\x86\x92", vc::kNotLatin1},  // no code page has the arrow
       {"Set", "TextRange", "-InsMode Replace -BegPos 9,0 -EndPos 9,0 -QMode Try -Text 1 x", vc::kOutOfRange},
       {"Set", "TextRange", "-InsMode After -BegPos 2,0 -EndPos 1,0 -QMode Try -Text 1 x", vc::kOutOfRange},
       {"Set", "TextRange", "-InsMode Replace -BegPos 5,0 -EndPos 5,0 -QMode Try -Text 1 x", vc::kOutOfRange},
