@@ -60,6 +60,7 @@ class VirtualController {
   bool IsReadOnly() const { return m_readOnly; }
 
   const Text& Name() const { return m_settings.name; }
+  const std::filesystem::path& Folder() const { return m_folder; }
   uint32_t MaxMessageSize() const { return m_settings.maxMessageSize; }
   uint32_t MediumMessageSize() const { return m_settings.mediumMessageSize; }
 
