@@ -316,24 +316,24 @@ bool VirtualController::LoadModules(std::string* error) {
   return true;
 }
 
-bool VirtualController::EnterFolder(Text* message) {
+int32_t VirtualController::EnterFolder(Text* message) {
   std::string why;
   if (!m_folderLock.Acquire(m_options.lockWaitMs, &why)) {
     *message = FromUtf8(why);
-    return false;
+    return kBusy;
   }
-  if (!m_folderLock.IsOpen()) return true;  // a read-only folder that no writer ever locked
+  if (!m_folderLock.IsOpen()) return kOk;  // a read-only folder that no writer ever locked
   const uint64_t generation = m_folderLock.Generation();
-  if (generation == m_generation) return true;
+  if (generation == m_generation) return kOk;
   // Another process wrote the folder since we read it: read it again.
   std::string error;
   if (!LoadModules(&error)) {
     m_folderLock.Release();
     *message = FromUtf8("the controller folder changed and cannot be read again: " + error);
-    return false;
+    return kStoreFailed;
   }
   m_generation = generation;
-  return true;
+  return kOk;
 }
 
 void VirtualController::LeaveFolder() { m_folderLock.Release(); }
@@ -375,7 +375,8 @@ Answer VirtualController::Handle(const Request& request) {
   try {
     std::lock_guard<std::mutex> hold(m_lock);
     Text message;
-    if (!EnterFolder(&message)) return Fail(kBusy, request.resource + u": " + message);
+    const int32_t entered = EnterFolder(&message);
+    if (Failed(entered)) return Fail(entered, request.resource + u": " + message);
     struct Leave {
       VirtualController* self;
       ~Leave() { self->LeaveFolder(); }
@@ -831,7 +832,7 @@ TransferOutcome VirtualController::PutFile(const fs::path& local, TextView contr
     TransferGuard guard;
     guard.enter = [this](Text* message) {
       m_lock.lock();
-      if (EnterFolder(message)) return true;
+      if (!Failed(EnterFolder(message))) return true;
       m_lock.unlock();
       return false;
     };
@@ -874,10 +875,8 @@ TransferOutcome VirtualController::RemoveFile(TextView controllerPath) {
   TransferOutcome outcome;
   try {
     std::lock_guard<std::mutex> hold(m_lock);
-    if (!EnterFolder(&outcome.message)) {
-      outcome.result = kBusy;
-      return outcome;
-    }
+    outcome.result = EnterFolder(&outcome.message);
+    if (Failed(outcome.result)) return outcome;
     m_claims.erase(Text(controllerPath));  // a claimed file is let go before it goes
     outcome.result = m_store.Remove(controllerPath, &outcome.message);
     LeaveFolder();
@@ -892,7 +891,7 @@ TransferOutcome VirtualController::RemoveFile(TextView controllerPath) {
 bool VirtualController::ModuleBytes(TextView task, TextView module, std::string* bytes) {
   std::lock_guard<std::mutex> hold(m_lock);
   Text message;
-  if (!EnterFolder(&message)) return false;
+  if (Failed(EnterFolder(&message))) return false;
   const auto found = m_modules.find(Text(task) + u"/" + Text(module));
   const bool known = found != m_modules.end();
   if (known) *bytes = found->second.text.Bytes();

@@ -98,8 +98,8 @@ class VirtualController {
   bool LoadModules(std::string* error);
 
   // The folder's lock for one request (m_lock held), with the folder read
-  // again when another process changed it; false with the refusal.
-  bool EnterFolder(Text* message);
+  // again when another process changed it; kBusy or kStoreFailed with why.
+  int32_t EnterFolder(Text* message);
   void LeaveFolder();
   // Before this process writes the folder: tells the others to read it again.
   int32_t Touch(Text* message);

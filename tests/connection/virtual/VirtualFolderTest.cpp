@@ -245,6 +245,27 @@ TEST(SharedFolderTest, AFolderHeldTooLongIsRefusedWithItsReason) {
   EXPECT_EQ(U8(Ask(*controller, "Get", "ChangeCount").text), "-CC 0");
 }
 
+// What another process left that cannot be read is said, not served stale.
+TEST(SharedFolderTest, AFolderThatCannotBeReadAgainIsRefusedWithItsReason) {
+  TempFolder folder;
+  const fs::path root = MakeController(folder);
+  std::shared_ptr<vc::VirtualController> controller = OpenController(root);
+  ASSERT_NE(controller, nullptr);
+  WriteBytes(root / vc::kStateFile, "T_ROB1/M lots 0\n");
+  vc::FolderLock other;
+  bool missing = false;
+  std::string why;
+  uint64_t generation = 0;
+  ASSERT_TRUE(other.Open(root / vc::kLockFile, true, &missing, &why) && other.Acquire(0, &why) &&
+              other.Raise(&generation, &why))
+      << why;
+  other.Release();
+  const vc::Answer answer = Ask(*controller, "Get", "ChangeCount");
+  EXPECT_EQ(answer.result, vc::kStoreFailed);
+  EXPECT_NE(U8(answer.text).find("cannot be read again: "), std::string::npos) << U8(answer.text);
+  EXPECT_NE(U8(answer.text).find("state.txt: line 1"), std::string::npos) << U8(answer.text);
+}
+
 TEST(SharedFolderTest, ConcurrentFirstOpensOfASeedAllSucceed) {
   TempFolder folder;
   const fs::path work = folder.Path() / "work";
