@@ -51,8 +51,8 @@ AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
 void AtomicFileWriter::Discard() {
   if (!m_open) return;
-  ::unlink(m_temp.c_str());
   ::close(static_cast<int>(m_handle));
+  ::unlink(m_temp.c_str());
   m_open = false;
 }
 
@@ -111,23 +111,23 @@ bool AtomicFileWriter::Commit(std::string* why) {
     *why = Reason("cannot flush");
     return false;
   }
-  // Renamed while still open and locked, so no sweep can take it on the way.
+  m_open = false;
+  if (::close(fd) != 0) {
+    *why = Reason("cannot close");
+    ::unlink(m_temp.c_str());
+    return false;
+  }
   if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
     *why = Reason("cannot rename into place");
-    return false;  // Discard removes the temporary file
+    ::unlink(m_temp.c_str());
+    return false;
   }
-  m_open = false;
-  const bool closed = ::close(fd) == 0;
   // The rename itself reaches the disk with the folder's entry.
   const std::filesystem::path folder = m_target.has_parent_path() ? m_target.parent_path() : ".";
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
-  }
-  if (!closed) {
-    *why = Reason("cannot close");
-    return false;
   }
   return true;
 }

@@ -167,15 +167,29 @@ TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, c
     outcome.message = Ascii("cannot read local file ") + Quoted(local.u16string());
     return outcome;
   }
+  // The guard is left on every way out, an exception's too.
+  struct Held {
+    const TransferGuard& guard;
+    bool held = false;
+    bool Enter(Text* message) {
+      held = !guard.enter || guard.enter(message);
+      return held;
+    }
+    void Leave() {
+      if (held && guard.leave) guard.leave();
+      held = false;
+    }
+    ~Held() { Leave(); }
+  } held{guard};
   AtomicFileWriter writer;
   std::string why;
-  if (guard.enter && !guard.enter(&outcome.message)) {
+  if (!held.Enter(&outcome.message)) {
     outcome.result = kBusy;
     return outcome;
   }
   fs::create_directories(stored.parent_path(), error);
   const bool opened = writer.Open(stored, &why);
-  if (guard.leave) guard.leave();
+  held.Leave();
   if (!opened) {
     outcome.result = kStoreFailed;
     outcome.message = Because("cannot store ", controllerPath, why);
@@ -194,7 +208,7 @@ TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, c
     outcome.message = Ascii("cannot read local file ") + Quoted(local.u16string());
     return outcome;
   }
-  if (guard.enter && !guard.enter(&outcome.message)) {
+  if (!held.Enter(&outcome.message)) {
     outcome.result = kBusy;
     return outcome;
   }
@@ -204,7 +218,6 @@ TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, c
   } else if (claim != nullptr) {
     claim->Take(stored);
   }
-  if (guard.leave) guard.leave();
   return outcome;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <utility>
 
 #include "connection/virtual/core/ArgReader.h"
@@ -143,6 +144,12 @@ std::shared_ptr<VirtualController> VirtualController::Open(const fs::path& folde
 
 namespace {
 
+// Gives the folder's lock back on every way out of a request.
+struct LeaveOnExit {
+  std::function<void()> leave;
+  ~LeaveOnExit() { leave(); }
+};
+
 const char* const kLinkRule = " is a link, and the controller follows no links (a controller folder holds its own files)";
 
 // A private folder for the transfer files of a controller whose folder cannot
@@ -233,13 +240,11 @@ bool VirtualController::Load(std::string* error) {
     *error = where + ": " + why2;
     return false;
   }
-  const bool loaded = LoadModules(error);
-  if (loaded) {
-    if (m_folderLock.IsOpen()) m_generation = m_folderLock.Generation();
-    Sweep(true);
-  }
-  LeaveFolder();
-  return loaded;
+  const LeaveOnExit leave{[this] { LeaveFolder(); }};
+  if (!LoadModules(error)) return false;
+  if (m_folderLock.IsOpen()) m_generation = m_folderLock.Generation();
+  Sweep(true);
+  return true;
 }
 
 bool VirtualController::LoadModules(std::string* error) {
@@ -377,10 +382,7 @@ Answer VirtualController::Handle(const Request& request) {
     Text message;
     const int32_t entered = EnterFolder(&message);
     if (Failed(entered)) return Fail(entered, request.resource + u": " + message);
-    struct Leave {
-      VirtualController* self;
-      ~Leave() { self->LeaveFolder(); }
-    } leave{this};
+    const LeaveOnExit leave{[this] { LeaveFolder(); }};
     Answer refusal;
     Module fresh;
     Module* module = Resolve(request, &refusal, &fresh);
@@ -842,10 +844,12 @@ TransferOutcome VirtualController::PutFile(const fs::path& local, TextView contr
     };
     const bool isTemp = FileStore::IsTempPath(controllerPath);
     if (isTemp) {
+      std::lock_guard<std::mutex> hold(m_lock);
       Text message;
-      if (!guard.enter(&message)) return TransferOutcome{kBusy, message, false};
+      const int32_t entered = EnterFolder(&message);
+      if (Failed(entered)) return TransferOutcome{entered, message, false};
+      const LeaveOnExit leave{[this] { LeaveFolder(); }};
       Sweep(false);
-      guard.leave();
     }
     auto claim = std::make_unique<FileClaim>();
     TransferOutcome outcome = m_store.Put(local, controllerPath, progress, guard, isTemp ? claim.get() : nullptr);
@@ -877,11 +881,10 @@ TransferOutcome VirtualController::RemoveFile(TextView controllerPath) {
     std::lock_guard<std::mutex> hold(m_lock);
     outcome.result = EnterFolder(&outcome.message);
     if (Failed(outcome.result)) return outcome;
+    const LeaveOnExit leave{[this] { LeaveFolder(); }};
     m_claims.erase(Text(controllerPath));  // a claimed file is let go before it goes
     outcome.result = m_store.Remove(controllerPath, &outcome.message);
-    LeaveFolder();
   } catch (const std::exception&) {
-    LeaveFolder();
     outcome.result = kStoreFailed;
     outcome.message = u"the file could not be removed";
   }
@@ -892,11 +895,11 @@ bool VirtualController::ModuleBytes(TextView task, TextView module, std::string*
   std::lock_guard<std::mutex> hold(m_lock);
   Text message;
   if (Failed(EnterFolder(&message))) return false;
+  const LeaveOnExit leave{[this] { LeaveFolder(); }};
   const auto found = m_modules.find(Text(task) + u"/" + Text(module));
-  const bool known = found != m_modules.end();
-  if (known) *bytes = found->second.text.Bytes();
-  LeaveFolder();
-  return known;
+  if (found == m_modules.end()) return false;
+  *bytes = found->second.text.Bytes();
+  return true;
 }
 
 }  // namespace vc
