@@ -307,6 +307,10 @@ bool VirtualController::LoadModules(std::string* error) {
     module->second.attributes = attributes.second;
   }
 
+  if (IsLink(m_folder / kStateFile)) {
+    *error = where + "/" + kStateFile + kLinkRule;
+    return false;
+  }
   if (fs::exists(m_folder / kStateFile, failure)) {
     ModuleStates states;
     if (!ReadFileBytes(m_folder / kStateFile, &bytes, &why) || !ParseState(bytes, &states, &why)) {
@@ -727,6 +731,10 @@ Answer VirtualController::CopyToBuffer(Module& module, const Request& request) {
 int32_t VirtualController::LoadBuffer(std::string* bytes, Text* message) {
   const fs::path file = m_folder / kBufferFile;
   std::error_code error;
+  if (m_options.persist && !m_readOnly && IsLink(file)) {
+    *message = Ascii(kBufferFile) + Ascii(kLinkRule);
+    return kBadRequest;
+  }
   if (m_options.persist && !m_readOnly && fs::exists(file, error)) {
     std::string why;
     if (!ReadFileBytes(file, bytes, &why)) {

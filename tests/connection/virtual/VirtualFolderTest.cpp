@@ -539,6 +539,36 @@ TEST(FolderFilesTest, LinksAmongTheControllersOwnFilesAndInASeedAreRefused) {
     EXPECT_EQ(vc::VirtualController::Open(root, vc::OpenOptions(), &error), nullptr);
     EXPECT_NE(error.find("state.txt is a link"), std::string::npos) << error;
   }
+  // Made links while a controller runs: the buffer when pasted, the state
+  // when read again, and either when written.
+  {
+    TempFolder folder;
+    const fs::path root = MakeController(folder);
+    std::shared_ptr<vc::VirtualController> controller = OpenController(root);
+    ASSERT_NE(controller, nullptr);
+    WriteBytes(folder.Path() / "elsewhere.txt", "T_ROB1/M 7 1\n");
+    fs::create_symlink(folder.Path() / "elsewhere.txt", root / vc::kBufferFile);
+    const vc::Answer paste = Ask(*controller, "Set", "PasteFromBuffer", "-InsMode Replace -BegPos 1,0 -EndPos 1,-1 -QMode Try");
+    EXPECT_NE(U8(paste.text).find("buffer.txt is a link"), std::string::npos) << U8(paste.text);
+    const vc::Answer copy = Ask(*controller, "Set", "CopyToBuffer", "-BegPos 1,0 -EndPos 1,1");
+    EXPECT_NE(U8(copy.text).find("is a link"), std::string::npos) << U8(copy.text);
+    fs::create_symlink(folder.Path() / "elsewhere.txt", root / vc::kStateFile);
+    const vc::Answer edit = Ask(*controller, "Set", "TextRange", InsertLine("x"));
+    EXPECT_EQ(edit.result, vc::kStoreFailed);
+    EXPECT_NE(U8(edit.text).find("is a link"), std::string::npos) << U8(edit.text);
+    std::string why;
+    uint64_t generation = 0;
+    vc::FolderLock other;
+    bool missing = false;
+    ASSERT_TRUE(other.Open(root / vc::kLockFile, true, &missing, &why) && other.Acquire(0, &why) &&
+                other.Raise(&generation, &why))
+        << why;
+    other.Release();
+    const vc::Answer read = Ask(*controller, "Get", "ChangeCount");
+    EXPECT_NE(U8(read.text).find("state.txt is a link"), std::string::npos) << U8(read.text);
+    EXPECT_EQ(ReadBytes(folder.Path() / "elsewhere.txt"), "T_ROB1/M 7 1\n");
+    EXPECT_EQ(ReadBytes(root / "T_ROB1" / "M.txt"), kModuleM);
+  }
   TempFolder folder;
   const fs::path seed = MakeController(folder, FolderLayout(), "seed");
   WriteBytes(folder.Path() / "secret.txt", "secret\n");
