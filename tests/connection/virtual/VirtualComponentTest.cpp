@@ -192,8 +192,18 @@ class AnswerCatcher final : public _IRobCallback {
     *ppv = IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID__IRobCallback) ? this : nullptr;
     return *ppv != nullptr ? S_OK : E_NOINTERFACE;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  // Counted, so that the catcher leaves the stack only when the worker has
+  // given back the reference it held for the answer.
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return ++m_refs;
+  }
+  ULONG STDMETHODCALLTYPE Release() override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    const ULONG left = --m_refs;
+    m_changed.notify_all();
+    return left;
+  }
   HRESULT STDMETHODCALLTYPE OnAnswer(RobOutParams* pRop) override {
     std::lock_guard<std::mutex> hold(m_lock);
     m_userDef = pRop->userDef;
@@ -209,6 +219,10 @@ class AnswerCatcher final : public _IRobCallback {
     std::unique_lock<std::mutex> hold(m_lock);
     return m_changed.wait_for(hold, std::chrono::seconds(60), [this] { return m_done; });
   }
+  bool WaitReleased() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    return m_changed.wait_for(hold, std::chrono::seconds(60), [this] { return m_refs == 0; });
+  }
   ~AnswerCatcher() { VariantClear(&m_answer); }
 
   ULONG m_userDef = 0;
@@ -219,6 +233,7 @@ class AnswerCatcher final : public _IRobCallback {
   std::mutex m_lock;
   std::condition_variable m_changed;
   bool m_done = false;
+  ULONG m_refs = 0;
 };
 
 TEST_F(ComponentTest, AnswersAsynchronousRequestsThroughTheCallback) {
@@ -232,6 +247,7 @@ TEST_F(ComponentTest, AnswersAsynchronousRequestsThroughTheCallback) {
   ASSERT_EQ(text->GetChangeCount(&rip, &cc), S_OK);
   EXPECT_EQ(cc, 0xFFFFFFFFu);
   ASSERT_TRUE(catcher.Wait());
+  EXPECT_TRUE(catcher.WaitReleased());
   EXPECT_EQ(catcher.m_userDef, 4711u);
   EXPECT_EQ(catcher.m_result, S_OK);
   ASSERT_EQ(text->UnpackChangeCount(&catcher.m_answer, &cc), S_OK);
