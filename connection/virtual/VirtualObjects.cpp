@@ -6,6 +6,7 @@
 #include "connection/common/CallRecords.h"
 #include "connection/common/LentAnswer.h"
 #include "base/com/QueryTable.h"
+#include "connection/virtual/core/DiskFile.h"
 #include "connection/virtual/core/Results.h"
 
 namespace vc_com {
@@ -100,8 +101,9 @@ HRESULT STDMETHODCALLTYPE Manager::GetConnection(RobInParams* pRip, RobOutParams
         text.size() > 1 && text[0] == u'/' ? vc::TextView(text).substr(1, text.find(u'/', 1) - 1) : vc::TextView();
     const vc::Text& name = m_runtime->controller->Name();
     if (controller != vc::TextView(name)) {
-      const vc::Answer refusal{vc::kNoModule, u"no controller \"" + vc::Text(controller) +
-                                                  u"\" here; this is the virtual controller " + name};
+      const vc::Answer refusal{vc::kNoModule, u"no controller \"" + vc::Text(controller) + u"\" here; the folder " +
+                                                  vc::FromUtf8(vc::PathForMessage(m_runtime->controller->Folder())) +
+                                                  u" holds controller " + name};
       return WriteAnswer(&refusal, UserDefOf(pRip), pRop);
     }
     Connection* connection = new (std::nothrow) Connection(m_runtime);

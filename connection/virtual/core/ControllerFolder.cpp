@@ -138,6 +138,39 @@ std::string FormatState(const ModuleStates& states) {
   return text;
 }
 
+namespace {
+
+// The seed's files and folders as they are; a link in the seed is refused, so
+// the working copy never gets what lies outside the seed.
+bool CopySeed(const fs::path& from, const fs::path& to, std::string* why) {
+  std::error_code failure;
+  if (!fs::create_directory(to, failure) && failure) {
+    *why = "cannot make " + PathForMessage(to) + ": " + failure.message();
+    return false;
+  }
+  for (fs::directory_iterator entry(from, failure), end; !failure && entry != end; entry.increment(failure)) {
+    const fs::path source = entry->path();
+    const fs::path target = to / source.filename();
+    if (IsLink(source)) {
+      *why = "the seed holds a link, " + PathForMessage(source) + ", and the controller follows no links";
+      return false;
+    }
+    if (fs::is_directory(source, failure)) {
+      if (!CopySeed(source, target, why)) return false;
+    } else if (!fs::copy_file(source, target, failure)) {
+      *why = "cannot copy " + PathForMessage(source) + ": " + failure.message();
+      return false;
+    }
+  }
+  if (failure) {
+    *why = "cannot read " + PathForMessage(from) + ": " + failure.message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool PrepareWorkingFolder(const fs::path& seed, const fs::path& given, std::string* error) {
   // "work/vc/" names the folder vc, not a place inside it.
   const fs::path folder = given.has_filename() ? given : given.parent_path();
@@ -159,13 +192,13 @@ bool PrepareWorkingFolder(const fs::path& seed, const fs::path& given, std::stri
     return false;
   };
   if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), failure);
-  fs::copy(seed, partial, fs::copy_options::recursive, failure);
-  if (failure) return give_up("cannot copy " + PathForMessage(seed) + ": " + failure.message());
+  std::string why;
+  if (IsLink(seed)) return give_up("the seed " + PathForMessage(seed) + " is a link, and the controller follows no links");
+  if (!CopySeed(seed, partial, &why)) return give_up(why);
 
   // The copy is to work in: it keeps every setting but the protection.
   const fs::path settingsPath = partial / kSettingsFile;
   std::string settings;
-  std::string why;
   if (fs::exists(settingsPath, failure)) {
     if (!ReadFileBytes(settingsPath, &settings, &why)) return give_up("cannot read the copied settings: " + why);
     std::string kept;
@@ -183,10 +216,21 @@ bool PrepareWorkingFolder(const fs::path& seed, const fs::path& given, std::stri
       }
       kept += line;
     }
+    // Written afresh: the copy's settings are a file of the controller's own,
+    // whatever mode the seed's had.
+    fs::remove(settingsPath, failure);
     if (!ReplaceFileAtomically(settingsPath, kept, &why)) return give_up("cannot write the copied settings: " + why);
   }
   fs::rename(partial, folder, failure);
-  if (failure) return give_up("cannot move the copy into place: " + failure.message());
+  if (failure) {
+    // Another process made the folder meanwhile: its copy, made whole, is the one.
+    std::error_code ignored;
+    if (fs::is_directory(folder, ignored)) {
+      fs::remove_all(partial, ignored);
+      return true;
+    }
+    return give_up("cannot move the copy into place: " + failure.message());
+  }
   return true;
 }
 

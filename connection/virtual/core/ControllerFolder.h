@@ -16,6 +16,8 @@ namespace vc {
 constexpr const char* kSettingsFile = "controller.txt";
 constexpr const char* kStateFile = "state.txt";
 constexpr const char* kReplayFile = "replay.txt";
+constexpr const char* kBufferFile = "buffer.txt";  // the edit buffer, ISO 8859-1
+constexpr const char* kLockFile = "controller.lock";
 constexpr const char* kModuleExtension = ".txt";
 // The file store's two folders; their names are no task names.
 constexpr const char* kFilesFolder = "(FILES)";

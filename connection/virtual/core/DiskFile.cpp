@@ -42,6 +42,18 @@ bool ReadFileBytes(const std::filesystem::path& path, std::string* bytes, std::s
   return true;
 }
 
+std::filesystem::path FirstLinkBelow(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  std::filesystem::path at = root;
+  for (const std::filesystem::path& part : relative) {
+    if (part.empty() || part == "/" || part == "\\") continue;
+    at /= part;
+    std::error_code error;
+    if (IsLink(at)) return at;
+    if (!std::filesystem::exists(at, error)) break;
+  }
+  return std::filesystem::path();
+}
+
 bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes, std::string* why) {
   AtomicFileWriter writer;
   return writer.Open(target, why) && writer.Write(bytes.data(), bytes.size(), why) && writer.Commit(why);

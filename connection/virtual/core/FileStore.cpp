@@ -59,26 +59,49 @@ bool FileStore::Map(TextView controllerPath, fs::path* out, Text* message) const
     return false;
   };
   if (controllerPath.size() > kMaxPathLength) return refuse();
-  if (controllerPath.substr(0, kTempPrefix.size()) == kTempPrefix) {
+  fs::path root;
+  fs::path relative;
+  if (IsTempPath(controllerPath)) {
     const TextView name = controllerPath.substr(kTempPrefix.size());
     if (!IsSafeFileSegment(name)) return refuse();
-    *out = m_temp / PathOf(name);
-    return true;
+    root = m_temp;
+    relative = PathOf(name);
+  } else {
+    TextView rest = controllerPath;
+    if (!rest.empty() && rest.front() == u'/') rest.remove_prefix(1);
+    if (rest.empty()) return refuse();
+    root = m_files;
+    for (;;) {
+      const size_t slash = rest.find(u'/');
+      const TextView segment = rest.substr(0, slash);
+      if (!IsSafeFileSegment(segment)) return refuse();
+      relative /= PathOf(segment);
+      if (slash == TextView::npos) break;
+      rest.remove_prefix(slash + 1);
+    }
   }
-  TextView rest = controllerPath;
-  if (!rest.empty() && rest.front() == u'/') rest.remove_prefix(1);
-  if (rest.empty()) return refuse();
-  fs::path mapped = m_files;
-  for (;;) {
-    const size_t slash = rest.find(u'/');
-    const TextView segment = rest.substr(0, slash);
-    if (!IsSafeFileSegment(segment)) return refuse();
-    mapped /= PathOf(segment);
-    if (slash == TextView::npos) break;
-    rest.remove_prefix(slash + 1);
+  // A link anywhere on the way would lead out of the folder.
+  const fs::path link = IsLink(root) ? root : FirstLinkBelow(root, relative);
+  if (!link.empty()) {
+    *message = Ascii("controller path ") + Quoted(controllerPath) + Ascii(" leads through a link, " +
+                                                                          PathForMessage(link) +
+                                                                          ", and the controller follows no links");
+    return false;
   }
-  *out = mapped;
+  *out = root / relative;
   return true;
+}
+
+void FileStore::SweepTemp() const {
+  std::error_code error;
+  if (IsLink(m_temp) || !fs::is_directory(m_temp, error)) return;
+  std::vector<fs::path> found;
+  for (fs::directory_iterator entry(m_temp, error), end; !error && entry != end; entry.increment(error)) {
+    found.push_back(entry->path());
+  }
+  for (const fs::path& file : found) {
+    if (!IsLink(file) && fs::is_regular_file(file, error)) RemoveIfUnclaimed(file);
+  }
 }
 
 Text FileStore::NewTempPath() const {
@@ -125,7 +148,8 @@ int32_t FileStore::Remove(TextView controllerPath, Text* message) const {
   return kOk;
 }
 
-TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, const Progress& progress) const {
+TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, const Progress& progress,
+                               const TransferGuard& guard, FileClaim* claim) const {
   TransferOutcome outcome;
   fs::path stored;
   if (!Map(controllerPath, &stored, &outcome.message)) {
@@ -143,10 +167,30 @@ TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, c
     outcome.message = Ascii("cannot read local file ") + Quoted(local.u16string());
     return outcome;
   }
-  fs::create_directories(stored.parent_path(), error);
+  // The guard is left on every way out, an exception's too.
+  struct Held {
+    const TransferGuard& guard;
+    bool held = false;
+    bool Enter(Text* message) {
+      held = !guard.enter || guard.enter(message);
+      return held;
+    }
+    void Leave() {
+      if (held && guard.leave) guard.leave();
+      held = false;
+    }
+    ~Held() { Leave(); }
+  } held{guard};
   AtomicFileWriter writer;
   std::string why;
-  if (!writer.Open(stored, &why)) {
+  if (!held.Enter(&outcome.message)) {
+    outcome.result = kBusy;
+    return outcome;
+  }
+  fs::create_directories(stored.parent_path(), error);
+  const bool opened = writer.Open(stored, &why);
+  held.Leave();
+  if (!opened) {
     outcome.result = kStoreFailed;
     outcome.message = Because("cannot store ", controllerPath, why);
     return outcome;
@@ -164,9 +208,15 @@ TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, c
     outcome.message = Ascii("cannot read local file ") + Quoted(local.u16string());
     return outcome;
   }
+  if (!held.Enter(&outcome.message)) {
+    outcome.result = kBusy;
+    return outcome;
+  }
   if (!writer.Commit(&why)) {
     outcome.result = kStoreFailed;
     outcome.message = Because("cannot store ", controllerPath, why);
+  } else if (claim != nullptr) {
+    claim->Take(stored);
   }
   return outcome;
 }

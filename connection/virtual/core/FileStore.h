@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "connection/virtual/core/DiskFile.h"
 #include "connection/virtual/core/VcText.h"
 
 namespace vc {
@@ -27,6 +28,14 @@ struct TransferOutcome {
   bool localFailure = false;  // the client's own file could not be read or written
 };
 
+// Brackets the steps of a transfer that must not overlap a sweep (making its
+// temporary file, putting it in place and claiming it): Enter takes the
+// folder's lock or says why not, Leave gives it back.
+struct TransferGuard {
+  std::function<bool(Text* message)> enter;
+  std::function<void()> leave;
+};
+
 class FileStore {
  public:
   static constexpr TextView kTempPrefix = u"(TEMP$)/";
@@ -34,8 +43,19 @@ class FileStore {
   FileStore(std::filesystem::path filesRoot, std::filesystem::path tempRoot)
       : m_files(std::move(filesRoot)), m_temp(std::move(tempRoot)) {}
 
-  // False with a message when the path is refused.
+  // Transfer files elsewhere (a controller folder that cannot be written
+  // keeps them in a private folder of its own).
+  void SetTempRoot(std::filesystem::path tempRoot) { m_temp = std::move(tempRoot); }
+  const std::filesystem::path& TempRoot() const { return m_temp; }
+
+  // False with a message when the path is refused: a malformed one, or one
+  // that leads through a link.
   bool Map(TextView controllerPath, std::filesystem::path* out, Text* message) const;
+  static bool IsTempPath(TextView controllerPath) {
+    return controllerPath.substr(0, kTempPrefix.size()) == kTempPrefix;
+  }
+  // Removes the transfer files that no live transfer claims.
+  void SweepTemp() const;
   // "(TEMP$)/" and eight hexadecimal digits, naming no file yet.
   Text NewTempPath() const;
 
@@ -43,7 +63,9 @@ class FileStore {
   int32_t Write(TextView controllerPath, std::string_view bytes, Text* message) const;
   int32_t Remove(TextView controllerPath, Text* message) const;
 
-  TransferOutcome Put(const std::filesystem::path& local, TextView controllerPath, const Progress& progress) const;
+  // The stored file is claimed by *claim when one is given.
+  TransferOutcome Put(const std::filesystem::path& local, TextView controllerPath, const Progress& progress,
+                      const TransferGuard& guard, FileClaim* claim) const;
   TransferOutcome Get(TextView controllerPath, const std::filesystem::path& local, const Progress& progress) const;
 
  private:

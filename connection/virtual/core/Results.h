@@ -16,6 +16,7 @@ constexpr int32_t kNoFile = int32_t(0x80040206);        // no such controller fi
 constexpr int32_t kStoreFailed = int32_t(0x80040207);   // a file of the controller could not be written
 constexpr int32_t kBufferEmpty = int32_t(0x80040208);   // paste before anything was copied
 constexpr int32_t kNotLatin1 = int32_t(0x80040209);     // text that a module cannot hold
+constexpr int32_t kBusy = int32_t(0x8004020A);          // another process held the controller folder too long
 
 constexpr bool Failed(int32_t result) { return result < 0; }
 

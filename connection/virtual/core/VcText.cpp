@@ -2,6 +2,10 @@
 
 #include <array>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace vc {
 
 Text Widen(std::string_view latin1) {
@@ -22,6 +26,56 @@ bool Narrow(TextView text, std::string* latin1, size_t* badIndex) {
   }
   return true;
 }
+
+#ifdef _WIN32
+namespace {
+
+// The thread's ANSI code page, when each of its characters is one byte.
+bool SingleByteCodePage(UINT* page) {
+  CPINFO info;
+  if (!GetCPInfo(CP_THREAD_ACP, &info) || info.MaxCharSize != 1) return false;
+  *page = CP_THREAD_ACP;
+  return true;
+}
+
+}  // namespace
+
+Text ModuleToWire(std::string_view bytes) {
+  UINT page = 0;
+  if (bytes.empty() || bytes.size() > 0x7FFFFFFF || !SingleByteCodePage(&page)) return Widen(bytes);
+  Text text(bytes.size(), u'\0');
+  const int made = MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                       reinterpret_cast<wchar_t*>(&text[0]), static_cast<int>(text.size()));
+  if (made != static_cast<int>(bytes.size())) return Widen(bytes);
+  return text;
+}
+
+bool WireToModule(TextView text, std::string* bytes, size_t* badIndex) {
+  UINT page = 0;
+  if (!SingleByteCodePage(&page)) return Narrow(text, bytes, badIndex);
+  bytes->assign(text.size(), '\0');
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = static_cast<wchar_t>(text[i]);
+    BOOL lossy = FALSE;
+    char byte = 0;
+    // No best fit: a character the code page lacks is refused, not replaced.
+    const int made = WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, &c, 1, &byte, 1, nullptr, &lossy);
+    if (made != 1 || lossy) {
+      if (badIndex != nullptr) *badIndex = i;
+      bytes->clear();
+      return false;
+    }
+    (*bytes)[i] = byte;
+  }
+  return true;
+}
+
+const char* ModuleCharset() { return "a character of this machine's code page"; }
+#else
+Text ModuleToWire(std::string_view bytes) { return Widen(bytes); }
+bool WireToModule(TextView text, std::string* bytes, size_t* badIndex) { return Narrow(text, bytes, badIndex); }
+const char* ModuleCharset() { return "ISO 8859-1"; }
+#endif
 
 Text Ascii(std::string_view ascii) {
   Text text(ascii.size(), u'\0');
@@ -97,8 +151,9 @@ bool IsIdentifierChar(char16_t c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
 }
 
-// Names that open a device instead of a file on Windows, with or without an
-// extension. Refused in both builds so that a folder behaves the same on both.
+}  // namespace
+
+// Refused in both builds so that a folder behaves the same on both.
 bool IsDeviceName(TextView name) {
   const TextView stem = name.substr(0, name.find(u'.'));
   static const std::array<const char*, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
@@ -111,8 +166,6 @@ bool IsDeviceName(TextView name) {
   }
   return false;
 }
-
-}  // namespace
 
 bool EqualsNoCase(TextView a, TextView b) {
   if (a.size() != b.size()) return false;

@@ -1,6 +1,8 @@
 #include "connection/virtual/core/VirtualController.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <utility>
 
 #include "connection/virtual/core/ArgReader.h"
@@ -117,6 +119,14 @@ VirtualController::VirtualController(fs::path folder, const OpenOptions& options
       m_options(options),
       m_store(m_folder / kFilesFolder, m_folder / kTempFolder) {}
 
+VirtualController::~VirtualController() {
+  m_claims.clear();
+  if (!m_privateTemp.empty()) {
+    std::error_code ignored;
+    fs::remove_all(m_privateTemp, ignored);
+  }
+}
+
 std::shared_ptr<VirtualController> VirtualController::Open(const fs::path& folder, const OpenOptions& options,
                                                            std::string* error) {
   std::shared_ptr<VirtualController> controller(new VirtualController(folder, options));
@@ -132,12 +142,49 @@ std::shared_ptr<VirtualController> VirtualController::Open(const fs::path& folde
   return controller;
 }
 
+namespace {
+
+// Gives the folder's lock back on every way out of a request.
+struct LeaveOnExit {
+  std::function<void()> leave;
+  ~LeaveOnExit() { leave(); }
+};
+
+const char* const kLinkRule = " is a link, and the controller follows no links (a controller folder holds its own files)";
+
+// A private folder for the transfer files of a controller whose folder cannot
+// be written: made for this controller, removed when it ends.
+bool MakePrivateFolder(fs::path* made) {
+  std::error_code error;
+  const fs::path base = fs::temp_directory_path(error);
+  if (error) return false;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char tag[24];
+    std::snprintf(tag, sizeof tag, "vc-transfer-%08X", static_cast<unsigned>(RandomUInt32()));
+    const fs::path candidate = base / tag;
+    if (fs::create_directory(candidate, error)) {
+      fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, error);
+      *made = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool VirtualController::Load(std::string* error) {
   const std::string where = PathForMessage(m_folder);
   std::error_code failure;
   if (!fs::is_directory(m_folder, failure)) {
     *error = where + ": no controller folder there";
     return false;
+  }
+  for (const char* own : {kSettingsFile, kStateFile, kReplayFile, kBufferFile, kLockFile}) {
+    if (IsLink(m_folder / own)) {
+      *error = where + "/" + own + kLinkRule;
+      return false;
+    }
   }
   std::string bytes;
   std::string why;
@@ -160,6 +207,54 @@ bool VirtualController::Load(std::string* error) {
     }
     m_settings.name = name;
   }
+  if (fs::exists(m_folder / kReplayFile, failure)) {
+    if (!ReadFileBytes(m_folder / kReplayFile, &bytes, &why) || !m_replay.Parse(bytes, &why)) {
+      *error = where + "/" + kReplayFile + ": " + why;
+      return false;
+    }
+  }
+
+  // A folder that cannot be written (by its mode or its lock file's, or
+  // because the lock file cannot be made) is served for reading; a reader
+  // still waits for a writer.
+  m_readOnly = vc::IsReadOnly(m_folder) || vc::IsReadOnly(m_folder / kLockFile);
+  bool missing = false;
+  if (m_readOnly || !m_folderLock.Open(m_folder / kLockFile, true, &missing, &why)) {
+    if (IsLink(m_folder / kLockFile)) {
+      *error = where + "/" + kLockFile + kLinkRule;
+      return false;
+    }
+    m_readOnly = true;
+    if (!m_folderLock.Open(m_folder / kLockFile, false, &missing, &why) && !missing) {
+      *error = where + "/" + kLockFile + ": " + why;
+      return false;
+    }
+    if (!MakePrivateFolder(&m_privateTemp)) {
+      *error = where + ": the folder cannot be written, and no private folder for transfer files could be made";
+      return false;
+    }
+    m_store.SetTempRoot(m_privateTemp);
+  }
+  std::string why2;
+  if (!m_folderLock.Acquire(m_options.lockWaitMs, &why2)) {
+    *error = where + ": " + why2;
+    return false;
+  }
+  const LeaveOnExit leave{[this] { LeaveFolder(); }};
+  if (!LoadModules(error)) return false;
+  if (m_folderLock.IsOpen()) m_generation = m_folderLock.Generation();
+  Sweep(true);
+  return true;
+}
+
+bool VirtualController::LoadModules(std::string* error) {
+  const std::string where = PathForMessage(m_folder);
+  std::error_code failure;
+  std::string bytes;
+  std::string why;
+  m_modules.clear();
+  m_tasks.clear();
+  m_links.clear();
 
   // Tasks are the subfolders with a task's name; modules their .txt files.
   for (const fs::directory_entry& entry : fs::directory_iterator(m_folder)) {
@@ -169,7 +264,12 @@ bool VirtualController::Load(std::string* error) {
     } catch (const std::exception&) {
       continue;  // a name without a text form is no task
     }
-    if (!IsSafeName(task) || !entry.is_directory(failure)) continue;
+    if (!IsSafeName(task)) continue;
+    if (IsLink(entry.path())) {
+      if (fs::is_directory(entry.path(), failure)) m_links.insert(task);
+      continue;
+    }
+    if (!entry.is_directory(failure)) continue;
     m_tasks.insert(task);
     for (const fs::directory_entry& file : fs::directory_iterator(entry.path())) {
       Text name;
@@ -179,7 +279,12 @@ bool VirtualController::Load(std::string* error) {
       } catch (const std::exception&) {
         continue;
       }
-      if (!IsSafeName(name) || !file.is_regular_file(failure)) continue;
+      if (!IsSafeName(name)) continue;
+      if (IsLink(file.path())) {
+        m_links.insert(task + u"/" + name);
+        continue;
+      }
+      if (!file.is_regular_file(failure)) continue;
       Module module;
       module.task = task;
       module.name = name;
@@ -202,6 +307,10 @@ bool VirtualController::Load(std::string* error) {
     module->second.attributes = attributes.second;
   }
 
+  if (IsLink(m_folder / kStateFile)) {
+    *error = where + "/" + kStateFile + kLinkRule;
+    return false;
+  }
   if (fs::exists(m_folder / kStateFile, failure)) {
     ModuleStates states;
     if (!ReadFileBytes(m_folder / kStateFile, &bytes, &why) || !ParseState(bytes, &states, &why)) {
@@ -213,14 +322,59 @@ bool VirtualController::Load(std::string* error) {
       if (module != m_modules.end()) module->second.state = state.second;  // a module removed by hand is forgotten
     }
   }
+  return true;
+}
 
-  if (fs::exists(m_folder / kReplayFile, failure)) {
-    if (!ReadFileBytes(m_folder / kReplayFile, &bytes, &why) || !m_replay.Parse(bytes, &why)) {
-      *error = where + "/" + kReplayFile + ": " + why;
-      return false;
+int32_t VirtualController::EnterFolder(Text* message) {
+  std::string why;
+  if (!m_folderLock.Acquire(m_options.lockWaitMs, &why)) {
+    *message = FromUtf8(why);
+    return kBusy;
+  }
+  if (!m_folderLock.IsOpen()) return kOk;  // a read-only folder that no writer ever locked
+  const uint64_t generation = m_folderLock.Generation();
+  if (generation == m_generation) return kOk;
+  // Another process wrote the folder since we read it: read it again.
+  std::string error;
+  if (!LoadModules(&error)) {
+    m_folderLock.Release();
+    *message = FromUtf8("the controller folder changed and cannot be read again: " + error);
+    return kStoreFailed;
+  }
+  m_generation = generation;
+  return kOk;
+}
+
+void VirtualController::LeaveFolder() { m_folderLock.Release(); }
+
+int32_t VirtualController::Touch(Text* message) {
+  if (!m_folderLock.IsOpen() || m_readOnly) return kOk;
+  std::string why;
+  if (!m_folderLock.Raise(&m_generation, &why)) {
+    *message = FromUtf8(why);
+    return kStoreFailed;
+  }
+  return kOk;
+}
+
+void VirtualController::Sweep(bool everywhere) {
+  if (m_readOnly) return;
+  m_store.SweepTemp();
+  if (!everywhere) return;
+  // A writer killed before its rename leaves its temporary file beside the
+  // target; a live one holds it locked.
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(m_folder, fs::directory_options::none, error), end;
+       !error && entry != end; entry.increment(error)) {
+    if (IsLink(entry->path())) {
+      entry.disable_recursion_pending();
+      continue;
+    }
+    const fs::path name = entry->path().filename();
+    if (name.native().rfind(fs::path(kTempPrefix).native(), 0) == 0 && entry->is_regular_file(error)) {
+      RemoveIfUnclaimed(entry->path());
     }
   }
-  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -229,20 +383,16 @@ bool VirtualController::Load(std::string* error) {
 Answer VirtualController::Handle(const Request& request) {
   try {
     std::lock_guard<std::mutex> hold(m_lock);
+    Text message;
+    const int32_t entered = EnterFolder(&message);
+    if (Failed(entered)) return Fail(entered, request.resource + u": " + message);
+    const LeaveOnExit leave{[this] { LeaveFolder(); }};
     Answer refusal;
-    Module* module = Resolve(request.url, &refusal);
-    if (module == nullptr) return refusal;
-    const Text verb = VerbKey(request.verb);
-    for (const Served& served : kServed) {
-      if (verb == served.verb && request.resource == served.resource) return (this->*served.handler)(*module, request);
-    }
-    if (const ReplayAnswer* found = m_replay.Find(module->task + u"/" + module->name, request.verb, request.resource,
-                                                  request.args)) {
-      return Answer{found->result, found->text};
-    }
-    return Fail(kNoAnswer, u"no answer for " + request.verb + u" " + request.resource + u" " + Quoted(request.args) +
-                               u" on " + request.url + u": the virtual controller does not serve it and its replay "
-                                                       u"table has no entry for it");
+    Module fresh;
+    Module* module = Resolve(request, &refusal, &fresh);
+    if (module == nullptr && fresh.name.empty()) return refusal;
+    if (module == nullptr) return SetText(fresh, request);  // a new module
+    return Dispatch(*module, request);
   } catch (const std::bad_alloc&) {
     return Fail(int32_t(0x8007000E), u"out of memory");
   } catch (const std::exception& failure) {
@@ -250,7 +400,22 @@ Answer VirtualController::Handle(const Request& request) {
   }
 }
 
-VirtualController::Module* VirtualController::Resolve(TextView url, Answer* refusal) {
+Answer VirtualController::Dispatch(Module& module, const Request& request) {
+  const Text verb = VerbKey(request.verb);
+  for (const Served& served : kServed) {
+    if (verb == served.verb && request.resource == served.resource) return (this->*served.handler)(module, request);
+  }
+  if (const ReplayAnswer* found =
+          m_replay.Find(module.task + u"/" + module.name, request.verb, request.resource, request.args)) {
+    return Answer{found->result, found->text};
+  }
+  return Fail(kNoAnswer, u"no answer for " + request.verb + u" " + request.resource + u" " + Quoted(request.args) +
+                             u" on " + request.url + u": the virtual controller does not serve it and its replay "
+                                                     u"table has no entry for it");
+}
+
+VirtualController::Module* VirtualController::Resolve(const Request& request, Answer* refusal, Module* create) {
+  const TextView url = request.url;
   // Exactly /controller/KORVO/task/module.
   TextView parts[4];
   TextView rest = url;
@@ -271,21 +436,43 @@ VirtualController::Module* VirtualController::Resolve(TextView url, Answer* refu
     return nullptr;
   }
   if (parts[0] != TextView(m_settings.name)) {
-    *refusal = Fail(kNoModule, u"no controller " + Quoted(parts[0]) + u" here; this is controller " + m_settings.name);
+    *refusal = Fail(kNoModule, u"no controller " + Quoted(parts[0]) + u" here; this folder holds controller " +
+                                   m_settings.name);
     return nullptr;
+  }
+  for (const TextView name : {parts[2], parts[3]}) {
+    if (IsDeviceName(name)) {
+      *refusal = Fail(kBadRequest, u"bad module URL " + Quoted(url) + u": " + Text(name) +
+                                       u" is a reserved device name, which names no task or module");
+      return nullptr;
+    }
   }
   if (!IsSafeName(parts[2]) || !IsSafeName(parts[3])) {
     *refusal = Fail(kBadRequest, u"bad module URL " + Quoted(url) +
                                      u": task and module names are letters, digits and '_' (at most 63)");
     return nullptr;
   }
-  if (m_tasks.count(Text(parts[2])) == 0) {
-    *refusal = Fail(kNoModule, u"no task " + Text(parts[2]) + u" on controller " + m_settings.name);
+  const Text task(parts[2]);
+  const Text key = task + u"/" + Text(parts[3]);
+  if (m_links.count(task) != 0 || m_links.count(key) != 0) {
+    *refusal = Fail(kBadRequest, (m_links.count(task) != 0 ? u"task folder " + task : u"module file " + key) +
+                                     Ascii(kLinkRule));
     return nullptr;
   }
-  const auto found = m_modules.find(Text(parts[2]) + u"/" + Text(parts[3]));
+  if (m_tasks.count(task) == 0) {
+    *refusal = Fail(kNoModule, u"no task " + task + u" on controller " + m_settings.name);
+    return nullptr;
+  }
+  const auto found = m_modules.find(key);
   if (found == m_modules.end()) {
-    *refusal = Fail(kNoModule, u"no module " + Text(parts[3]) + u" in task " + Text(parts[2]) + u" on controller " +
+    // The whole text set on a module that does not exist yet makes it.
+    if (VerbKey(request.verb) == u"SET" && request.resource == u"Text") {
+      create->task = task;
+      create->name = Text(parts[3]);
+      create->file = m_folder / fs::path(task) / fs::path(create->name + Ascii(kModuleExtension));
+      return nullptr;
+    }
+    *refusal = Fail(kNoModule, u"no module " + Text(parts[3]) + u" in task " + task + u" on controller " +
                                    m_settings.name);
     return nullptr;
   }
@@ -294,12 +481,32 @@ VirtualController::Module* VirtualController::Resolve(TextView url, Answer* refu
 
 ModuleStates VirtualController::StatesWith(const Module& changed, const ModuleState& state) const {
   ModuleStates states;
-  for (const auto& entry : m_modules) states[entry.first] = &entry.second == &changed ? state : entry.second.state;
+  for (const auto& entry : m_modules) states[entry.first] = entry.second.state;
+  states[changed.task + u"/" + changed.name] = state;  // a module being made has no entry yet
   return states;
+}
+
+int32_t VirtualController::Writable(const Module& module, Text* message) const {
+  if (!m_options.persist) return kOk;
+  if (m_readOnly) {
+    *message = u"the controller folder cannot be written; it serves reads only";
+    return kStoreFailed;
+  }
+  if (vc::IsReadOnly(module.file)) {
+    *message = u"module " + module.task + u"/" + module.name + u" is read-only (its file grants no write)";
+    return kStoreFailed;
+  }
+  return kOk;
 }
 
 int32_t VirtualController::SaveState(const ModuleStates& states, Text* message) {
   if (!m_options.persist) return kOk;
+  if (m_readOnly) {
+    *message = u"the controller folder cannot be written; it serves reads only";
+    return kStoreFailed;
+  }
+  int32_t touched = Touch(message);
+  if (Failed(touched)) return touched;
   std::string why;
   if (!ReplaceFileAtomically(m_folder / kStateFile, FormatState(states), &why)) {
     *message = Ascii("cannot save the controller's state: " + why);
@@ -312,11 +519,13 @@ int32_t VirtualController::Commit(Module& module, std::string bytes, Text* messa
   // The raised count reaches the disk before the text: after a crash between
   // the two, the count says "changed" for an unchanged text, which makes a
   // client read again, and never "unchanged" for a changed one.
+  int32_t result = Writable(module, message);
+  if (Failed(result)) return result;
   ModuleState next = module.state;
   ++next.changeCount;
   if (next.changeCount == UINT32_MAX) next.changeCount = 0;  // 0xFFFFFFFF means "no count" to a client
   next.syncStatus = 1;
-  int32_t result = SaveState(StatesWith(module, next), message);
+  result = SaveState(StatesWith(module, next), message);
   if (Failed(result)) return result;
   module.state = next;
   if (m_options.persist) {
@@ -377,8 +586,12 @@ Answer VirtualController::GetTextRange(Module& module, const Request& request) {
     return Fail(kOutOfRange, request.resource + u": the range begins at " + PosText(begin) +
                                  u", outside the module; " + Describe(text));
   }
-  // An end past the module or past its line reads to the end of either.
-  if (end.line >= 1 && static_cast<uint32_t>(end.line) > text.LineCount()) {
+  // An end past the module or past its line reads to the end of either. The
+  // empty module has no line: an end on line 0 (its extent's last line) reads
+  // its nothing.
+  if (text.Size() == 0 && end.line == 0) {
+    to = 0;
+  } else if (end.line >= 1 && static_cast<uint32_t>(end.line) > text.LineCount()) {
     to = text.Size();
   } else if (end.line >= 1 && end.col >= 0 && !text.CharOffset(end, &to)) {
     to = text.LineEnd(end.line);
@@ -403,7 +616,7 @@ Answer VirtualController::GetTextRange(Module& module, const Request& request) {
     if (header.size() + taken <= limit || taken == 0) break;
     taken = header.size() >= limit ? 0 : std::min(taken - 1, limit - header.size());
   }
-  return Answer{kOk, header + Widen(text.Slice(from, from + taken))};
+  return Answer{kOk, header + ModuleToWire(text.Slice(from, from + taken))};
 }
 
 Answer VirtualController::Edit(Module& module, const Request& request, bool withText) {
@@ -413,13 +626,16 @@ Answer VirtualController::Edit(Module& module, const Request& request, bool with
   std::string bytes;
   if (withText) {
     size_t bad = 0;
-    if (!Narrow(edit.text, &bytes, &bad)) {
-      return Fail(kNotLatin1, request.resource + WireFormat(u": character %u of the text (U+%04X) is not ISO 8859-1",
-                                                             static_cast<uint32_t>(bad), edit.text[bad]));
+    if (!WireToModule(edit.text, &bytes, &bad)) {
+      return Fail(kNotLatin1, request.resource +
+                                  WireFormat(u": character %u of the text (U+%04X) is not ", static_cast<uint32_t>(bad),
+                                             edit.text[bad]) +
+                                  Ascii(ModuleCharset()));
     }
   } else {
-    if (!m_hasBuffer) return Fail(kBufferEmpty, request.resource + u": the edit buffer is empty; copy to it first");
-    bytes = m_buffer;
+    Text message;
+    const int32_t loaded = LoadBuffer(&bytes, &message);
+    if (Failed(loaded)) return Fail(loaded, request.resource + u": " + message);
   }
   const ModuleText& text = module.text;
   size_t from = 0;
@@ -428,9 +644,25 @@ Answer VirtualController::Edit(Module& module, const Request& request, bool with
     return Fail(kOutOfRange, request.resource + u": the range begins at " + PosText(edit.begin) +
                                  u", outside the module; " + Describe(text));
   }
-  if (!text.EndOffset(edit.end, &to) || to < from) {
+  // Text goes before a range's first character, so an insert before the
+  // module's end point may name that point as the whole range: the end of
+  // the module is where it goes.
+  const bool beforeEnd = edit.mode == InsertMode::Before && edit.end == text.EndPoint() && from == text.Size();
+  if (beforeEnd) {
+    to = from;
+  } else if (!text.EndOffset(edit.end, &to)) {
+    const bool endPoint = edit.end == text.EndPoint();
     return Fail(kOutOfRange, request.resource + u": the range ends at " + PosText(edit.end) +
-                                 u", outside the module or before it begins; " + Describe(text));
+                                 (endPoint ? u", the module's end point, which is no character it can end at; "
+                                           : u", outside the module; ") +
+                                 Describe(text));
+  } else if (to < from) {
+    return Fail(kOutOfRange, request.resource + u": the range ends at " + PosText(edit.end) + u", before it begins at " +
+                                 PosText(edit.begin));
+  }
+  // Nothing put in and nothing taken out is no edit: the count stays.
+  if (bytes.empty() && (edit.mode != InsertMode::Replace || to == from)) {
+    return Answer{kOk, WireFormat(u"-CC %lu", module.state.changeCount)};
   }
   std::string changed = text.Bytes();
   switch (edit.mode) {
@@ -468,7 +700,7 @@ Answer VirtualController::SearchText(Module& module, const Request& request) {
                                  u", outside the module; " + Describe(module.text));
   }
   std::string bytes;
-  const size_t at = Narrow(needle, &bytes) ? module.text.Bytes().find(bytes, from) : std::string::npos;
+  const size_t at = WireToModule(needle, &bytes) ? module.text.Bytes().find(bytes, from) : std::string::npos;
   if (at == std::string::npos) {
     return Fail(kNotFound, request.resource + u": " + Quoted(needle) + u" does not occur from " + PosText(begin) +
                                u" on");
@@ -488,9 +720,51 @@ Answer VirtualController::CopyToBuffer(Module& module, const Request& request) {
     return Fail(kOutOfRange, request.resource + u": the range " + PosText(begin) + u" to " + PosText(end) +
                                  u" is not inside the module; " + Describe(module.text));
   }
-  m_buffer = std::string(module.text.Slice(from, to));
-  m_hasBuffer = true;
+  Text message;
+  const int32_t stored = StoreBuffer(std::string(module.text.Slice(from, to)), &message);
+  if (Failed(stored)) return Fail(stored, request.resource + u": " + message);
   return Answer{kOk, WireFormat(u"-CC %lu", module.state.changeCount)};
+}
+
+// The buffer outlives the process in the folder, as a controller's outlives
+// its clients; a folder that keeps nothing keeps it in memory.
+int32_t VirtualController::LoadBuffer(std::string* bytes, Text* message) {
+  const fs::path file = m_folder / kBufferFile;
+  std::error_code error;
+  if (m_options.persist && !m_readOnly && IsLink(file)) {
+    *message = Ascii(kBufferFile) + Ascii(kLinkRule);
+    return kBadRequest;
+  }
+  if (m_options.persist && !m_readOnly && fs::exists(file, error)) {
+    std::string why;
+    if (!ReadFileBytes(file, bytes, &why)) {
+      *message = FromUtf8("cannot read the edit buffer: " + why);
+      return kStoreFailed;
+    }
+    return kOk;
+  }
+  if (!m_hasBuffer) {
+    *message = u"the edit buffer is empty; copy to it first";
+    return kBufferEmpty;
+  }
+  *bytes = m_buffer;
+  return kOk;
+}
+
+int32_t VirtualController::StoreBuffer(std::string bytes, Text* message) {
+  if (m_options.persist && !m_readOnly) {
+    int32_t result = Touch(message);
+    if (Failed(result)) return result;
+    std::string why;
+    if (!ReplaceFileAtomically(m_folder / kBufferFile, bytes, &why)) {
+      *message = FromUtf8("cannot save the edit buffer: " + why);
+      return kStoreFailed;
+    }
+    return kOk;
+  }
+  m_buffer = std::move(bytes);
+  m_hasBuffer = true;
+  return kOk;
 }
 
 Answer VirtualController::CopyFileToBuffer(Module& module, const Request& request) {
@@ -498,22 +772,30 @@ Answer VirtualController::CopyFileToBuffer(Module& module, const Request& reques
   if (request.args.empty()) return Fail(kBadRequest, request.resource + u": no controller path given");
   std::string bytes;
   Text message;
-  const int32_t result = m_store.Read(request.args, &bytes, &message);
+  int32_t result = m_store.Read(request.args, &bytes, &message);
   if (Failed(result)) return Fail(result, request.resource + u": " + message);
-  m_buffer = std::move(bytes);
-  m_hasBuffer = true;
+  result = StoreBuffer(std::move(bytes), &message);
+  if (Failed(result)) return Fail(result, request.resource + u": " + message);
   return Answer{kOk, WireFormat(u"-CC %lu", module.state.changeCount)};
 }
 
 Answer VirtualController::GetText(Module& module, const Request& request) {
   if (!IsEmptyArgs(request)) return NoArguments(request);
   Text answer = WireFormat(u"-CC %lu -Text;", module.state.changeCount);
-  if (answer.size() + module.text.Size() < MaxMessageSize()) return Answer{kOk, answer + Widen(module.text.Bytes())};
-  // Too large for an answer: the client fetches it from the file store.
+  if (answer.size() + module.text.Size() < MaxMessageSize()) {
+    return Answer{kOk, answer + ModuleToWire(module.text.Bytes())};
+  }
+  // Too large for an answer: the client fetches it from the file store. The
+  // file is this controller's until the client removes it or the controller
+  // ends; what no live controller claims is swept first.
+  Sweep(false);
   const Text path = m_store.NewTempPath();
   Text message;
   const int32_t result = m_store.Write(path, module.text.Bytes(), &message);
   if (Failed(result)) return Fail(result, request.resource + u": " + message);
+  fs::path stored;
+  auto claim = std::make_unique<FileClaim>();
+  if (m_store.Map(path, &stored, &message) && claim->Take(stored)) m_claims[path] = std::move(claim);
   return Answer{kOk, WireFormat(u"-CC %lu -FilePath \"%s\"", module.state.changeCount, path)};
 }
 
@@ -533,10 +815,17 @@ Answer VirtualController::SetText(Module& module, const Request& request) {
   Text message;
   int32_t result = m_store.Read(path, &bytes, &message);
   if (Failed(result)) return Fail(result, request.resource + u": " + message);
+  const Text key = module.task + u"/" + module.name;
+  const bool isNew = m_modules.count(key) == 0;
+  if (isNew && m_readOnly) {
+    return Fail(kStoreFailed, request.resource + u": the controller folder cannot be written; it serves reads only");
+  }
   result = Commit(module, std::move(bytes), &message);
   if (Failed(result)) return Fail(result, request.resource + u": " + message);
+  if (isNew) m_modules.emplace(key, module);
   // An uploaded transfer file has served its purpose.
-  if (TextView(path).substr(0, FileStore::kTempPrefix.size()) == FileStore::kTempPrefix) {
+  if (FileStore::IsTempPath(path)) {
+    m_claims.erase(path);
     m_store.Remove(path, &message);
   }
   return Answer{kOk, WireFormat(u"-CC %lu", module.state.changeCount)};
@@ -547,7 +836,36 @@ Answer VirtualController::SetText(Module& module, const Request& request) {
 
 TransferOutcome VirtualController::PutFile(const fs::path& local, TextView controllerPath, const Progress& progress) {
   try {
-    return m_store.Put(local, controllerPath, progress);
+    // Making the file and putting it in place happen under the folder's lock,
+    // so no sweep takes a file on its way; the copy between runs unlocked, so
+    // progress callbacks may send requests.
+    TransferGuard guard;
+    guard.enter = [this](Text* message) {
+      m_lock.lock();
+      if (!Failed(EnterFolder(message))) return true;
+      m_lock.unlock();
+      return false;
+    };
+    guard.leave = [this] {
+      LeaveFolder();
+      m_lock.unlock();
+    };
+    const bool isTemp = FileStore::IsTempPath(controllerPath);
+    if (isTemp) {
+      std::lock_guard<std::mutex> hold(m_lock);
+      Text message;
+      const int32_t entered = EnterFolder(&message);
+      if (Failed(entered)) return TransferOutcome{entered, message, false};
+      const LeaveOnExit leave{[this] { LeaveFolder(); }};
+      Sweep(false);
+    }
+    auto claim = std::make_unique<FileClaim>();
+    TransferOutcome outcome = m_store.Put(local, controllerPath, progress, guard, isTemp ? claim.get() : nullptr);
+    if (isTemp && !Failed(outcome.result) && !outcome.localFailure) {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_claims[Text(controllerPath)] = std::move(claim);
+    }
+    return outcome;
   } catch (const std::bad_alloc&) {
     return TransferOutcome{int32_t(0x8007000E), u"out of memory", false};
   } catch (const std::exception&) {
@@ -568,6 +886,11 @@ TransferOutcome VirtualController::GetFile(TextView controllerPath, const fs::pa
 TransferOutcome VirtualController::RemoveFile(TextView controllerPath) {
   TransferOutcome outcome;
   try {
+    std::lock_guard<std::mutex> hold(m_lock);
+    outcome.result = EnterFolder(&outcome.message);
+    if (Failed(outcome.result)) return outcome;
+    const LeaveOnExit leave{[this] { LeaveFolder(); }};
+    m_claims.erase(Text(controllerPath));  // a claimed file is let go before it goes
     outcome.result = m_store.Remove(controllerPath, &outcome.message);
   } catch (const std::exception&) {
     outcome.result = kStoreFailed;
@@ -576,8 +899,11 @@ TransferOutcome VirtualController::RemoveFile(TextView controllerPath) {
   return outcome;
 }
 
-bool VirtualController::ModuleBytes(TextView task, TextView module, std::string* bytes) const {
+bool VirtualController::ModuleBytes(TextView task, TextView module, std::string* bytes) {
   std::lock_guard<std::mutex> hold(m_lock);
+  Text message;
+  if (Failed(EnterFolder(&message))) return false;
+  const LeaveOnExit leave{[this] { LeaveFolder(); }};
   const auto found = m_modules.find(Text(task) + u"/" + Text(module));
   if (found == m_modules.end()) return false;
   *bytes = found->second.text.Bytes();

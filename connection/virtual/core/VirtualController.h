@@ -6,7 +6,10 @@
 //
 // A VirtualController is shared by every connection to its controller; each
 // call takes its lock, so requests from several threads see one state and an
-// edit is either wholly applied (in memory and on disk) or not at all.
+// edit is either wholly applied (in memory and on disk) or not at all. Each
+// request also takes the folder's lock (see FolderLock), so controllers of
+// several processes on one folder take turns, and each reads the folder again
+// when another one has changed it.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -39,6 +42,8 @@ struct OpenOptions {
   // Off: module texts, counts and sync status stay in memory (for fuzzing; a
   // client always persists). The file store works either way.
   bool persist = true;
+  // How long a request waits for a folder another process holds.
+  unsigned lockWaitMs = 10000;
 };
 
 class VirtualController {
@@ -47,8 +52,15 @@ class VirtualController {
   // be served.
   static std::shared_ptr<VirtualController> Open(const std::filesystem::path& folder, const OpenOptions& options,
                                                  std::string* error);
+  ~VirtualController();
+  VirtualController(const VirtualController&) = delete;
+  VirtualController& operator=(const VirtualController&) = delete;
+
+  // A folder that cannot be written is served for reading only.
+  bool IsReadOnly() const { return m_readOnly; }
 
   const Text& Name() const { return m_settings.name; }
+  const std::filesystem::path& Folder() const { return m_folder; }
   uint32_t MaxMessageSize() const { return m_settings.maxMessageSize; }
   uint32_t MediumMessageSize() const { return m_settings.mediumMessageSize; }
 
@@ -60,8 +72,8 @@ class VirtualController {
   TransferOutcome GetFile(TextView controllerPath, const std::filesystem::path& local, const Progress& progress);
   TransferOutcome RemoveFile(TextView controllerPath);
 
-  // A module's text as the controller holds it; false for an unknown module.
-  bool ModuleBytes(TextView task, TextView module, std::string* bytes) const;
+  // A module's text as the folder holds it now; false for an unknown module.
+  bool ModuleBytes(TextView task, TextView module, std::string* bytes);
 
  private:
   struct Module {
@@ -82,9 +94,25 @@ class VirtualController {
 
   VirtualController(std::filesystem::path folder, const OpenOptions& options);
   bool Load(std::string* error);
+  // The tasks, modules and their states as the folder holds them now.
+  bool LoadModules(std::string* error);
 
-  // The module a URL names, or the refusal.
-  Module* Resolve(TextView url, Answer* refusal);
+  // The folder's lock for one request (m_lock held), with the folder read
+  // again when another process changed it; kBusy or kStoreFailed with why.
+  int32_t EnterFolder(Text* message);
+  void LeaveFolder();
+  // Before this process writes the folder: tells the others to read it again.
+  int32_t Touch(Text* message);
+  // Leftovers of killed writers and transfers; under the folder's lock.
+  void Sweep(bool everywhere);
+
+  // The module a URL names, or the refusal. A "Set Text" names a module that
+  // may not exist yet (*create gets its task and name).
+  Module* Resolve(const Request& request, Answer* refusal, Module* create);
+  Answer Dispatch(Module& module, const Request& request);
+  int32_t Writable(const Module& module, Text* message) const;
+  int32_t LoadBuffer(std::string* bytes, Text* message);
+  int32_t StoreBuffer(std::string bytes, Text* message);
   // Text to the module, raising its change count, on disk first.
   int32_t Commit(Module& module, std::string bytes, Text* message);
   int32_t SaveState(const ModuleStates& states, Text* message);
@@ -112,10 +140,18 @@ class VirtualController {
   FolderSettings m_settings;
   std::map<Text, Module> m_modules;  // by "task/module"
   std::set<Text> m_tasks;
+  std::set<Text> m_links;            // "task" or "task/module" that is a link, refused
   ReplayTable m_replay;
   FileStore m_store;
+  FolderLock m_folderLock;
+  uint64_t m_generation = 0;         // of the folder as last read
+  bool m_readOnly = false;
+  std::filesystem::path m_privateTemp;  // transfer files of a read-only folder
+  std::map<Text, std::unique_ptr<FileClaim>> m_claims;  // the transfer files this controller owns
+  // The edit buffer, one for the controller; kept in the folder (kBufferFile)
+  // unless the folder is read-only or nothing persists.
   bool m_hasBuffer = false;
-  std::string m_buffer;  // the edit buffer, one for the controller
+  std::string m_buffer;
 };
 
 }  // namespace vc

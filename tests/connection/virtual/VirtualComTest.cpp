@@ -194,6 +194,8 @@ TEST_F(ComTest, ConnectsOnlyToItsOwnController) {
   EXPECT_EQ(other, nullptr);
   EXPECT_EQ(out.result, vc::kNoModule);
   EXPECT_NE(AnswerText(out).find("no controller \"VC9\""), std::string::npos) << AnswerText(out);
+  // It names the controller the folder holds, since the component may show only this text.
+  EXPECT_NE(AnswerText(out).find(" holds controller VC1"), std::string::npos) << AnswerText(out);
   VariantClear(&out.answer);
 }
 

@@ -127,6 +127,40 @@ TEST_F(ComponentTest, LargeModulesTravelThroughTheFileStore) {
   EXPECT_TRUE(StoreFiles().empty());
 }
 
+// A module in an answer and a module through the file store come back as the
+// same characters, whatever bytes they hold (0x80 and 0x81 among them).
+TEST_F(ComponentTest, AnswerAndFileStoreGiveAModuleTheSameCharacters) {
+  text.Release();
+  module.Release();
+  registration.reset();
+  std::string line;
+  for (int c = 0x20; c <= 0xFF; ++c) line.push_back(static_cast<char>(c));
+  line += "\n";
+  std::string large;
+  while (large.size() <= 2800) large += line;
+  WriteBytes(work / "T_ROB1" / "High.txt", line);
+  WriteBytes(work / "T_ROB2" / "High.txt", large);
+  registration = std::make_unique<VirtualControllerRegistration>(work, ExampleFolder());
+  ASSERT_EQ(registration->Result(), S_OK) << registration->ErrorText();
+
+  std::vector<std::basic_string<OLECHAR>> whole;
+  for (const char* url : {"/VC1/KORVO/T_ROB1/High", "/VC1/KORVO/T_ROB2/High"}) {
+    ComPtr<IRobKorvoModule> helper = CreateHelper();
+    ASSERT_TRUE(helper);
+    ASSERT_EQ(InitHelper(helper.Get(), url), S_OK) << LastError(helper.Get());
+    ComPtr<IRobKorvoText> reader = As<IRobKorvoText>(helper.Get(), IID_IRobKorvoText);
+    CBstr got;
+    ULONG cc = 0;
+    ASSERT_EQ(reader->GetText(nullptr, got.Out(), &cc), S_OK) << url << ": " << LastError(helper.Get());
+    whole.emplace_back(got.Get(), SysStringLen(got.Get()));
+  }
+  EXPECT_TRUE(StoreFiles().empty());
+  ASSERT_EQ(whole[0].size(), line.size());
+  std::basic_string<OLECHAR> repeated;
+  while (repeated.size() < whole[1].size()) repeated += whole[0];
+  EXPECT_TRUE(whole[1] == repeated) << "the two paths disagree";
+}
+
 TEST_F(ComponentTest, RefusalsReachTheClientWithTheControllersText) {
   RobPosExt range{{99, 0}, {99, 4}};
   RobRetrievalStatus status = RobRetrievalStatus_OK;
@@ -158,8 +192,18 @@ class AnswerCatcher final : public _IRobCallback {
     *ppv = IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID__IRobCallback) ? this : nullptr;
     return *ppv != nullptr ? S_OK : E_NOINTERFACE;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  // Counted, so that the catcher leaves the stack only when the worker has
+  // given back the reference it held for the answer.
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return ++m_refs;
+  }
+  ULONG STDMETHODCALLTYPE Release() override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    const ULONG left = --m_refs;
+    m_changed.notify_all();
+    return left;
+  }
   HRESULT STDMETHODCALLTYPE OnAnswer(RobOutParams* pRop) override {
     std::lock_guard<std::mutex> hold(m_lock);
     m_userDef = pRop->userDef;
@@ -175,6 +219,10 @@ class AnswerCatcher final : public _IRobCallback {
     std::unique_lock<std::mutex> hold(m_lock);
     return m_changed.wait_for(hold, std::chrono::seconds(60), [this] { return m_done; });
   }
+  bool WaitReleased() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    return m_changed.wait_for(hold, std::chrono::seconds(60), [this] { return m_refs == 0; });
+  }
   ~AnswerCatcher() { VariantClear(&m_answer); }
 
   ULONG m_userDef = 0;
@@ -185,6 +233,7 @@ class AnswerCatcher final : public _IRobCallback {
   std::mutex m_lock;
   std::condition_variable m_changed;
   bool m_done = false;
+  ULONG m_refs = 0;
 };
 
 TEST_F(ComponentTest, AnswersAsynchronousRequestsThroughTheCallback) {
@@ -198,6 +247,7 @@ TEST_F(ComponentTest, AnswersAsynchronousRequestsThroughTheCallback) {
   ASSERT_EQ(text->GetChangeCount(&rip, &cc), S_OK);
   EXPECT_EQ(cc, 0xFFFFFFFFu);
   ASSERT_TRUE(catcher.Wait());
+  EXPECT_TRUE(catcher.WaitReleased());
   EXPECT_EQ(catcher.m_userDef, 4711u);
   EXPECT_EQ(catcher.m_result, S_OK);
   ASSERT_EQ(text->UnpackChangeCount(&catcher.m_answer, &cc), S_OK);

@@ -140,7 +140,10 @@ TEST_F(CoreTest, BadRequestsAreRefusedAndChangeNothing) {
       {"Set", "TextRange", std::string(edit) + " -Text -1 ", vc::kBadRequest},
       {"Set", "TextRange", std::string(edit) + " -Text 2ab", vc::kBadRequest},
       {"Set", "TextRange", std::string(edit) + " -Text x ab", vc::kBadRequest},
+#ifndef _WIN32  // on Windows, the euro sign is byte 0x80 of the usual code page
       {"Set", "TextRange", std::string(edit) + " -Text 1 \xE2\x82\xAC", vc::kNotLatin1},
+#endif
+      {"Set", "TextRange", std::string(edit) + " -Text 1 \xE2\x86\x92", vc::kNotLatin1},  // no code page has the arrow
       {"Set", "TextRange", "-InsMode Replace -BegPos 9,0 -EndPos 9,0 -QMode Try -Text 1 x", vc::kOutOfRange},
       {"Set", "TextRange", "-InsMode After -BegPos 2,0 -EndPos 1,0 -QMode Try -Text 1 x", vc::kOutOfRange},
       {"Set", "TextRange", "-InsMode Replace -BegPos 5,0 -EndPos 5,0 -QMode Try -Text 1 x", vc::kOutOfRange},
@@ -220,6 +223,12 @@ TEST_F(CoreTest, RefusalsSayWhatWasNotFound) {
             "does not serve it and its replay table has no entry for it");
   const vc::Answer range = Ask("Get", "TextRange", "-BegPos 9,0 -EndPos 9,1");
   EXPECT_EQ(U8(range.text), "TextRange: the range begins at 9,0, outside the module; the module has 4 lines and ends at 5,0");
+  const vc::Answer endPoint = Ask("Set", "TextRange", "-InsMode Replace -BegPos 4,0 -EndPos 5,0 -QMode Try -Text 1 x");
+  EXPECT_EQ(U8(endPoint.text),
+            "TextRange: the range ends at 5,0, the module's end point, which is no character it can end at; the "
+            "module has 4 lines and ends at 5,0");
+  const vc::Answer controller = Ask("Get", "ChangeCount", "", "/OTHER/KORVO/T_ROB1/M");
+  EXPECT_EQ(U8(controller.text), "no controller \"OTHER\" here; this folder holds controller VC1");
   const vc::Answer malformed = Ask("Get", "TextRange", "-BegPos x");
   EXPECT_EQ(U8(malformed.text),
             "TextRange: malformed argument string \"-BegPos x\", expected -BegPos line,col -EndPos line,col");
@@ -249,6 +258,8 @@ TEST_F(CoreTest, EditsApplyEveryModeAndRaiseTheCount) {
       {"TextRange", "-InsMode Before -BegPos 5,0 -EndPos 5,-1 -QMode Try -Text 1 \xC3\xA9",
        kModuleM + "\xE9"},  // é, one byte in the module
       {"TextRange", "-InsMode Replace -BegPos 1,0 -EndPos 4,9 -QMode Try -Text 0 ", ""},
+      // before the end point, named as the whole range (as coclasses 5 on send an insert)
+      {"TextRange", "-InsMode Before -BegPos 5,0 -EndPos 5,0 -QMode Try -Text 4 tail", kModuleM + "tail"},
   };
   for (const Edit& row : table) {
     Open();
@@ -261,6 +272,66 @@ TEST_F(CoreTest, EditsApplyEveryModeAndRaiseTheCount) {
     EXPECT_EQ(Module(), row.after) << row.args;
     EXPECT_EQ(U8(Ask("Get", "ChangeCount").text), "-CC 1") << row.args;
     EXPECT_TRUE(TemporaryFiles(root).empty());
+  }
+}
+
+// Device names are refused as what they are, whatever their case or extension.
+TEST_F(CoreTest, DeviceNamesAreRefusedAsDeviceNames) {
+  for (const char* url : {"/VC1/KORVO/T_ROB1/Nul", "/VC1/KORVO/T_ROB1/CON", "/VC1/KORVO/T_ROB1/prn",
+                          "/VC1/KORVO/T_ROB1/Aux", "/VC1/KORVO/T_ROB1/com1", "/VC1/KORVO/T_ROB1/LPT9",
+                          "/VC1/KORVO/nul/M", "/VC1/KORVO/T_ROB1/nul.txt"}) {
+    const vc::Answer answer = Ask("Get", "ChangeCount", "", url);
+    EXPECT_EQ(answer.result, vc::kBadRequest) << url;
+    EXPECT_NE(U8(answer.text).find("is a reserved device name"), std::string::npos) << url << ": " << U8(answer.text);
+  }
+  EXPECT_EQ(Ask("Get", "ChangeCount", "", "/VC1/KORVO/T_ROB1/CONSOLE").result, vc::kNoModule);
+}
+
+// Edits that put nothing in and take nothing out are no edits: no count, no
+// sync status, nothing written.
+TEST_F(CoreTest, EmptyInsertsChangeNothing) {
+  for (const char* args : {"-InsMode Before -BegPos 2,3 -EndPos 2,3 -QMode Try -Text 0 ",
+                           "-InsMode After -BegPos 2,3 -EndPos 2,5 -QMode Force -Text 0",
+                           "-InsMode Replace -BegPos 2,3 -EndPos 2,2 -QMode Try -Text 0 ",
+                           "-InsMode Before -BegPos 5,0 -EndPos 5,0 -QMode Try -Text 0 "}) {
+    const vc::Answer answer = Ask("Set", "TextRange", args);
+    EXPECT_EQ(answer.result, vc::kOk) << args << ": " << U8(answer.text);
+    EXPECT_EQ(U8(answer.text), "-CC 0") << args;
+  }
+  ASSERT_EQ(Ask("Set", "CopyToBuffer", "-BegPos 2,3 -EndPos 2,2").result, vc::kOk);  // an empty copy
+  EXPECT_EQ(U8(Ask("Set", "PasteFromBuffer", "-InsMode After -BegPos 1,0 -EndPos 1,3 -QMode Try").text), "-CC 0");
+  EXPECT_EQ(U8(Ask("Get", "SyncPersStatus").text), "-Status 0");
+  EXPECT_EQ(Module(), kModuleM);
+  EXPECT_FALSE(fs::exists(root / vc::kStateFile));
+}
+
+// The empty module has one point, (1,0): it is read, searched and edited there.
+TEST_F(CoreTest, TheEmptyModuleIsServed) {
+  FolderLayout layout;
+  layout.modules = {{"T_ROB1/M", ""}};
+  Open(layout);
+  const std::vector<Exchange> reads = {
+      {"Get", "ModuleExtension", "", vc::kOk, "0,0 -CC 0"},
+      {"Get", "TextRange", "-BegPos 1,0 -EndPos 0,0", vc::kOk, "-Head 1,0;1,-1;2;0;"},  // to its extent's end
+      {"Get", "TextRange", "-BegPos 1,0 -EndPos 1,-1", vc::kOk, "-Head 1,0;1,-1;2;0;"},
+      {"Get", "TextRange", "-BegPos 1,0 -EndPos 99,0", vc::kOk, "-Head 1,0;1,-1;2;0;"},
+      {"Get", "Text", "", vc::kOk, "-CC 0 -Text;"},
+      {"Get", "SearchText", "-BegPos 1,0 -Text \"x\"", vc::kNotFound, ""},
+      {"Get", "TextRange", "-BegPos 1,1 -EndPos 1,0", vc::kOutOfRange, ""},
+  };
+  for (const Exchange& row : reads) {
+    const vc::Answer answer = Ask(row.verb, row.resource, row.args);
+    EXPECT_EQ(answer.result, row.result) << row.resource << " " << row.args << ": " << U8(answer.text);
+    if (row.result == vc::kOk) {
+      EXPECT_EQ(U8(answer.text), row.text) << row.resource << " " << row.args;
+    }
+  }
+  // An insert as every coclass sends it.
+  for (const char* args : {"-InsMode Before -BegPos 1,0 -EndPos 1,0 -QMode Try -Text 2 x\n",
+                           "-InsMode Replace -BegPos 1,0 -EndPos 1,-1 -QMode Try -Text 2 x\n"}) {
+    Open(layout);
+    EXPECT_EQ(U8(Ask("Set", "TextRange", args).text), "-CC 1") << args;
+    EXPECT_EQ(Module(), "x\n") << args;
   }
 }
 
