@@ -93,7 +93,10 @@ class ClientTest : public ::testing::Test {
     const int raw = pclose(pipe);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 #endif
-    run.err = ReadBytes(errFile);
+    // Standard error is a text stream: CR LF line ends on Windows.
+    for (char c : ReadBytes(errFile)) {
+      if (c != '\r') run.err.push_back(c);
+    }
     return run;
   }
 
