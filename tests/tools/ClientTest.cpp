@@ -416,4 +416,28 @@ TEST_F(ClientTest, DebugTracesStayOffStandardError) {
   EXPECT_EQ(std::string::npos, run.err.find("ReleaseErrorTrace")) << run.err;
 }
 
+#ifndef _WIN32
+// The demo shows each command as the shell reads it back (scripts/shell-quote),
+// so that the README's samples paste as they are: every argument must come
+// back from the shown text the same.
+TEST(DemoQuoting, EveryShownArgumentReadsBackTheSame) {
+  const std::string script = std::string(". \"") + ROB_SOURCE_DIR +
+                             "/scripts/shell-quote\"; shown=$(shell_quote \"$ROB_ARG\"; printf x); "
+                             "eval \"back=${shown%x}\"; printf '%s' \"$back\"";
+  for (const char* arg : {"PROC TakePart", "  ! Checked by robkorvo.\n", "it's", "''", "", "$HOME `id` \"q\" \\n *",
+                          "5,2", "--from", "a;b|c&d", "tab\tin", "caf\xC3\xA9"}) {
+    setenv("ROB_ARG", arg, 1);
+    FILE* pipe = popen(script.c_str(), "r");  // runs sh -c script
+    ASSERT_NE(nullptr, pipe);
+    std::string back;
+    char buffer[256];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) back.append(buffer, n);
+    EXPECT_EQ(0, pclose(pipe)) << arg;
+    EXPECT_EQ(arg, back);
+  }
+  unsetenv("ROB_ARG");
+}
+#endif
+
 }  // namespace
