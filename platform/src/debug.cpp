@@ -1,6 +1,8 @@
-// Debug output goes to one place at a time: standard error, a test's sink,
-// or nowhere (ROBCOM_DEBUG_OUTPUT=none). Texts are passed on whole and in
-// order, never interleaved.
+// Debug output goes to one place at a time: a test's sink, standard error
+// when ROBCOM_DEBUG_OUTPUT=stderr asks for it, or nowhere. Nowhere is the
+// default, as on Windows without a debugger: a program's users never see a
+// component's debug traces among its own output. Texts are passed on whole
+// and in order, never interleaved.
 #include <robcom/debug.h>
 #include <robcom_testing.h>
 
@@ -23,9 +25,9 @@ std::mutex& Lock() {
 RobComDebugSink g_sink = nullptr;
 void* g_context = nullptr;
 
-bool Silenced() {
+bool ToStderr() {
   const char* setting = std::getenv("ROBCOM_DEBUG_OUTPUT");
-  return setting != nullptr && std::strcmp(setting, "none") == 0;
+  return setting != nullptr && std::strcmp(setting, "stderr") == 0;
 }
 
 void WriteAll(const char* p, std::size_t left) {
@@ -59,7 +61,7 @@ void OutputDebugStringW(LPCWSTR lpOutputString) {
   std::lock_guard<std::mutex> hold(Lock());
   if (g_sink != nullptr) {
     g_sink(lpOutputString, g_context);
-  } else if (!Silenced()) {
+  } else if (ToStderr()) {
     WriteStderr(lpOutputString);
   }
 }

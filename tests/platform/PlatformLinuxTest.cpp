@@ -134,7 +134,7 @@ TEST(DebugOutput, SinkReceivesEachTextWhole) {
   OutputDebugStringA("caf\xE9");  // ISO 8859-1
   OutputDebugStringW(nullptr);
   RobComSetDebugSink(nullptr, nullptr);
-  OutputDebugStringW(OLESTR(""));  // back to standard error, not to the sink
+  OutputDebugStringW(OLESTR(""));  // back to the setting, not to the sink
   ASSERT_EQ(2u, seen.size());
   EXPECT_EQ(W("ReleaseErrorTrace first\n"), seen[0]);
   EXPECT_EQ(Utf16String(u"caf\u00E9"), seen[1]);
@@ -157,10 +157,20 @@ std::string CaptureStderr(Body body) {
   return text;
 }
 
-TEST(DebugOutput, GoesToStandardErrorAsUtf8UnlessSilenced) {
-  EXPECT_EQ("caf\xC3\xA9\n", CaptureStderr([] { OutputDebugStringW(u"caf\u00E9\n"); }));
-  ScopedVariable none("ROBCOM_DEBUG_OUTPUT", "none");
-  EXPECT_EQ("", CaptureStderr([] { OutputDebugStringW(OLESTR("quiet\n")); }));
+// Silent unless asked for: a program's users never see debug traces among
+// its own output.
+TEST(DebugOutput, GoesToStandardErrorAsUtf8OnlyWhenAskedFor) {
+  const struct {
+    const char* setting;  // null: unset
+    const char* written;
+  } cases[] = {
+      {nullptr, ""}, {"", ""}, {"none", ""}, {"yes", ""}, {"stderr", "caf\xC3\xA9\n"},
+  };
+  for (const auto& c : cases) {
+    ScopedVariable setting("ROBCOM_DEBUG_OUTPUT", c.setting);
+    EXPECT_EQ(c.written, CaptureStderr([] { OutputDebugStringW(u"caf\u00E9\n"); }))
+        << (c.setting == nullptr ? "unset" : c.setting);
+  }
 }
 
 // --- ANSI code page ------------------------------------------------------------

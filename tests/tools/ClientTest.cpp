@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,9 +12,15 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
+
+const std::string kMainModule = "/VC1/KORVO/T_ROB1/MainModule";
 
 // The build names files by their Unix paths; under wine they are on drive Z:.
 std::string HostPath(const char* unixPath) {
@@ -29,6 +36,7 @@ std::string HostPath(const char* unixPath) {
 struct ClientRun {
   int status = -1;
   std::string out;
+  std::string err;
 };
 
 std::string ReadBytes(const fs::path& file) {
@@ -55,14 +63,22 @@ class ClientTest : public ::testing::Test {
     fs::remove_all(work, ignored);
   }
 
-  // One client process; stdout is captured, stderr goes to the test log.
-  ClientRun Client(const std::string& args, const std::string& url = "/VC1/KORVO/T_ROB1/MainModule") {
+  // One client process; stdout and stderr are captured. An empty url leaves
+  // --url out. Arguments are UTF-8; on Windows the command line goes to the
+  // process as UTF-16.
+  ClientRun Client(const std::string& args, const std::string& url = kMainModule) {
+    const fs::path errFile = work / "stderr.txt";
     std::string command = "\"" + HostPath(ROB_CLIENT_PATH) + "\" --controller \"" + controller.string() +
-                          "\" --seed \"" + HostPath(ROB_EXAMPLE_CONTROLLER) + "\" --url " + url + " " + args;
+                          "\" --seed \"" + HostPath(ROB_EXAMPLE_CONTROLLER) + "\"" +
+                          (url.empty() ? std::string() : " --url " + url) + " " + args + " 2>\"" +
+                          errFile.string() + "\"";
 #ifdef _WIN32
     // cmd.exe drops the outer quotes of a command line that starts with one.
     command = "\"" + command + "\"";
-    FILE* pipe = _popen(command.c_str(), "rb");
+    std::wstring wide(command.size(), L'\0');
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, command.data(), static_cast<int>(command.size()),
+                                                        wide.data(), static_cast<int>(wide.size()))));
+    FILE* pipe = _wpopen(wide.c_str(), L"rb");
 #else
     FILE* pipe = popen(command.c_str(), "r");
 #endif
@@ -77,15 +93,29 @@ class ClientTest : public ::testing::Test {
     const int raw = pclose(pipe);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 #endif
+    // Standard error is a text stream: CR LF line ends on Windows.
+    for (char c : ReadBytes(errFile)) {
+      if (c != '\r') run.err.push_back(c);
+    }
     return run;
   }
 
-  nlohmann::json Json(const std::string& args, const std::string& url = "/VC1/KORVO/T_ROB1/MainModule") {
+  // A run with --json: its output must be one JSON object whose "ok" agrees
+  // with the exit status, led by the keys every outcome has.
+  nlohmann::json Json(const std::string& args, const std::string& url = kMainModule, int* status = nullptr) {
     const ClientRun run = Client("--json " + args, url);
+    if (status != nullptr) *status = run.status;
     EXPECT_TRUE(nlohmann::json::accept(run.out)) << run.out;
-    nlohmann::json parsed = nlohmann::json::parse(run.out, nullptr, false);
+    nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(run.out, nullptr, false);
     EXPECT_EQ(parsed.value("ok", false), run.status == 0) << run.out;
-    return parsed;
+    std::vector<std::string> keys;
+    for (auto item = parsed.begin(); item != parsed.end() && keys.size() < 4; ++item) keys.push_back(item.key());
+    EXPECT_EQ((std::vector<std::string>{"ok", "command", "url", "async"}), keys) << run.out;
+    return nlohmann::json::parse(run.out, nullptr, false);
+  }
+
+  std::string ExampleModule(const char* task, const char* module) const {
+    return ReadBytes(fs::path(HostPath(ROB_EXAMPLE_CONTROLLER)) / task / (std::string(module) + ".txt"));
   }
 
   fs::path work;
@@ -95,12 +125,13 @@ class ClientTest : public ::testing::Test {
 TEST_F(ClientTest, ShowsTheModuleAndPrintsItAsTextAndJson) {
   const nlohmann::json info = Json("info");
   ASSERT_TRUE(info.value("ok", false)) << info.dump();
-  EXPECT_EQ(info["url"], "/VC1/KORVO/T_ROB1/MainModule");
+  EXPECT_EQ(info["command"], "info");
+  EXPECT_EQ(info["url"], kMainModule);
   EXPECT_GT(info["lines"].get<int>(), 10);
-  EXPECT_EQ(info["change count"], 0);
-  EXPECT_EQ(info["attribute bits"].get<std::string>().size(), 6u);
+  EXPECT_EQ(info["change_count"], 0);
+  EXPECT_EQ(info["attribute_bits"].get<std::string>().size(), 6u);
 
-  const std::string module = ReadBytes(fs::path(HostPath(ROB_EXAMPLE_CONTROLLER)) / "T_ROB1" / "MainModule.txt");
+  const std::string module = ExampleModule("T_ROB1", "MainModule");
   const nlohmann::json whole = Json("print");
   ASSERT_TRUE(whole.value("ok", false)) << whole.dump();
   EXPECT_EQ(whole["text"], module);
@@ -109,6 +140,26 @@ TEST_F(ClientTest, ShowsTheModuleAndPrintsItAsTextAndJson) {
   const ClientRun text = Client("print --to 1");
   EXPECT_EQ(0, text.status);
   EXPECT_NE(std::string::npos, text.out.find("--- text ---\nMODULE MainModule\n------------\n")) << text.out;
+}
+
+// Keys are what scripts address: snake_case, never a blank in them.
+TEST_F(ClientTest, JsonKeysAreSnakeCase) {
+  const fs::path down = work / "down.mod";
+  for (const std::string& args : std::vector<std::string>{"info", "print --to 2", "search ENDPROC", "insert --at 2,0 x", "copy --from 1,0 --to 1,3",
+                                 "paste --from 1,0 --to 1,0 --mode before", "sync", "download \"" + down.string() + "\"",
+                                 "search nothere", "bogus"}) {
+    const nlohmann::json out = Json(args);
+    std::vector<const nlohmann::json*> objects{&out};
+    while (!objects.empty()) {
+      const nlohmann::json* object = objects.back();
+      objects.pop_back();
+      for (auto item = object->begin(); item != object->end(); ++item) {
+        EXPECT_EQ(std::string::npos, item.key().find_first_not_of("abcdefghijklmnopqrstuvwxyz_")) << args << ": "
+                                                                                                  << item.key();
+        if (item->is_object()) objects.push_back(&*item);
+      }
+    }
+  }
 }
 
 TEST_F(ClientTest, AsynchronousCallsGiveTheSameAnswers) {
@@ -122,19 +173,93 @@ TEST_F(ClientTest, AsynchronousCallsGiveTheSameAnswers) {
   }
 }
 
+// "async" says how the calls ran: the whole-module transfers and copyfile
+// have no asynchronous form, so --async does not make them so.
+TEST_F(ClientTest, AsyncIsReportedOnlyWhereTheCallsRanAsynchronously) {
+  const fs::path down = work / "down.mod";
+  const struct {
+    std::string args;
+    bool ok;
+    bool async;
+  } cases[] = {
+      {"--async info", true, true},
+      {"--async sync", true, true},
+      {"--async search nothere", false, true},
+      {"--async download \"" + down.string() + "\"", true, false},
+      {"--async upload \"" + down.string() + "\"", true, false},
+      {"--async upload \"" + (work / "none.mod").string() + "\"", false, false},
+      {"--async copyfile ctrl:/home/snippet.txt", true, false},
+      {"info", true, false},
+  };
+  for (const auto& c : cases) {
+    const nlohmann::json out = Json(c.args);
+    EXPECT_EQ(c.ok, out["ok"]) << c.args << ": " << out.dump();
+    EXPECT_EQ(c.async, out["async"]) << c.args;
+  }
+}
+
 TEST_F(ClientTest, AnEditPersistsIntoTheNextProcessAndLeavesTheSeedAlone) {
   const fs::path seedModule = fs::path(HostPath(ROB_EXAMPLE_CONTROLLER)) / "T_ROB1" / "MainModule.txt";
   const std::string seedBefore = ReadBytes(seedModule);
 
   const nlohmann::json edit = Json("insert --at 2,0 \"  ! edited\n\"");
   ASSERT_TRUE(edit.value("ok", false)) << edit.dump();
-  EXPECT_EQ(edit["change count"], 1);
+  EXPECT_EQ(edit["change_count"], 1);
+  EXPECT_EQ(edit["asked"], (nlohmann::json{{"at", "2,0"}, {"where", "before"}}));
 
   const nlohmann::json again = Json("--async print --to 2");
   ASSERT_TRUE(again.value("ok", false)) << again.dump();
   EXPECT_EQ(again["text"], "MODULE MainModule\n  ! edited\n");
-  EXPECT_EQ(again["change count"], 1);
+  EXPECT_EQ(again["change_count"], 1);
   EXPECT_EQ(seedBefore, ReadBytes(seedModule));
+}
+
+// print shows what was asked as it was typed, and what was read as the
+// answers' ranges say: the first and last character read, none when
+// nothing was.
+TEST_F(ClientTest, PrintReportsWhatWasAskedAndWhatWasRead) {
+  const std::string module = ExampleModule("T_ROB1", "MainModule");
+  ASSERT_EQ('\n', module.back());
+  const size_t lines = static_cast<size_t>(std::count(module.begin(), module.end(), '\n'));
+  const size_t lastLineStart = module.rfind('\n', module.size() - 2) + 1;
+  const int lastCol = static_cast<int>(module.size() - 1 - lastLineStart);  // the final line end
+  const int line3End = static_cast<int>(module.find('\n', module.find('\n', module.find('\n') + 1) + 1) -
+                                        module.find('\n', module.find('\n') + 1) - 1);
+  const nlohmann::json none;
+  const struct {
+    const char* args;
+    nlohmann::json asked;
+    nlohmann::json first, last;
+  } cases[] = {
+      {"print", {{"from", "1,0"}, {"to", "end"}}, {1, 0}, {lines, lastCol}},
+      {"print --to 40", {{"from", "1,0"}, {"to", "40"}}, {1, 0}, {lines, lastCol}},
+      {"print --from 3,0 --to 3", {{"from", "3,0"}, {"to", "3"}}, {3, 0}, {3, line3End}},
+      {"print --from 3,2 --to 3,4", {{"from", "3,2"}, {"to", "3,4"}}, {3, 2}, {3, 4}},
+      {"print --from 35,0", {{"from", "35,0"}, {"to", "end"}}, none, none},
+  };
+  for (const auto& c : cases) {
+    const nlohmann::json out = Json(c.args);
+    ASSERT_TRUE(out.value("ok", false)) << c.args << ": " << out.dump();
+    EXPECT_EQ(c.asked, out["asked"]) << c.args;
+    EXPECT_EQ(c.first, out["read"]["first"]) << c.args;
+    EXPECT_EQ(c.last, out["read"]["last"]) << c.args;
+    EXPECT_EQ(out["text"].get<std::string>().size(), out["read"]["characters"]) << c.args;
+  }
+  EXPECT_EQ(module.substr(lastLineStart), Json("print --from " + std::to_string(lines) + ",0")["text"]);
+}
+
+// Every coclass answers IRobKorvoText, which every command uses; the sync
+// status needs IRobKorvoText2, from coclass 6 on.
+TEST_F(ClientTest, EveryCoclassServesTheTextCommands) {
+  for (int version = 1; version <= 8; ++version) {
+    const std::string cls = "--class " + std::to_string(version) + " ";
+    const nlohmann::json info = Json(cls + "info");
+    ASSERT_TRUE(info.value("ok", false)) << version << ": " << info.dump();
+    EXPECT_EQ(version >= 6, info["sync_status"].is_number()) << version << ": " << info.dump();
+    EXPECT_EQ(Json(cls + "print --to 1")["text"], "MODULE MainModule\n") << version;
+    EXPECT_TRUE(Json(cls + "search ENDMODULE").value("ok", false)) << version;
+    EXPECT_TRUE(Json(cls + "sync").value("ok", false)) << version;
+  }
 }
 
 TEST_F(ClientTest, TenMegabytesGoUpAndComeBackByteExact) {
@@ -158,19 +283,161 @@ TEST_F(ClientTest, TenMegabytesGoUpAndComeBackByteExact) {
   EXPECT_TRUE(module == ReadBytes(down)) << "downloaded " << ReadBytes(down).size() << " bytes";
 }
 
-TEST_F(ClientTest, FailuresExitNonZeroWithTheCodeAndTheTrace) {
+// Off a terminal the text is the module's, byte for byte, control
+// characters too (on a terminal they are shown escaped: ClientPartsTest).
+TEST_F(ClientTest, ControlBytesReachAPipeAsTheyAre) {
+  const std::string module = std::string("MODULE Bin\n  ! \x01\x1B[2J\x07\x7F") + "\rx\n" + "ENDMODULE\n";
+  const fs::path up = work / "bin.mod";
+  WriteBytes(up, module);
+  ASSERT_EQ(0, Client("upload \"" + up.string() + "\"", "/VC1/KORVO/T_ROB2/Station").status);
+  const ClientRun text = Client("print", "/VC1/KORVO/T_ROB2/Station");
+  EXPECT_EQ(0, text.status);
+  EXPECT_NE(std::string::npos, text.out.find("--- text ---\n" + module + "------------\n")) << text.out;
+}
+
+TEST_F(ClientTest, FailuresExitOneWithTheCodeAndTheMessageApartFromItsTrace) {
   const nlohmann::json unknown = Json("info", "/VC1/KORVO/T_ROB1/NoSuchModule");
   EXPECT_EQ(unknown["ok"], false);
   EXPECT_EQ(unknown["hresult"].get<std::string>().substr(0, 2), "0x");
-  EXPECT_NE(std::string::npos, unknown["error"].get<std::string>().find("RobKorvoModuleImpl[")) << unknown.dump();
+  EXPECT_EQ(std::string::npos, unknown["error"].get<std::string>().find("RobKorvoModuleImpl[")) << unknown.dump();
+  ASSERT_FALSE(unknown["trace"].empty()) << unknown.dump();
+  EXPECT_EQ(unknown["trace"][0].get<std::string>().rfind("RobKorvoModuleImpl[", 0), 0u) << unknown.dump();
 
   const nlohmann::json badUrl = Json("info", "/VC1/MainModule");
   EXPECT_EQ(badUrl["ok"], false);
   EXPECT_EQ(badUrl["hresult"], "0x80070057");
-  EXPECT_EQ(badUrl["error"].get<std::string>().rfind("Init. Invalid URL: /VC1/MainModule:", 0), 0u) << badUrl.dump();
+  EXPECT_EQ(badUrl["error"], "Init. Invalid URL: /VC1/MainModule") << badUrl.dump();
+  EXPECT_EQ(badUrl["trace"].size(), 1u) << badUrl.dump();
 
-  const ClientRun human = Client("search x --from nonsense");
-  EXPECT_NE(0, human.status);
+  // In text: the message on a line of its own, the trace on the next.
+  const ClientRun missing = Client("search nothere");
+  EXPECT_EQ(1, missing.status);
+  EXPECT_NE(std::string::npos, missing.err.find("\"nothere\" does not occur from 1,0 on\n  trace: RobKorvoModuleImpl["))
+      << missing.err;
+
+  // An asynchronous answer the controller failed comes to the callback
+  // without passing the component: its message, and no trace to show.
+  const nlohmann::json async = Json("--async search nothere");
+  EXPECT_EQ(async["error"], "SearchText: \"nothere\" does not occur from 1,0 on") << async.dump();
+  EXPECT_TRUE(async["trace"].empty()) << async.dump();
+  EXPECT_NE(std::string::npos, Client("--async search nothere").err.find("trace: none")) << async.dump();
 }
+
+// 0 success, 1 a failed operation, 2 wrong usage; nothing is sent for a
+// usage error, so the module stays as it was.
+TEST_F(ClientTest, ExitStatusSaysWhatKindOfOutcomeItWas) {
+  const struct {
+    std::string args;
+    std::string url;
+    int status;
+    const char* failed;  // null: success
+    const char* saying;  // part of the error
+  } cases[] = {
+      {"info", kMainModule, 0, nullptr, ""},
+      {"info", "/VC1/KORVO/T_ROB1/NoSuchModule", 1, "GetModuleAttributes", "no module NoSuchModule"},
+      {"upload \"" + (work / "none.mod").string() + "\"", kMainModule, 1, "upload", "cannot read"},
+      {"bogus", kMainModule, 2, "usage", "unknown command \"bogus\""},
+      {"", kMainModule, 2, "usage", "no command"},
+      {"info", "", 2, "usage", "--url is required"},
+      {"info --bogus", kMainModule, 2, "usage", "--bogus"},
+      {"--class 9 info", kMainModule, 2, "usage", "--class"},
+      {"print --from x", kMainModule, 2, "usage", "--from takes LINE,COLUMN"},
+      {"print --to 1,2,3", kMainModule, 2, "usage", "--to takes"},
+      {"paste --from 1,0 --to 1,0 --mode sideways", kMainModule, 2, "usage", "--mode"},
+      // Numbers that would wrap to another place.
+      {"insert --at 4294967298,0 x", kMainModule, 2, "usage", "--at takes LINE,COLUMN"},
+      {"replace --from 1,4294967296 --to 1,4294967296 x", kMainModule, 2, "usage", "--from takes LINE,COLUMN"},
+      {"replace --from 1,0 --to 1,4294967296 x", kMainModule, 2, "usage", "--to takes"},
+      {"print --from 1,99999999999", kMainModule, 2, "usage", "--from takes LINE,COLUMN"},
+      {"print --to 4294967297", kMainModule, 2, "usage", "--to takes"},
+      {"search x --from 4294967297,0", kMainModule, 2, "usage", "--from takes LINE,COLUMN"},
+  };
+  for (const auto& c : cases) {
+    int status = -1;
+    const nlohmann::json out = Json(c.args, c.url, &status);
+    EXPECT_EQ(c.status, status) << c.args << ": " << out.dump();
+    if (c.failed == nullptr) continue;
+    EXPECT_EQ(c.failed, out["failed"]) << c.args << ": " << out.dump();
+    EXPECT_NE(std::string::npos, out["error"].get<std::string>().find(c.saying)) << c.args << ": " << out.dump();
+    EXPECT_TRUE(out.contains("hresult") && out.contains("trace")) << out.dump();
+    // Without --json: the reason on stderr, nothing on stdout.
+    const ClientRun text = Client(c.args, c.url);
+    EXPECT_EQ(c.status, text.status) << c.args;
+    EXPECT_EQ("", text.out) << c.args;
+    EXPECT_NE(std::string::npos, text.err.find(c.saying)) << c.args << ": " << text.err;
+  }
+  EXPECT_EQ(Json("info")["change_count"], 0);
+}
+
+TEST_F(ClientTest, GlobalOptionsGoBeforeOrAfterTheCommand) {
+  const nlohmann::json after = Json("info --url " + kMainModule + " --class 6 --async", "");
+  EXPECT_TRUE(after.value("ok", false)) << after.dump();
+  EXPECT_EQ(after["url"], kMainModule);
+  EXPECT_EQ(after["async"], true);
+  EXPECT_EQ(Json("print --to 1 --json")["text"], "MODULE MainModule\n");
+
+  const ClientRun version = Client("--version", "");
+  EXPECT_EQ(0, version.status);
+  EXPECT_EQ(0u, version.out.rfind("robkorvo ", 0)) << version.out;
+
+  // A command's help lists the global options too, with their defaults.
+  const ClientRun help = Client("insert --help", "");
+  EXPECT_EQ(0, help.status);
+  for (const char* shown : {"--at", "--after", "Global options", "--url", "--json", "--class", "=8", "Exit status"}) {
+    EXPECT_NE(std::string::npos, help.out.find(shown)) << shown << "\n" << help.out;
+  }
+}
+
+// The command line reaches the module as typed on both builds: what ISO
+// 8859-1 holds is stored and found, what it does not is refused with the
+// same message, and nothing is changed.
+TEST_F(ClientTest, TextBeyondTheModulesCodePageIsRefusedAndAccentsAreFound) {
+  int status = -1;
+  const nlohmann::json arrow = Json("insert --at 2,0 \"  ! \xE2\x86\x92 ok\n\"", kMainModule, &status);
+  EXPECT_EQ(1, status) << arrow.dump();
+  EXPECT_NE(std::string::npos, arrow["error"].get<std::string>().find("(U+2192) is not ISO 8859-1")) << arrow.dump();
+  EXPECT_EQ(Json("info")["change_count"], 0);
+
+  const nlohmann::json cafe = Json("insert --at 2,0 \"  ! caf\xC3\xA9\n\"");
+  ASSERT_TRUE(cafe.value("ok", false)) << cafe.dump();
+  const nlohmann::json found = Json("search caf\xC3\xA9");
+  ASSERT_TRUE(found.value("ok", false)) << found.dump();
+  EXPECT_EQ(found["searched_for"], "caf\xC3\xA9");
+  EXPECT_EQ(found["found_at"], (nlohmann::json{2, 4}));
+  EXPECT_EQ(Json("print --from 2,0 --to 2")["text"], "  ! caf\xC3\xA9\n");
+}
+
+// The component's debug traces are for a debugger, not for the client's
+// users (a controller path with a backslash makes one).
+TEST_F(ClientTest, DebugTracesStayOffStandardError) {
+  const ClientRun run = Client("copyfile \"ctrl:\\x\"");
+  EXPECT_EQ(1, run.status);
+  EXPECT_NE(std::string::npos, run.err.find("Backslash not allowed")) << run.err;
+  EXPECT_EQ(std::string::npos, run.err.find("ReleaseErrorTrace")) << run.err;
+}
+
+#ifndef _WIN32
+// The demo shows each command as the shell reads it back (scripts/shell-quote),
+// so that the README's samples paste as they are: every argument must come
+// back from the shown text the same.
+TEST(DemoQuoting, EveryShownArgumentReadsBackTheSame) {
+  const std::string script = std::string(". \"") + ROB_SOURCE_DIR +
+                             "/scripts/shell-quote\"; shown=$(shell_quote \"$ROB_ARG\"; printf x); "
+                             "eval \"back=${shown%x}\"; printf '%s' \"$back\"";
+  for (const char* arg : {"PROC TakePart", "  ! Checked by robkorvo.\n", "it's", "''", "", "$HOME `id` \"q\" \\n *",
+                          "5,2", "--from", "a;b|c&d", "tab\tin", "caf\xC3\xA9"}) {
+    setenv("ROB_ARG", arg, 1);
+    FILE* pipe = popen(script.c_str(), "r");  // runs sh -c script
+    ASSERT_NE(nullptr, pipe);
+    std::string back;
+    char buffer[256];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) back.append(buffer, n);
+    EXPECT_EQ(0, pclose(pipe)) << arg;
+    EXPECT_EQ(arg, back);
+  }
+  unsetenv("ROB_ARG");
+}
+#endif
 
 }  // namespace

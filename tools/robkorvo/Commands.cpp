@@ -3,6 +3,8 @@
 #include <oleauto.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -29,14 +31,22 @@ RobPosExt ToRange(const CRangeArg& range) {
   return r;
 }
 
-nlohmann::ordered_json RangeJson(const RobPosExt& r) {
-  return {{"start", {static_cast<LONG>(r.startPos.line), static_cast<LONG>(r.startPos.col)}},
-          {"end", {static_cast<LONG>(r.endPos.line), static_cast<LONG>(r.endPos.col)}}};
+nlohmann::ordered_json PosJson(const RobPos& p) { return {static_cast<LONG>(p.line), static_cast<LONG>(p.col)}; }
+
+// File names come as UTF-8; on Windows a narrow path would be read in the
+// ANSI code page.
+std::filesystem::path LocalPath(const std::string& utf8) {
+#ifdef _WIN32
+  const Utf16String wide = FromUtf8(utf8);
+  return std::filesystem::path(std::wstring(wide.begin(), wide.end()));
+#else
+  return std::filesystem::path(utf8);
+#endif
 }
 
 // Module files are one byte per character.
 bool ReadLatin1(const std::string& file, Utf16String& text) {
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(LocalPath(file), std::ios::binary);
   if (!in) return false;
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   text.resize(bytes.size());
@@ -63,7 +73,7 @@ bool WriteModuleFile(const std::string& file, BSTR text, std::string& why) {
       return false;
     }
   }
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  std::ofstream out(LocalPath(file), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) {
     why = "cannot write " + file;
@@ -79,26 +89,12 @@ bool LocalFailure(CSession& session, const std::string& message, Report& report)
 
 }  // namespace
 
-bool ParsePosition(const std::string& text, LONG& line, LONG& col) {
-  const size_t comma = text.find(',');
-  if (comma == std::string::npos) return false;
-  try {
-    size_t used = 0;
-    line = std::stol(text.substr(0, comma), &used);
-    if (used != comma) return false;
-    const std::string rest = text.substr(comma + 1);
-    col = std::stol(rest, &used);
-    return used == rest.size();
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 bool ShowInfo(CSession& session, Report& report) {
   ULONG attributes = 0, lines = 0, columns = 0, cc = kNoChangeCount, count = kNoChangeCount;
   LONG sync = 0;
   IRobKorvoModule* module = session.Module();
-  IRobKorvoText2* text = session.Text();
+  IRobKorvoText* text = session.Text();
+  IRobKorvoText2* text2 = session.Text2();
   if (!session.Call(
           "GetModuleAttributes", [&](RobInParams* rip) { return module->GetModuleAttributes(rip, &attributes); },
           [&](VARIANT* answer) { return module->UnpackModuleAttributes(answer, &attributes); })) {
@@ -114,25 +110,26 @@ bool ShowInfo(CSession& session, Report& report) {
           [&](VARIANT* answer) { return text->UnpackChangeCount(answer, &count); })) {
     return false;
   }
-  if (!session.Call(
-          "GetSyncPersStatus", [&](RobInParams* rip) { return text->GetSyncPersStatus(rip, &sync); },
-          [&](VARIANT* answer) { return text->UnpackSyncPersStatus(answer, &sync); })) {
+  if (text2 != nullptr &&
+      !session.Call(
+          "GetSyncPersStatus", [&](RobInParams* rip) { return text2->GetSyncPersStatus(rip, &sync); },
+          [&](VARIANT* answer) { return text2->UnpackSyncPersStatus(answer, &sync); })) {
     return false;
   }
   char bits[8];
   for (int i = 0; i < 6; ++i) bits[i] = (attributes >> i) & 1 ? '1' : '0';
   bits[6] = 0;
   report["attributes"] = attributes;
-  report["attribute bits"] = bits;
+  report["attribute_bits"] = bits;
   report["lines"] = lines;
   report["columns"] = columns;
-  report["change count"] = Count(count);
-  report["sync status"] = sync;
+  report["change_count"] = Count(count);
+  report["sync_status"] = text2 != nullptr ? nlohmann::ordered_json(sync) : nlohmann::ordered_json();
   return true;
 }
 
 bool PrintText(CSession& session, CRangeArg range, Report& report) {
-  IRobKorvoText2* text = session.Text();
+  IRobKorvoText* text = session.Text();
   if (range.endLine == 0) {
     ULONG lines = 0, columns = 0, cc = kNoChangeCount;
     if (!session.Call(
@@ -147,6 +144,10 @@ bool PrintText(CSession& session, CRangeArg range, Report& report) {
   Utf16String all;
   ULONG pages = 0, cc = kNoChangeCount;
   RobRetrievalStatus status = RobRetrievalStatus_OK;
+  // What was read is what the answers' ranges say: from the first answer's
+  // start to the last character of the last one that carried text.
+  RobPos first{}, last{};
+  bool anyText = false;
   // A full answer buffer means: ask again from where this page ended.
   for (;;) {
     RobPosExt page = next;
@@ -157,25 +158,32 @@ bool PrintText(CSession& session, CRangeArg range, Report& report) {
       return false;
     }
     ++pages;
+    if (part.Length() > 0) {
+      if (!anyText) first = page.startPos;
+      last = page.endPos;
+      anyText = true;
+    }
     all.append(part.Get() == nullptr ? Utf16String() : Utf16String(part.Get(), part.Length()));
     if (status != RobRetrievalStatus_BufferFull) break;
     if (part.Length() == 0) return LocalFailure(session, "the controller reported a full buffer without text", report);
     // A range names its last character: go on after it, on the next line
     // when the page ended with its line end.
-    const bool lineEnd = part.Length() > 0 && part.Get()[part.Length() - 1] == OLESTR('\n');
+    const bool lineEnd = part.Get()[part.Length() - 1] == OLESTR('\n');
     next.startPos.line = lineEnd ? page.endPos.line + 1 : page.endPos.line;
     next.startPos.col = lineEnd ? 0 : page.endPos.col + 1;
   }
-  report["range"] = RangeJson(ToRange(range));
+  report["read"] = {{"first", anyText ? PosJson(first) : nlohmann::ordered_json()},
+                    {"last", anyText ? PosJson(last) : nlohmann::ordered_json()},
+                    {"characters", all.size()}};
   report["pages"] = pages;
   report["status"] = status == RobRetrievalStatus_EndOfFile ? "end of file" : "ok";
-  report["change count"] = Count(cc);
+  report["change_count"] = Count(cc);
   report["text"] = ToUtf8(all);
   return true;
 }
 
 bool Search(CSession& session, LONG line, LONG col, const std::string& needle, Report& report) {
-  IRobKorvoText2* text = session.Text();
+  IRobKorvoText* text = session.Text();
   RobPos start{static_cast<ULONG>(line), static_cast<ULONG>(col)};
   RobPos found{};
   ULONG cc = kNoChangeCount;
@@ -186,15 +194,15 @@ bool Search(CSession& session, LONG line, LONG col, const std::string& needle, R
           [&](VARIANT* answer) { return text->UnpackSearchText(answer, &found, &cc); })) {
     return false;
   }
-  report["searched for"] = needle;
-  report["found at"] = {static_cast<LONG>(found.line), static_cast<LONG>(found.col)};
-  report["change count"] = Count(cc);
+  report["searched_for"] = needle;
+  report["found_at"] = PosJson(found);
+  report["change_count"] = Count(cc);
   return true;
 }
 
 bool EditRange(CSession& session, RobReplaceMode mode, const CRangeArg& range, const std::string& newText, bool force,
                Report& report) {
-  IRobKorvoText2* text = session.Text();
+  IRobKorvoText* text = session.Text();
   Utf16String wide = FromUtf8(newText);
   CBstr name;
   ULONG cc = kNoChangeCount;
@@ -209,25 +217,23 @@ bool EditRange(CSession& session, RobReplaceMode mode, const CRangeArg& range, c
           [&](VARIANT* answer) { return text->UnpackSetTextRange(answer, name.Out(), &cc); })) {
     return false;
   }
-  report["range"] = RangeJson(ToRange(range));
-  report["new module name"] = name.IsNull() ? nlohmann::ordered_json() : nlohmann::ordered_json(ToUtf8(name.Get()));
-  report["change count"] = Count(cc);
+  report["new_module_name"] = name.IsNull() ? nlohmann::ordered_json() : nlohmann::ordered_json(ToUtf8(name.Get()));
+  report["change_count"] = Count(cc);
   return true;
 }
 
 bool CopyRange(CSession& session, const CRangeArg& range, Report& report) {
-  IRobKorvoText2* text = session.Text();
+  IRobKorvoText* text = session.Text();
   if (!session.Call(
           "CopyToBuffer", [&](RobInParams* rip) { return text->CopyToBuffer(rip, ToRange(range)); },
           [&](VARIANT*) { return S_OK; })) {
     return false;
   }
-  report["copied"] = RangeJson(ToRange(range));
   return true;
 }
 
 bool PasteBuffer(CSession& session, RobReplaceMode mode, const CRangeArg& range, bool force, Report& report) {
-  IRobKorvoText2* text = session.Text();
+  IRobKorvoText* text = session.Text();
   CBstr name;
   ULONG cc = kNoChangeCount;
   const RobQueryMode query = force ? RobQueryMode_Force : RobQueryMode_Try;
@@ -237,28 +243,27 @@ bool PasteBuffer(CSession& session, RobReplaceMode mode, const CRangeArg& range,
           [&](VARIANT* answer) { return text->UnpackPasteFromBuffer(answer, name.Out(), &cc); })) {
     return false;
   }
-  report["pasted"] = RangeJson(ToRange(range));
-  report["new module name"] = name.IsNull() ? nlohmann::ordered_json() : nlohmann::ordered_json(ToUtf8(name.Get()));
-  report["change count"] = Count(cc);
+  report["new_module_name"] = name.IsNull() ? nlohmann::ordered_json() : nlohmann::ordered_json(ToUtf8(name.Get()));
+  report["change_count"] = Count(cc);
   return true;
 }
 
 bool CopyFileIntoBuffer(CSession& session, const std::string& file, Report& report) {
-  IRobKorvoText2* text = session.Text();
+  IRobKorvoText* text = session.Text();
   CBstr wide;
   if (!ToBstr(FromUtf8(file), wide)) return LocalFailure(session, "out of memory", report);
   if (!session.CallSyncOnly("CopyFileToBuffer",
                             [&](RobInParams* rip) { return text->CopyFileToBuffer(rip, wide.Get()); })) {
     return false;
   }
-  report["buffer filled from"] = file;
+  report["buffer_filled_from"] = file;
   return true;
 }
 
 bool Upload(CSession& session, const std::string& file, Report& report) {
   Utf16String content;
   if (!ReadLatin1(file, content)) return LocalFailure(session, "cannot read " + file, report);
-  IRobKorvoText2* text = session.Text();
+  IRobKorvoText* text = session.Text();
   CBstr name;
   ULONG cc = kNoChangeCount;
   auto* chars = reinterpret_cast<unsigned short*>(content.data());
@@ -269,13 +274,13 @@ bool Upload(CSession& session, const std::string& file, Report& report) {
   }
   report["uploaded"] = file;
   report["characters"] = content.size();
-  report["new module name"] = name.IsNull() ? nlohmann::ordered_json() : nlohmann::ordered_json(ToUtf8(name.Get()));
-  report["change count"] = Count(cc);
+  report["new_module_name"] = name.IsNull() ? nlohmann::ordered_json() : nlohmann::ordered_json(ToUtf8(name.Get()));
+  report["change_count"] = Count(cc);
   return true;
 }
 
 bool Download(CSession& session, const std::string& file, Report& report) {
-  IRobKorvoText2* text = session.Text();
+  IRobKorvoText* text = session.Text();
   CBstr content;
   ULONG cc = kNoChangeCount;
   if (!session.CallSyncOnly("GetText", [&](RobInParams* rip) { return text->GetText(rip, content.Out(), &cc); })) {
@@ -285,12 +290,12 @@ bool Download(CSession& session, const std::string& file, Report& report) {
   if (!WriteModuleFile(file, content.Get(), why)) return LocalFailure(session, why, report);
   report["downloaded"] = file;
   report["characters"] = content.Length();
-  report["change count"] = Count(cc);
+  report["change_count"] = Count(cc);
   return true;
 }
 
 bool Sync(CSession& session, Report& report) {
-  IRobKorvoText2* text = session.Text();
+  IRobKorvoText* text = session.Text();
   ULONG cc = kNoChangeCount;
   if (!session.Call(
           "SyncPers", [&](RobInParams* rip) { return text->SyncPers(rip, &cc); },
@@ -298,6 +303,6 @@ bool Sync(CSession& session, Report& report) {
     return false;
   }
   report["synchronised"] = true;
-  report["change count"] = Count(cc);
+  report["change_count"] = Count(cc);
   return true;
 }

@@ -1,19 +1,18 @@
 #pragma once
 // What the client can do with a bound module. Each command fills a report
-// (printed as text or JSON) and returns false with the session's failure.
+// (printed as text or JSON; keys are snake_case and stay as they are) and
+// returns false with the session's failure, or with report["error"] for a
+// failure of the client's own. Every command needs IRobKorvoText, which
+// every coclass answers; info's sync status needs IRobKorvoText2 (coclass 6
+// and later) and is null without it.
 #include <nlohmann/json.hpp>
 
 #include <string>
 
+#include "tools/robkorvo/Positions.h"
 #include "tools/robkorvo/Session.h"
 
 using Report = nlohmann::ordered_json;
-
-struct CRangeArg {
-  LONG startLine = 1, startCol = 0, endLine = 0, endCol = 0;
-};
-
-bool ParsePosition(const std::string& text, LONG& line, LONG& col);
 
 bool ShowInfo(CSession& session, Report& report);
 // endLine 0: to the module's end.

@@ -22,12 +22,12 @@ const CLSID* const kCoclasses[] = {&CLSID_RobKorvoModule,  &CLSID_RobKorvoModule
 
 bool CSession::Open(int classVersion, const std::string& url) {
   if (classVersion < 1 || classVersion > 8) {
-    m_failure = {E_INVALIDARG, "create helper", "the class version must be 1 to 8"};
+    m_failure = {E_INVALIDARG, "create helper", {"the class version must be 1 to 8", {}}};
     return false;
   }
   HRESULT hr = m_library.CreateInstance(*kCoclasses[classVersion - 1], IID_IRobKorvoModule, m_module.OutVoid());
   if (FAILED(hr)) {
-    m_failure = {hr, "create helper", "the component refused to create the helper"};
+    m_failure = {hr, "create helper", {"the component refused to create the helper", {}}};
     return false;
   }
   m_module->QueryInterface(IID_IRobHelperBase, m_helper.OutVoid());
@@ -36,29 +36,35 @@ bool CSession::Open(int classVersion, const std::string& url) {
   if (!wideUrl.Assign(text.data(), static_cast<UINT>(text.size()))) return Fail("Init", E_OUTOFMEMORY);
   hr = m_module->Init(wideUrl.Get());
   if (FAILED(hr)) return Fail("Init", hr);
-  hr = m_module->QueryInterface(IID_IRobKorvoText2, m_text.OutVoid());
+  hr = m_module->QueryInterface(IID_IRobKorvoText, m_text.OutVoid());
   if (FAILED(hr)) {
-    m_failure = {hr, "QueryInterface(IRobKorvoText2)", "this class version has no IRobKorvoText2; use --class 6 or above"};
+    m_failure = {hr, "QueryInterface(IRobKorvoText)", {"this coclass answers no IRobKorvoText", {}}};
     return false;
   }
+  m_module->QueryInterface(IID_IRobKorvoText2, m_text2.OutVoid());  // absent before coclass 6
   return true;
 }
 
 bool CSession::Fail(const char* what, HRESULT hr) {
   m_failure.hr = hr;
   m_failure.what = what;
-  m_failure.text.clear();
+  m_failure.error = CErrorText();
+  m_failure.fromAnswer = false;
   if (m_helper) {
     CBstr text;
-    if (SUCCEEDED(m_helper->GetLastErrorInfo(text.Out()))) m_failure.text = ToUtf8(text.Get());
+    if (SUCCEEDED(m_helper->GetLastErrorInfo(text.Out()))) m_failure.error = SplitErrorText(ToUtf8(text.Get()));
   }
   return false;
 }
 
+// The failed answer's text: the component's own error text with its trace
+// when the component failed the request, else the controller's answer, which
+// reached the callback without passing the component.
 bool CSession::FailWithAnswer(const char* what, HRESULT hr, VARIANT* answer) {
   m_failure.hr = hr;
   m_failure.what = what;
-  m_failure.text = V_VT(answer) == VT_BSTR ? ToUtf8(V_BSTR(answer)) : std::string();
+  m_failure.error = SplitErrorText(V_VT(answer) == VT_BSTR ? ToUtf8(V_BSTR(answer)) : std::string());
+  m_failure.fromAnswer = true;
   return false;
 }
 
@@ -74,11 +80,11 @@ bool CSession::Call(const char* what, const Request& request, const Unpack& unpa
   HRESULT hr = request(&rip);
   if (FAILED(hr)) return Fail(what, hr);
   if (!waiter->Wait(kAnswerWaitMs)) {
-    m_failure = {E_ABORT, what, "no answer arrived in time"};
+    m_failure = {E_ABORT, what, {"no answer arrived in time", {}}};
     return false;
   }
   if (waiter->UserDef() != kUserDef) {
-    m_failure = {E_UNEXPECTED, what, "the answer carried another call's userDef"};
+    m_failure = {E_UNEXPECTED, what, {"the answer carried another call's userDef", {}}};
     return false;
   }
   if (FAILED(waiter->Result())) return FailWithAnswer(what, waiter->Result(), waiter->Answer());

@@ -11,12 +11,16 @@
 #include "base/com/ComPtr.h"
 #include "tools/robkorvo/AnswerWaiter.h"
 #include "tools/robkorvo/ComponentLibrary.h"
+#include "tools/robkorvo/ErrorText.h"
 
-// What went wrong: the code and the helper's last error text with its trace.
+// What went wrong: the code and the error text, message and trace apart.
 struct CFailure {
   HRESULT hr = S_OK;
-  std::string what;   // the step that failed
-  std::string text;   // the last error text
+  std::string what;  // the step that failed
+  CErrorText error;
+  // The text is a failed answer that reached the callback from the
+  // connection; the component's trace is only in what the component reported.
+  bool fromAnswer = false;
 };
 
 class CSession {
@@ -27,7 +31,9 @@ class CSession {
 
   CSession(const CComponentLibrary& library, bool async) : m_library(library), m_async(async) {}
 
-  // Creates the helper through the coclass of that version (1 to 8) and binds it.
+  // Creates the helper through the coclass of that version (1 to 8) and binds
+  // it. Every coclass answers IRobKorvoText; IRobKorvoText2 (the sync status)
+  // only 6 and later.
   bool Open(int classVersion, const std::string& url);
 
   // An operation with an unpack step: sync, or async then unpack.
@@ -37,7 +43,9 @@ class CSession {
   bool CallSyncOnly(const char* what, const Request& request);
 
   IRobKorvoModule* Module() const { return m_module.Get(); }
-  IRobKorvoText2* Text() const { return m_text.Get(); }
+  IRobKorvoText* Text() const { return m_text.Get(); }
+  // Null for a coclass before 6.
+  IRobKorvoText2* Text2() const { return m_text2.Get(); }
   bool Async() const { return m_async; }
   void SetProgress(Progress progress) { m_progress = std::move(progress); }
   const CFailure& Failure() const { return m_failure; }
@@ -49,7 +57,8 @@ class CSession {
   const CComponentLibrary& m_library;
   bool m_async;
   ComPtr<IRobKorvoModule> m_module;
-  ComPtr<IRobKorvoText2> m_text;
+  ComPtr<IRobKorvoText> m_text;
+  ComPtr<IRobKorvoText2> m_text2;
   ComPtr<IRobHelperBase> m_helper;
   Progress m_progress;
   CFailure m_failure;

@@ -1,7 +1,14 @@
 // robkorvo: reads and edits one module of a robot controller through the
 // RobKorvoModule component, as a client program does.
+//
+// Exit status: 0 success, 1 an operation failed, 2 wrong usage. With --json
+// every outcome, failures and usage errors too, is one JSON object on
+// standard output with the same leading keys: ok, command, url, async.
 #include <windows.h>
 #include <objbase.h>
+#ifdef _WIN32
+#include <shellapi.h>
+#endif
 
 #include <CLI/CLI.hpp>
 #ifdef _WIN32
@@ -10,17 +17,28 @@
 #endif
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "connection/common/Utf8.h"
 #include "tools/robkorvo/Commands.h"
 #include "tools/robkorvo/ComponentLibrary.h"
 #include "tools/robkorvo/EmbeddedController.h"
 #include "tools/robkorvo/ProgressBar.h"
 #include "tools/robkorvo/Session.h"
+#include "tools/robkorvo/Terminal.h"
 
 namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+const char* const kDefaultControllerEnv = "ROB_VIRTUAL_CONTROLLER";
+const char* const kDefaultSeedEnv = "ROB_VIRTUAL_CONTROLLER_SEED";
 
 struct Options {
   std::string url;
@@ -33,39 +51,24 @@ struct Options {
   bool external = false;
 };
 
-// "L,C" options of a range; the end defaults to the start for insertions.
-struct RangeOptions {
-  std::string from = "1,0";
-  std::string to;
-};
-
-bool ToRange(const RangeOptions& options, bool needEnd, CRangeArg& range, std::string& why) {
-  if (!ParsePosition(options.from, range.startLine, range.startCol)) {
-    why = "--from takes LINE,COLUMN";
-    return false;
+// The arguments as UTF-8. On Windows argv is in the ANSI code page, which
+// turns every character it lacks into '?', so the command line is read as
+// the UTF-16 it is.
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  std::vector<std::string> args;
+#ifdef _WIN32
+  (void)argc;
+  (void)argv;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide != nullptr) {
+    for (int i = 0; i < count; ++i) args.push_back(ToUtf8(wide[i], std::wcslen(wide[i])));
+    LocalFree(wide);
   }
-  if (options.to.empty()) {
-    if (needEnd) {
-      why = "--to LINE,COLUMN is needed";
-      return false;
-    }
-    range.endLine = 0;
-    range.endCol = 0;
-    return true;
-  }
-  // A line alone means through its line end: the empty range before the
-  // next line's first character.
-  LONG line = 0;
-  if (options.to.find(',') == std::string::npos && ParsePosition(options.to + ",0", line, range.endCol)) {
-    range.endLine = line + 1;
-    range.endCol = -1;
-    return true;
-  }
-  if (!ParsePosition(options.to, range.endLine, range.endCol)) {
-    why = "--to takes LINE,COLUMN or LINE";
-    return false;
-  }
-  return true;
+#else
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
+#endif
+  return args;
 }
 
 std::string Hex(HRESULT hr) {
@@ -74,29 +77,161 @@ std::string Hex(HRESULT hr) {
   return text;
 }
 
-void PrintHuman(const Report& report) {
+std::string HumanKey(std::string key) {
+  for (char& c : key) {
+    if (c == '_') c = ' ';
+  }
+  return key;
+}
+
+// A value as a person reads it: a position as LINE,COLUMN, an object as its
+// fields in a row, null as "none".
+std::string HumanValue(const Report& value) {
+  if (value.is_null()) return "none";
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_array() && value.size() == 2 && value[0].is_number() && value[1].is_number()) {
+    return value[0].dump() + "," + value[1].dump();
+  }
+  if (value.is_object()) {
+    std::string text;
+    for (auto item = value.begin(); item != value.end(); ++item) {
+      if (!text.empty()) text += ", ";
+      text += HumanKey(item.key()) + " " + HumanValue(*item);
+    }
+    return text;
+  }
+  return value.dump();
+}
+
+void PrintHuman(const Report& report, bool terminal) {
+  auto shown = [terminal](const std::string& text) { return terminal ? EscapeControls(text) : text; };
   for (auto item = report.begin(); item != report.end(); ++item) {
     if (item.key() == "text" && item->is_string()) {
       const std::string& text = item->get_ref<const std::string&>();
-      std::cout << "--- text ---\n" << text;
+      std::cout << "--- text ---\n" << shown(text);
       if (!text.empty() && text.back() != '\n') std::cout << '\n';
       std::cout << "------------\n";
-    } else if (item->is_string()) {
-      std::cout << item.key() << ": " << item->get<std::string>() << '\n';
     } else {
-      std::cout << item.key() << ": " << item->dump() << '\n';
+      std::cout << HumanKey(item.key()) << ": " << shown(HumanValue(*item)) << '\n';
     }
   }
 }
 
-const char* const kDefaultControllerEnv = "ROB_VIRTUAL_CONTROLLER";
-const char* const kDefaultSeedEnv = "ROB_VIRTUAL_CONTROLLER_SEED";
+// What went wrong, for either output.
+struct Outcome {
+  std::string failed;      // the step, or "usage"
+  Report hresult;          // hex text, or null when no HRESULT was involved
+  CErrorText error;
+  bool fromAnswer = false;
+};
+
+class Printer {
+ public:
+  explicit Printer(bool json) : m_json(json) {}
+  void SetCommand(std::string command, std::string url, bool async) {
+    m_command = std::move(command);
+    m_url = std::move(url);
+    m_async = async;
+  }
+
+  int Success(const Report& report) const {
+    if (m_json) {
+      Report out = Envelope(true);
+      out.update(report);
+      std::cout << out.dump(2) << '\n';
+    } else {
+      PrintHuman(report, IsTerminal(stdout));
+    }
+    return kExitOk;
+  }
+
+  int Failure(const Outcome& outcome) const {
+    if (m_json) {
+      Report out = Envelope(false);
+      out["failed"] = outcome.failed;
+      out["hresult"] = outcome.hresult;
+      out["error"] = outcome.error.message;
+      out["trace"] = outcome.error.trace;
+      std::cout << out.dump(2) << '\n';
+    } else {
+      const bool terminal = IsTerminal(stderr);
+      auto shown = [terminal](const std::string& text) { return terminal ? EscapeControls(text) : text; };
+      std::cerr << "robkorvo: " << outcome.failed << " failed";
+      if (outcome.hresult.is_string()) std::cerr << ": " << outcome.hresult.get<std::string>();
+      std::cerr << '\n';
+      if (!outcome.error.message.empty()) std::cerr << "  " << shown(outcome.error.message) << '\n';
+      if (!outcome.error.trace.empty()) {
+        std::cerr << "  trace:";
+        for (const std::string& item : outcome.error.trace) std::cerr << ' ' << item;
+        std::cerr << '\n';
+      } else if (outcome.fromAnswer) {
+        std::cerr << "  trace: none, the controller's answer came to the callback without passing the component\n";
+      }
+    }
+    return kExitFailed;
+  }
+
+  int Usage(const std::string& why) const {
+    if (m_json) {
+      Report out = Envelope(false);
+      out["failed"] = "usage";
+      out["hresult"] = nullptr;
+      out["error"] = why;
+      out["trace"] = Report::array();
+      std::cout << out.dump(2) << '\n';
+    } else {
+      std::cerr << "robkorvo: " << why << "\nRun robkorvo --help, or robkorvo COMMAND --help, for more information.\n";
+    }
+    return kExitUsage;
+  }
+
+ private:
+  Report Envelope(bool ok) const {
+    Report out;
+    out["ok"] = ok;
+    out["command"] = m_command.empty() ? Report() : Report(m_command);
+    out["url"] = m_url.empty() ? Report() : Report(m_url);
+    out["async"] = m_async;
+    return out;
+  }
+
+  bool m_json;
+  std::string m_command;
+  std::string m_url;
+  bool m_async = false;
+};
+
+// upload, download and copyfile have no asynchronous form: the component
+// runs them synchronously whatever the caller asks.
+bool RunsAsync(const std::string& command) {
+  return command != "upload" && command != "download" && command != "copyfile";
+}
+
+// The usage error of a failed parse, in words that name what was wrong.
+std::string UsageText(const CLI::App& app, const CLI::ParseError& error, const std::string& list) {
+  const bool noCommand = app.get_subcommands().empty();
+  if (noCommand && dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    const std::vector<std::string> extras = app.remaining(false);
+    if (!extras.empty() && !extras.front().empty() && extras.front()[0] != '-') {
+      return "unknown command \"" + extras.front() + "\"; the commands are " + list;
+    }
+  }
+  return error.what();
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"robkorvo: read and edit a Korvo module through the RobKorvoModule component"};
-  app.require_subcommand(1);
+  std::vector<std::string> args = Utf8Arguments(argc, argv);
+  // Known before parsing, so that a usage error is JSON too.
+  bool json = false;
+  for (size_t i = 1; i < args.size() && args[i] != "--"; ++i) json = json || args[i] == "--json";
+  Printer printer(json);
+
+  CLI::App app{"robkorvo: read and edit a Korvo module through the RobKorvoModule component", "robkorvo"};
+  app.fallthrough();  // global options before or after the command
+  app.option_defaults()->always_capture_default();
+  app.set_version_flag("--version", std::string("robkorvo ") + ROB_CLIENT_VERSION);
   Options options;
   app.add_option("-u,--url", options.url, "module URL, /controller/KORVO/task/module")->required();
   app.add_option("-c,--controller", options.controller,
@@ -107,113 +242,154 @@ int main(int argc, char** argv) {
   app.add_flag("--external", options.external,
                "use the connection component registered on this machine instead of the virtual controller");
   app.add_option("--component", options.component, "component library (default: next to this program)");
-  app.add_option("--class", options.classVersion, "coclass version of the helper, 1 to 8")->check(CLI::Range(1, 8));
+  app.add_option("--class", options.classVersion,
+                 "coclass version of the helper, 1 to 8; info's sync status needs 6 or later (IRobKorvoText2)")
+      ->check(CLI::Range(1, 8));
   app.add_flag("--json", options.json, "print JSON instead of text");
-  app.add_flag("--async", options.async, "asynchronous calls: wait for the callback, then unpack");
+  app.add_flag("--async", options.async,
+               "asynchronous calls: wait for the callback, then unpack (upload, download and copyfile always run "
+               "synchronously)");
 
   RangeOptions range;
   std::string text, file;
   bool force = false, after = false;
   std::string mode = "replace";
-  auto* info = app.add_subcommand("info", "attributes, extent, change count and sync status");
-  auto* print = app.add_subcommand("print", "print the module or a range of it");
-  print->add_option("--from", range.from, "start LINE,COLUMN (default 1,0)");
+  std::vector<CLI::App*> subcommands;
+  auto add = [&](const char* name, const char* what) {
+    CLI::App* sub = app.add_subcommand(name, what);
+    subcommands.push_back(sub);
+    return sub;
+  };
+  auto* info = add("info", "attributes, extent, change count and sync status");
+  auto* print = add("print", "print the module or a range of it");
+  print->add_option("--from", range.from, "start LINE,COLUMN");
   print->add_option("--to", range.to, "last LINE,COLUMN, or LINE for through its end (default: the module's end)");
-  auto* search = app.add_subcommand("search", "find a text");
+  auto* search = add("search", "find a text");
   search->add_option("text", text, "text to find")->required();
-  search->add_option("--from", range.from, "start LINE,COLUMN (default 1,0)");
-  auto* replace = app.add_subcommand("replace", "replace a range with a text");
-  replace->add_option("--from", range.from, "start LINE,COLUMN")->required();
-  replace->add_option("--to", range.to, "end LINE,COLUMN")->required();
+  search->add_option("--from", range.from, "start LINE,COLUMN");
+  auto* replace = add("replace", "replace a range with a text");
+  replace->add_option("--from", range.from, "start LINE,COLUMN")->required()->default_str("");
+  replace->add_option("--to", range.to, "last LINE,COLUMN")->required();
   replace->add_option("text", text, "new text")->required();
   replace->add_flag("--force", force, "force the change (query mode Force)");
-  auto* insert = app.add_subcommand("insert", "insert a text before (or after) a position");
-  insert->add_option("--at", range.from, "LINE,COLUMN")->required();
+  auto* insert = add("insert", "insert a text before (or after) a position");
+  insert->add_option("--at", range.from, "LINE,COLUMN")->required()->default_str("");
   insert->add_option("text", text, "text to insert")->required();
   insert->add_flag("--after", after, "insert after the position");
   insert->add_flag("--force", force, "force the change (query mode Force)");
-  auto* copy = app.add_subcommand("copy", "copy a range into the controller's edit buffer");
-  copy->add_option("--from", range.from, "start LINE,COLUMN")->required();
-  copy->add_option("--to", range.to, "end LINE,COLUMN")->required();
-  auto* paste = app.add_subcommand("paste", "paste the edit buffer into a range");
-  paste->add_option("--from", range.from, "start LINE,COLUMN")->required();
-  paste->add_option("--to", range.to, "end LINE,COLUMN")->required();
+  auto* copy = add("copy", "copy a range into the controller's edit buffer");
+  copy->add_option("--from", range.from, "start LINE,COLUMN")->required()->default_str("");
+  copy->add_option("--to", range.to, "last LINE,COLUMN")->required();
+  auto* paste = add("paste", "paste the edit buffer into a range");
+  paste->add_option("--from", range.from, "start LINE,COLUMN")->required()->default_str("");
+  paste->add_option("--to", range.to, "last LINE,COLUMN")->required();
   paste->add_option("--mode", mode, "replace, before or after")->check(CLI::IsMember({"replace", "before", "after"}));
   paste->add_flag("--force", force, "force the change (query mode Force)");
-  auto* copyFile = app.add_subcommand("copyfile", "fill the edit buffer from a file (ctrl:PATH for a controller file)");
+  auto* copyFile = add("copyfile", "fill the edit buffer from a file (ctrl:PATH for a controller file)");
   copyFile->add_option("file", file, "file")->required();
-  auto* upload = app.add_subcommand("upload", "replace the whole module with a file (ISO 8859-1)");
-  upload->add_option("file", file, "file")->required()->check(CLI::ExistingFile);
-  auto* download = app.add_subcommand("download", "write the whole module to a file (this machine's code page; ISO 8859-1 on Linux)");
+  auto* upload = add("upload", "replace the whole module with a file (ISO 8859-1)");
+  upload->add_option("file", file, "file")->required();
+  auto* download = add("download", "write the whole module to a file (this machine's code page; ISO 8859-1 on Linux)");
   download->add_option("file", file, "file")->required();
-  auto* sync = app.add_subcommand("sync", "synchronise the module's persistent data");
+  auto* sync = add("sync", "synchronise the module's persistent data");
 
-  CLI11_PARSE(app, argc, argv);
+  // Each command's help lists the global options as well.
+  auto formatter = std::make_shared<CLI::Formatter>();
+  app.formatter(formatter);
+  std::vector<const CLI::Option*> globals;
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_name() != "--help") globals.push_back(option);
+  }
+  const std::string exitCodes = "\nExit status: 0 success, 1 an operation failed, 2 wrong usage.\n";
+  for (CLI::App* sub : subcommands) {
+    sub->footer(formatter->make_group("Global options (before or after the command)", false, globals) + exitCodes);
+  }
+  app.footer(exitCodes);
+  std::string list;
+  for (const CLI::App* sub : subcommands) list += (list.empty() ? "" : ", ") + sub->get_name();
+  try {
+    // CLI11 takes the arguments last first, without the program's name.
+    std::vector<std::string> reversed(args.rbegin(), args.rend() - (args.empty() ? 0 : 1));
+    app.parse(reversed);
+  } catch (const CLI::Success& done) {
+    return app.exit(done);  // --help, --version
+  } catch (const CLI::ParseError& error) {
+    const std::string command = app.get_subcommands().empty() ? "" : app.get_subcommands().front()->get_name();
+    printer.SetCommand(command, options.url, false);
+    return printer.Usage(UsageText(app, error, list));
+  }
+  if (app.get_subcommands().empty()) {
+    printer.SetCommand("", options.url, false);
+    return printer.Usage("no command given; the commands are " + list);
+  }
+  const std::string command = app.get_subcommands().front()->get_name();
+  printer.SetCommand(command, options.url, options.async && RunsAsync(command));
+
+  // The positions are checked before anything runs.
+  Report report;
+  CRangeArg r;
+  std::string why;
+  bool positionsOk = true;
+  if (*print) {
+    positionsOk = ToRange(range, "--from", false, r, why);
+    report["asked"] = {{"from", range.from}, {"to", range.to.empty() ? "end" : range.to}};
+  } else if (*search) {
+    positionsOk = ToRange(RangeOptions{range.from, ""}, "--from", false, r, why);
+    report["asked"] = {{"from", range.from}};
+  } else if (*replace || *copy || *paste) {
+    positionsOk = ToRange(range, "--from", true, r, why);
+    report["asked"] = {{"from", range.from}, {"to", range.to}};
+    if (*paste) report["asked"]["mode"] = mode;
+  } else if (*insert) {
+    positionsOk = ToRange(RangeOptions{range.from, ""}, "--at", false, r, why);
+    r.endLine = r.startLine;
+    r.endCol = r.startCol;
+    report["asked"] = {{"at", range.from}, {"where", after ? "after" : "before"}};
+  }
+  if (!positionsOk) return printer.Usage(why);
+
 #ifdef _WIN32
   // Module text carries its own line ends.
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
 
-  auto fail = [&](const std::string& what, HRESULT hr, const std::string& detail) {
-    if (options.json) {
-      Report report;
-      report["ok"] = false;
-      report["failed"] = what;
-      report["hresult"] = Hex(hr);
-      report["error"] = detail;
-      std::cout << report.dump(2) << '\n';
-    } else {
-      std::cerr << "robkorvo: " << what << " failed: " << Hex(hr) << '\n';
-      if (!detail.empty()) std::cerr << "  " << detail << '\n';
-    }
-    return 1;
-  };
-
   const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  if (FAILED(init)) return fail("CoInitializeEx", init, "");
-  int status = 0;
+  if (FAILED(init)) return printer.Failure({"CoInitializeEx", Hex(init), {}});
+  int status = kExitOk;
   {
     std::unique_ptr<CEmbeddedController> controller;
     if (!options.external) {
-      std::string why;
       controller = CEmbeddedController::Start(options.controller, options.seed, why);
-      if (!controller) status = fail("starting the virtual controller", E_FAIL, why);
+      if (!controller) status = printer.Failure({"starting the virtual controller", Report(), {why, {}}});
     }
     CComponentLibrary library;
-    if (status == 0 && !library.Load(options.component)) status = fail("loading the component", E_FAIL, library.error());
-    if (status == 0) {
+    if (status == kExitOk && !library.Load(options.component)) {
+      status = printer.Failure({"loading the component", Report(), {library.error(), {}}});
+    }
+    if (status == kExitOk) {
       CSession session(library, options.async);
       CProgressBar bar;
       if (bar.Enabled() && !options.json) session.SetProgress([&bar](ULONG done, ULONG total) { bar.Show(done, total); });
-      Report report;
-      std::string why;
-      CRangeArg r;
       bool ok = session.Open(options.classVersion, options.url);
       if (ok) {
         if (*info) {
           ok = ShowInfo(session, report);
         } else if (*print) {
-          ok = ToRange(range, false, r, why) && PrintText(session, r, report);
+          ok = PrintText(session, r, report);
         } else if (*search) {
-          ok = ParsePosition(range.from, r.startLine, r.startCol) ? Search(session, r.startLine, r.startCol, text, report)
-                                                                  : (why = "--from takes LINE,COLUMN", false);
+          ok = Search(session, r.startLine, r.startCol, text, report);
         } else if (*replace) {
-          ok = ToRange(range, true, r, why) && EditRange(session, RobReplaceMode_ReplaceText, r, text, force, report);
+          ok = EditRange(session, RobReplaceMode_ReplaceText, r, text, force, report);
         } else if (*insert) {
-          ok = ToRange(range, false, r, why);
-          if (ok) {
-            r.endLine = r.startLine;
-            r.endCol = r.startCol;
-            ok = EditRange(session, after ? RobReplaceMode_InsertAfter : RobReplaceMode_InsertBefore, r, text, force,
-                           report);
-          }
+          ok = EditRange(session, after ? RobReplaceMode_InsertAfter : RobReplaceMode_InsertBefore, r, text, force,
+                         report);
         } else if (*copy) {
-          ok = ToRange(range, true, r, why) && CopyRange(session, r, report);
+          ok = CopyRange(session, r, report);
         } else if (*paste) {
           const RobReplaceMode m = mode == "before"  ? RobReplaceMode_InsertBefore
                                    : mode == "after" ? RobReplaceMode_InsertAfter
                                                      : RobReplaceMode_ReplaceText;
-          ok = ToRange(range, true, r, why) && PasteBuffer(session, m, r, force, report);
+          ok = PasteBuffer(session, m, r, force, report);
         } else if (*copyFile) {
           ok = CopyFileIntoBuffer(session, file, report);
         } else if (*upload) {
@@ -224,24 +400,16 @@ int main(int argc, char** argv) {
           ok = Sync(session, report);
         }
       }
+      bar.Finish();
       if (!ok) {
-        if (!why.empty()) {
-          status = fail("the command", E_INVALIDARG, why);
-        } else if (report.contains("error")) {
-          status = fail("the command", E_FAIL, report["error"].get<std::string>());
+        if (report.contains("error")) {
+          status = printer.Failure({command, Report(), {report["error"].get<std::string>(), {}}});
         } else {
           const CFailure& failure = session.Failure();
-          status = fail(failure.what, failure.hr, failure.text);
+          status = printer.Failure({failure.what, Hex(failure.hr), failure.error, failure.fromAnswer});
         }
-      } else if (options.json) {
-        Report out;
-        out["ok"] = true;
-        out["url"] = options.url;
-        out["async"] = options.async;
-        out.update(report);
-        std::cout << out.dump(2) << '\n';
       } else {
-        PrintHuman(report);
+        status = printer.Success(report);
       }
     }
   }

@@ -1,6 +1,6 @@
 #pragma once
-// Debug output: to standard error unless a sink is installed (see
-// robcom_testing.h) or ROBCOM_DEBUG_OUTPUT=none.
+// Debug output: to a sink when one is installed (see robcom_testing.h), else
+// to standard error when ROBCOM_DEBUG_OUTPUT=stderr, else nowhere.
 #include <robcom/base.h>
 
 ROBCOM_API_BEGIN

@@ -1,0 +1,14 @@
+#pragma once
+// The helper's last error text is the message, then its trace: one item
+// "Source[line]; " per level that passed the failure on, the first after a
+// ':' when the component formatted the message itself. Shown apart, the
+// message reads as a sentence and the trace as a list.
+#include <string>
+#include <vector>
+
+struct CErrorText {
+  std::string message;
+  std::vector<std::string> trace;  // "RobKorvoModuleImpl[20]", innermost first
+};
+
+CErrorText SplitErrorText(const std::string& text);
