@@ -457,7 +457,9 @@ TEST(SymbolSearchAnswerTest, UnpackSearchSymbolsReadsTheHeaderAndTheRecords) {
     EXPECT_EQ(c.retrieval, Retrieval(retrieval));
     EXPECT_EQ(kNoCC, cc);
     EXPECT_EQ(c.error, LastError(module.Get()));
-    if (FAILED(c.hr)) EXPECT_EQ(nullptr, symbols);
+    if (FAILED(c.hr)) {
+      EXPECT_EQ(nullptr, symbols);
+    }
   }
   CSymbolAnswer answer("0;0;0;0;");
   RobRetrievalParams retrieval{};
