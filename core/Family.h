@@ -27,10 +27,17 @@
 #include "core/Outs.h"
 #include "core/Request.h"
 
-// The declaration of an unpack: the message for an answer that is not a text.
+// The declaration of an unpack: the message for an answer that is not a text,
+// and whether the binding is checked (some unpacks read an answer unbound).
 struct CUnpackForm {
   const OLECHAR* badAnswer;
+  bool initChecked = true;
   constexpr explicit CUnpackForm(const OLECHAR* message) : badAnswer(message) {}
+  constexpr CUnpackForm WithoutInitCheck() const {
+    CUnpackForm f = *this;
+    f.initChecked = false;
+    return f;
+  }
 };
 
 // The writer of a request without arguments.
@@ -79,7 +86,7 @@ class CRobFamily {
     try {
       if (!outs.AllValid()) return Report(E_POINTER, OLESTR(""));
       outs.Apply(PresetAt::BeforeInit);
-      if (!m_binding.IsBound()) return Report(E_ABORT, NotInitialized());
+      if (form.initChecked && !m_binding.IsBound()) return Report(E_ABORT, NotInitialized());
       outs.Apply(PresetAt::AfterInit);
       if (var == nullptr || V_VT(var) != VT_BSTR || V_BSTR(var) == nullptr) {
         return Report(E_FAIL, CMessage(OLESTR("%s")), form.badAnswer);

@@ -3,6 +3,7 @@
 #include <objbase.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include "base/com/Utf16.h"
@@ -207,20 +208,39 @@ V Load(const BYTE* block, size_t offset) {
 
 // "%d;%n" / "%lu;%n": a matched format moves the cursor and stores a position
 // of at least 2, so a zero position means the field was refused.
+// Read with the cursor's own primitives, which are the scanner's %d, %lu and
+// %[^;] without a format to interpret per field (most of a long answer's cost).
 bool ReadLong(CRobSymbolCursor& cursor, LONG* value) {
-  LONG read = 0;
-  size_t used = 0;
-  WireScan(cursor, OLESTR("%d;%n"), &read, &used);
-  if (used == 0) return false;
+  const size_t start = cursor.Position();
+  int32_t read = 0;
+  if (!cursor.ReadInt32(read) || !cursor.Literal(OLECHAR(';'))) {
+    cursor.Seek(start);
+    return false;
+  }
   *value = read;
   return true;
 }
 bool ReadULong(CRobSymbolCursor& cursor, ULONG* value) {
-  ULONG read = 0;
-  size_t used = 0;
-  WireScan(cursor, OLESTR("%lu;%n"), &read, &used);
-  if (used == 0) return false;
+  const size_t start = cursor.Position();
+  uint32_t read = 0;
+  if (!cursor.ReadUInt32(read) || !cursor.Literal(OLECHAR(';'))) {
+    cursor.Seek(start);
+    return false;
+  }
   *value = read;
+  return true;
+}
+
+// "%[^;];": one character at least up to the next ';', then the ';'. The
+// cursor stays where it was when the field is refused.
+bool ReadUpToSemicolon(CRobSymbolCursor& cursor, Utf16View* field) {
+  const size_t start = cursor.Position();
+  Utf16View text;
+  if (!cursor.ReadUntil(text, OLECHAR(';')) || !cursor.Literal(OLECHAR(';'))) {
+    cursor.Seek(start);
+    return false;
+  }
+  *field = text;
   return true;
 }
 
@@ -232,12 +252,7 @@ bool ReadTextField(CRobSymbolCursor& cursor, Utf16View* field) {
     *field = empty;
     return true;
   }
-  Utf16View text;
-  size_t used = 0;
-  WireScan(cursor, OLESTR("%[^;];%n"), &text, &used);
-  if (used == 0) return false;
-  *field = text;
-  return true;
+  return ReadUpToSemicolon(cursor, field);
 }
 
 // A name, URL or type code: "%[^;];" with one character at least and at most
@@ -245,9 +260,7 @@ bool ReadTextField(CRobSymbolCursor& cursor, Utf16View* field) {
 bool ReadPartField(CRobSymbolCursor& cursor, size_t maxLength, Utf16View* field) {
   const size_t start = cursor.Position();
   Utf16View text;
-  size_t used = 0;
-  WireScan(cursor, OLESTR("%[^;];%n"), &text, &used);
-  if (used == 0) return false;
+  if (!ReadUpToSemicolon(cursor, &text)) return false;
   if (text.size() > maxLength) {
     cursor.Seek(start);
     return false;

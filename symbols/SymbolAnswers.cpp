@@ -1,0 +1,116 @@
+// The answers that carry symbol records.
+#include "symbols/SymbolAnswers.h"
+
+#include "base/wire/Scanner.h"
+#include "core/wire/ListHeader.h"
+#include "symbols/SymbolRecord.h"
+
+namespace {
+
+constexpr LONG kMaxOutputLevel = 15;
+constexpr int kPropertiesParts = RobSymbolPart_Type | RobSymbolPart_Props;
+
+// The fewest characters a record of these parts can have: "x;" per text
+// part, "LAB;" for the type code, "0;" for the properties.
+size_t MinRecordChars(int parts) {
+  size_t chars = 0;
+  if ((parts & RobSymbolPart_Name) != 0) chars += 2;
+  if ((parts & RobSymbolPart_URL) != 0) chars += 2;
+  if ((parts & RobSymbolPart_Type) != 0) chars += 4;
+  if ((parts & RobSymbolPart_Props) != 0) chars += 2;
+  return chars;
+}
+
+CStatus SearchInvalid(CMessage message = CMessage(OLESTR("UnpackSearchSymbols. Invalid data"))) {
+  return Fault(E_FAIL, message);
+}
+
+// A reader's refusal of the format is the answer's fault (E_FAIL); a
+// failed allocation stays what it is.
+HRESULT RecordFailure(HRESULT hr) { return hr == E_INVALIDARG ? E_FAIL : hr; }
+
+template <class Read>
+CStatus ReadVersionAndRecord(Utf16View answer, Read&& read) {
+  CRobSymbolCursor cursor(answer);
+  CRobSymbolUtils utils;
+  int version = 0;
+  if (!utils.ParseFormatVersion(cursor, &version)) {
+    return Fault(E_FAIL, OLESTR("UnpackSymbolProperties. Invalid data"));
+  }
+  const HRESULT hr = read(utils, version, cursor);
+  if (FAILED(hr)) return Fault(RecordFailure(hr), OLESTR("UnpackSymbolProperties. ParseSymbol failed"));
+  return Ok();
+}
+
+}  // namespace
+
+CStatus ReadSymbolSearchHeader(Utf16View answer, CSymbolSearchHeader& header) {
+  CSymbolSearchHeader got;
+  CRobSymbolCursor cursor(answer);
+  size_t used = 0;
+  if (WireScan(cursor, OLESTR("%d;%lu;%lu;%d;%n"), &got.level, &got.mark, &got.count, &got.last, &used) != 4 ||
+      used == 0) {
+    return SearchInvalid();
+  }
+  if (got.level < 0 || got.level > kMaxOutputLevel) return SearchInvalid();
+  if (got.level != 0) {
+    if (!CRobSymbolUtils().ParseFormatVersion(cursor, &got.version)) return SearchInvalid();
+    if (!AnnouncedCountFits(got.count, MinRecordChars(got.level), cursor.Rest().size())) return SearchInvalid();
+  }
+  got.recordsAt = cursor.Position();
+  header = got;
+  return Ok();
+}
+
+CStatus ReadSymbolRecords(Utf16View answer, const CSymbolSearchHeader& header, CRobEnumArray<RobSymbol>& records) {
+  if (FAILED(records.Allocate(header.count))) {
+    return Fault(E_OUTOFMEMORY, OLESTR("CRobSymbolSearch::UnpackSearchSymbols. Can't allocate enum object data"));
+  }
+  CRobSymbolCursor cursor(answer);
+  cursor.Seek(header.recordsAt);
+  CRobSymbolUtils utils;
+  for (ULONG i = 0; i < header.count; ++i) {
+    const HRESULT hr = utils.ParseSymbol(header.level, header.version, cursor, &records[i]);
+    if (FAILED(hr)) {
+      records.Free();
+      return Fault(RecordFailure(hr), OLESTR("UnpackSearchSymbols. ParseSymbol failed"));
+    }
+  }
+  return Ok();
+}
+
+CStatus ReadSymbolSearch(Utf16View answer, CSymbolSearchHeader& header, CRobEnumArray<RobSymbol>& records) {
+  CStatus read = ReadSymbolSearchHeader(answer, header);
+  if (read && header.level != 0) read = ReadSymbolRecords(answer, header, records);
+  return read;
+}
+
+void ApplySymbolSearchHeader(const CSymbolSearchHeader& header, RobRetrievalParams* retrieval) {
+  retrieval->mark = header.mark;
+  retrieval->noOfElts = static_cast<LONG>(header.count);
+  retrieval->bLast = header.last != 0 ? 1 : 0;
+}
+
+CStatus ReadSymbolPropertiesAnswer(Utf16View answer, CRecord<RobSymbolPropertiesEx>& props) {
+  CRecord<RobSymbol> scratch;
+  const CStatus read = ReadVersionAndRecord(answer, [&](CRobSymbolUtils& utils, int version, CRobSymbolCursor& cursor) {
+    return utils.ParseSymbol(kPropertiesParts, version, cursor, scratch.Get());
+  });
+  if (read) {
+    props.Attach(&scratch->props);
+  }
+  return read;
+}
+
+CStatus ReadSymbolProperties2Answer(Utf16View answer, CRecord<RobSymbolPropertiesEx2>& props,
+                                    RobSymbolType* typeRead) {
+  props.Clear();
+  return ReadVersionAndRecord(answer, [&](CRobSymbolUtils& utils, int version, CRobSymbolCursor& cursor) {
+    CRecord<RobSymbol> scratch;
+    HRESULT hr = utils.ParseSymbolType(RobSymbolPart_Type, version, cursor, scratch.Get());
+    if (FAILED(hr)) return hr;
+    *typeRead = scratch->props.type;
+    props->type = scratch->props.type;
+    return utils.ParseSymbolProperties2(kPropertiesParts, version, cursor, props.Get());
+  });
+}

@@ -1,0 +1,166 @@
+// Every allocation of the symbol search and information operations failing
+// in turn: E_OUTOFMEMORY with the out values at their presets (the caller's
+// retrieval record and properties record untouched), nothing leaked (the
+// sanitizer and valgrind runs see leaks). Uses the Linux COM layer's hooks.
+#include <robcom_testing.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "tests/symbols/SymbolSearchFixture.h"
+
+namespace {
+
+using symtest::DescribeProps;
+
+// Two records with every part, names, URLs and texts in their blocks.
+const char* const kListAnswer =
+    "15;3;2;1;#2;reg1;/T/M/reg1;VAR;1;0;1;/KORVO/num;num;1;0;0;16;5;1;"
+    "speed;/T/M/r/speed;PAR;1;0;/KORVO/speeddata;speeddata;1;1;0;1;0;0;";
+const char* const kListRead =
+    "'reg1'|'/T/M/reg1'|VAR|1|{linked=0 local=1 typurl='/KORVO/num' dattyp='num' ndim=1 dim0=5 dim1=0 dim2=0 ro=0 "
+    "storage=0 heap=16 refcount=0} / 'speed'|'/T/M/r/speed'|PAR|1|{linked=0 typurl='/KORVO/speeddata' "
+    "dattyp='speeddata' required=1 mode=1 ndim=0 parnum=1 altnum=0 heap=0 refcount=0} 3,2,1 none";
+const char* const kListFailed = "<none> 9,9,9 none";
+
+class SymbolAllocationTest : public SymbolTest {
+ protected:
+  // op returns its HRESULT; show, called once the run is over (it may
+  // allocate), renders its out values. answer null: an unpack, which sends
+  // nothing.
+  void EveryFailure(const char* answer, const std::function<HRESULT()>& op, const std::function<std::string()>& show,
+                    const std::string& succeeded, const std::set<std::string>& failedOuts,
+                    std::set<std::string>* errors = nullptr) {
+    const ULONG runs = RobComForEachAllocationFailure(
+        [&] {
+          // A run that failed before sending left its answer queued.
+          if (answer != nullptr && ctl.UnusedAnswers() == 0) ctl.Answer(W(answer));
+          return op();
+        },
+        [&](HRESULT hr, bool failed) {
+          EXPECT_EQ(failed ? E_OUTOFMEMORY : S_OK, hr);
+          const std::string outs = show();
+          if (failed) {
+            EXPECT_EQ(1u, failedOuts.count(outs)) << outs;
+          } else {
+            EXPECT_EQ(succeeded, outs);
+          }
+          if (failed && errors != nullptr) errors->insert(Error());
+        });
+    EXPECT_GT(runs, 2u);
+  }
+
+  using ListCall = std::function<HRESULT(RobRetrievalParams*, IEnumRobSymbol**, ULONG*)>;
+  void EveryListFailure(const char* answer, const ListCall& call, std::set<std::string>* errors = nullptr) {
+    RobRetrievalParams retrieval{};
+    IEnumRobSymbol* symbols = nullptr;
+    ULONG cc = 0;
+    EveryFailure(
+        answer,
+        [&] {
+          retrieval = RobRetrievalParams{9, {}, 9, 9};
+          symbols = reinterpret_cast<IEnumRobSymbol*>(8);
+          cc = 0;
+          return call(&retrieval, &symbols, &cc);
+        },
+        [&] {
+          ComPtr<IEnumRobSymbol> held;
+          held.Attach(symbols);
+          return Elements(symbols) + " " + Retrieval(retrieval) + " " + (cc == kNoCC ? "none" : std::to_string(cc));
+        },
+        kListRead, {kListFailed}, errors);
+  }
+};
+
+TEST_F(SymbolAllocationTest, EverySearchSurfacesOutOfMemory) {
+  Bind();
+  RobSymbolSearchProperties props = DefaultSearchProps();
+  CBstr block = Bstr("/T/M/main");
+  props.blockURL = block.Get();
+  props.loopVariable = 0;
+  CBstr reg = Bstr("^r");
+  CBstr type = Bstr("KORVO/num");
+  std::set<std::string> errors;
+  const ListCall searches[] = {
+      [&](auto* r, auto** e, auto* cc) { return search->SearchSymbols(nullptr, props, type.Get(), 160, reg.Get(), r, e, cc); },
+      [&](auto* r, auto** e, auto* cc) { return search->SearchSymbolsBySymbolTypes(nullptr, props, 160, r, e, cc); },
+      [&](auto* r, auto** e, auto* cc) { return search->SearchSymbolsByRegularExpression(nullptr, props, reg.Get(), r, e, cc); },
+      [&](auto* r, auto** e, auto* cc) { return search->SearchSymbolsByDataType(nullptr, props, type.Get(), r, e, cc); },
+      [&](auto* r, auto** e, auto* cc) {
+        return search->SearchSymbolsByDataTypeAndRegExp(nullptr, props, type.Get(), reg.Get(), r, e, cc);
+      },
+      [&](auto* r, auto** e, auto* cc) { return search->SearchSymbolsByClassificationKey(nullptr, props, 3, r, e, cc); },
+      [&](auto* r, auto** e, auto* cc) {
+        return search->SearchSymbols2(nullptr, props, type.Get(), 160, reg.Get(), 2, r, e, cc);
+      },
+  };
+  for (const ListCall& call : searches) EveryListFailure(kListAnswer, call, &errors);
+  // The array's own failure carries its message through the three levels.
+  EXPECT_EQ(1u, errors.count("CRobSymbolSearch::UnpackSearchSymbols. Can't allocate enum object data:"
+                             "RobSymbolSearchImpl[#]; RobSymbolSearchImpl[#]; RobSymbolSearchImpl[#]; "));
+  EXPECT_EQ(1u, errors.count("UnpackSearchSymbols. ParseSymbol failed:RobSymbolSearchImpl[#]; "
+                             "RobSymbolSearchImpl[#]; RobSymbolSearchImpl[#]; "));
+}
+
+TEST_F(SymbolAllocationTest, TheBlockSearchesAndTheListUnpacksSurfaceOutOfMemory) {
+  Bind();
+  CBstr url = Bstr("/T/M/r");
+  EveryListFailure(kListAnswer, [&](auto* r, auto** e, auto* cc) {
+    return info->GetRoutineParameters(nullptr, url.Get(), r, e, cc);
+  });
+  EveryListFailure(kListAnswer, [&](auto* r, auto** e, auto* cc) {
+    return info->GetRecordComponents(nullptr, url.Get(), r, e, cc);
+  });
+  std::set<std::string> errors;
+  using Unpack = HRESULT (STDMETHODCALLTYPE IRobKorvoSymbolInfo2::*)(VARIANT*, RobRetrievalParams*, IEnumRobSymbol**,
+                                                                     ULONG*);
+  CSymbolAnswer answer(kListAnswer);
+  for (Unpack unpack : {&IRobKorvoSymbolInfo2::UnpackRoutineParameters, &IRobKorvoSymbolInfo2::UnpackRecordComponents}) {
+    EveryListFailure(nullptr, [&](auto* r, auto** e, auto* cc) { return (info.Get()->*unpack)(answer.Get(), r, e, cc); });
+  }
+  EveryListFailure(
+      nullptr, [&](auto* r, auto** e, auto* cc) { return search->UnpackSearchSymbols(answer.Get(), r, e, cc); },
+      &errors);
+  EXPECT_EQ(1u, errors.count("UnpackSearchSymbols. Can't create enum object!:RobSymbolSearchImpl[#]; "));
+}
+
+TEST_F(SymbolAllocationTest, ThePropertyRequestsAndUnpacksSurfaceOutOfMemory) {
+  Bind();
+  const char* const kAnswer = "#2;VAR;1;0;1;/KORVO/num;num;1;0;0;16;5;1;";
+  const std::string read = "VAR|1|{linked=0 local=1 typurl='/KORVO/num' dattyp='num' ndim=1 dim0=5 dim1=0 dim2=0 ro=0 "
+                           "storage=0 heap=16 refcount=0";
+  CBstr url = Bstr("/T/M/reg1");
+  CSymbolAnswer answer(kAnswer);
+  ULONG cc = 0;
+  auto count = [&] { return std::string(cc == kNoCC ? " none" : " " + std::to_string(cc)); };
+  for (bool unpackOnly : {false, true}) {
+    SCOPED_TRACE(unpackOnly ? "unpack" : "request");
+    CRecord<RobSymbolPropertiesEx> props;
+    EveryFailure(
+        unpackOnly ? nullptr : kAnswer,
+        [&] {
+          props.Clear();
+          props->type = RobSymbolType_Label;
+          cc = 0;
+          return unpackOnly ? info->UnpackSymbolProperties(answer.Get(), props.Get(), &cc)
+                            : info->GetSymbolProperties(nullptr, url.Get(), props.Get(), &cc);
+        },
+        [&] { return DescribeProps(*props.Get()) + count(); }, read + "} none", {"LAB|0|- none"});
+    CRecord<RobSymbolPropertiesEx2> props2;
+    EveryFailure(
+        unpackOnly ? nullptr : kAnswer,
+        [&] {
+          props2.Clear();
+          props2->type = RobSymbolType_Label;
+          cc = 0;
+          return unpackOnly ? info->UnpackSymbolProperties2(answer.Get(), props2.Get(), &cc)
+                            : info->GetSymbolProperties2(nullptr, url.Get(), props2.Get(), &cc);
+        },
+        // A failure after the type code was read keeps the type.
+        [&] { return DescribeProps(*props2.Get()) + count(); }, read + " taskvar=1} none",
+        {"LAB|0|- none", "VAR|0|- none"});
+  }
+}
+
+}  // namespace

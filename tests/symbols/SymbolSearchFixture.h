@@ -1,0 +1,105 @@
+#pragma once
+// What the symbol search and information tests share: a helper seen through
+// IRobKorvoSymbolSearch2 and IRobKorvoSymbolInfo2, search properties with the
+// defaults that send nothing, and the enumerator's elements as one string.
+#include <windows.h>
+
+#include <string>
+
+#include "RobKorvoModule.h"
+#include "symbols/SymbolOwners.h"
+#include "tests/support/HelperFixture.h"
+#include "tests/support/RecordingCallback.h"
+#include "tests/symbols/SymbolText.h"
+
+constexpr ULONG kNoCC = 0xFFFFFFFF;
+
+// Every category flag set, block search, no position, no URL: no items.
+inline RobSymbolSearchProperties DefaultSearchProps() {
+  RobSymbolSearchProperties p{};
+  p.searchMethod = RobSymbolSearchMethod_Block;
+  p.readonly = p.readWrite = p.loopVariable = 1;
+  p.builtin = p.installed = 1;
+  p.localVisibility = p.globalVisibility = 1;
+  p.output = RobSymbolSearchOutput_NoProps;
+  return p;
+}
+
+// "name|url|TYPE|named|{...}" per element, separated by " / "; "<none>"
+// without an enumerator. The elements are read with RemNext and freed.
+inline std::string Elements(IEnumRobSymbol* symbols) {
+  if (symbols == nullptr) return "<none>";
+  std::string out;
+  for (;;) {
+    CRecord<RobSymbol> one;
+    ULONG fetched = 0;
+    const HRESULT hr = symbols->RemNext(1, one.Get(), &fetched);
+    if (fetched == 0) break;
+    if (!out.empty()) out += " / ";
+    out += symtest::Describe(*one.Get());
+    if (hr != S_OK) break;
+  }
+  return out;
+}
+
+inline std::string Retrieval(const RobRetrievalParams& r) {
+  return std::to_string(r.mark) + "," + std::to_string(r.noOfElts) + "," + std::to_string(r.bLast);
+}
+
+// An answer as a caller hands it to an unpack operation.
+class CSymbolAnswer {
+ public:
+  // nullptr: a VT_I4 answer, which no unpack accepts.
+  explicit CSymbolAnswer(const char* text) {
+    if (text == nullptr) {
+      V_VT(&m_var) = VT_I4;
+      V_I4(&m_var) = 5;
+      return;
+    }
+    m_text = Bstr(text);
+    V_VT(&m_var) = VT_BSTR;
+    V_BSTR(&m_var) = m_text.Get();
+  }
+  explicit CSymbolAnswer(BSTR text) {
+    m_text.Assign(text);
+    V_VT(&m_var) = VT_BSTR;
+    V_BSTR(&m_var) = m_text.Get();
+  }
+  CSymbolAnswer(const CSymbolAnswer&) = delete;
+  CSymbolAnswer& operator=(const CSymbolAnswer&) = delete;
+  VARIANT* Get() { return &m_var; }
+
+ private:
+  CBstr m_text;
+  VARIANT m_var{};
+};
+
+class SymbolTest : public HelperTest {
+ protected:
+  void SetUp() override {
+    HelperTest::SetUp();
+    search = As<IRobKorvoSymbolSearch2>(module.Get(), IID_IRobKorvoSymbolSearch2);
+    info = As<IRobKorvoSymbolInfo2>(module.Get(), IID_IRobKorvoSymbolInfo2);
+  }
+  void ClearError() {
+    ComPtr<IRobHelperBase> base = As<IRobHelperBase>(module.Get(), IID_IRobHelperBase);
+    VARIANT none;
+    V_VT(&none) = VT_BSTR;
+    V_BSTR(&none) = nullptr;
+    base->SetLastErrorInfo(&none);
+  }
+  // "verb resource args" of the one request sent since the last call; ""
+  // when there was none.
+  std::string OnlyRequest() {
+    const auto requests = ctl.Requests();
+    ctl.ClearRecords();
+    EXPECT_LE(requests.size(), 1u);
+    if (requests.empty()) return "";
+    EXPECT_EQ("/ctrl1/KORVO/T_ROB1/MainModule", Narrow(requests[0].url));
+    return Narrow(requests[0].verb) + " " + Narrow(requests[0].resource) + " " + Narrow(requests[0].args);
+  }
+
+  ComPtr<IRobKorvoSymbolSearch2> search;
+  ComPtr<IRobKorvoSymbolInfo2> info;
+  RecordingCallback callback;
+};
