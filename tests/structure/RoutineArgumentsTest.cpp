@@ -1,0 +1,1 @@
+#include "tests/structure/StructureFixture.h"
