@@ -65,9 +65,12 @@ Utf16String WriteRoutineArgumentsArgs(const RobPos& pos, const RobRetrievalParam
 bool ParseArgumentRecord(WireCursor<OLECHAR>& cursor, LONG format, CArgumentRecord& record) {
   CArgumentRecord got;
   RobPosExt& r = got.range;
+  const size_t before = cursor.Position();
   if (format == 0) {
+    // Whole, closing brace included: the cursor moves only then.
     if (WireScan(cursor, OLESTR("%d %d {%d,%d,%d,%d} "), &got.parNo, &got.altNo, &r.startPos.line, &r.startPos.col,
-                 &r.endPos.line, &r.endPos.col) != 6) {
+                 &r.endPos.line, &r.endPos.col) != 6 ||
+        cursor.Position() == before) {
       return false;
     }
   } else if (format == 2) {
