@@ -1,13 +1,16 @@
-// Every allocation of the program-structure operations failing in turn:
-// E_OUTOFMEMORY with the out values at their presets (records as the caller
-// left them, no enumerator), nothing leaked (the sanitizer and valgrind runs
-// see leaks). Uses the Linux COM layer's test hooks.
-#include <robcom_testing.h>
+// Every allocation of the program-structure operations failing in turn, once
+// and from there on persistently, operator new as well as (in the Linux
+// build) the COM allocators: E_OUTOFMEMORY with the out values at their
+// presets (records as the caller left them, no enumerator), or, where the
+// failed allocation was not needed, exactly as without a failure. Nothing
+// leaks (the sanitizer and valgrind runs see leaks) and no exception leaves
+// an interface method (one that did would end this program).
 
 #include <functional>
 #include <string>
 
 #include "symbols/SymbolRecord.h"
+#include "tests/support/FailingAllocations.h"
 #include "tests/structure/StructureFixture.h"
 
 namespace {
@@ -18,16 +21,24 @@ class StructureAllocationTest : public StructureTest {
   void EveryFailure(const char* answer, const std::function<HRESULT(std::string*)>& op, const std::string& succeeded,
                     const std::string& failedOuts) {
     SCOPED_TRACE(answer);
+    namespace fa = failing_allocations;
     std::string outs;
-    const ULONG runs = RobComForEachAllocationFailure(
+    HRESULT hr = S_OK;
+    const ULONG runs = fa::ForEachFailure(
         [&] {
+          fa::Pause bookkeeping;
           // A run that failed before sending left its answer queued.
           if (ctl.UnusedAnswers() == 0) ctl.Answer(W(answer));
-          return op(&outs);
         },
-        [&](HRESULT hr, bool failed) {
-          EXPECT_EQ(failed ? E_OUTOFMEMORY : S_OK, hr);
-          EXPECT_EQ(failed ? failedOuts : succeeded, outs);
+        [&] { hr = op(&outs); },
+        [&](fa::Mode mode, ULONG nth, bool failed) {
+          SCOPED_TRACE(std::string(fa::ModeName(mode)) + " from allocation " + std::to_string(nth));
+          if (failed && hr == E_OUTOFMEMORY) {
+            EXPECT_EQ(failedOuts, outs);
+          } else {
+            EXPECT_EQ(S_OK, hr);
+            EXPECT_EQ(succeeded, outs);
+          }
         });
     EXPECT_GT(runs, 0u);
   }
