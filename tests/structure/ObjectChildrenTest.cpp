@@ -57,7 +57,7 @@ TEST_F(ObjectChildrenTest, EveryObjectTypeReadsTheRangesOfItsRecord) {
     RobObjectChildrenEx c = Marked();
     ULONG cc = 5;
     EXPECT_EQ(S_OK, object->UnpackObjectChildren(answer.Get(), &c, &cc));
-    EXPECT_EQ(type, static_cast<int>(c.type));
+    EXPECT_EQ(type, int(Raw(c.type)));
     EXPECT_EQ(kParts[type], RangesWritten(c));
     EXPECT_EQ(5u, cc);
     // Exactly its ranges are needed: one fewer is refused.
@@ -125,7 +125,7 @@ TEST_F(ObjectChildrenTest, RefusedAnswersKeepWhatWasRead) {
     RobObjectChildrenEx got = Marked();
     ULONG cc = 5;
     EXPECT_EQ(c.hr, object->UnpackObjectChildren(answer.Get(), &got, &cc));
-    EXPECT_EQ(c.type, static_cast<int>(got.type));
+    EXPECT_EQ(c.type, int(Raw(got.type)));
     EXPECT_EQ(c.written, RangesWritten(got));
     EXPECT_EQ(c.hr == S_OK ? "<null>" : "UnpackObjectChildren. Bad data:RobKorvoModuleImpl[#]; ", Error());
     EXPECT_EQ(5u, cc);

@@ -8,12 +8,17 @@
 namespace {
 
 std::string ShowObject(const RobObject& o) {
-  return Show(o.range) + " t" + std::to_string(static_cast<LONG>(o.type)) + " '" + Narrow(o.dattyp) + "' " +
+  return Show(o.range) + " t" + std::to_string(Raw(o.type)) + " '" + Narrow(o.dattyp) + "' " +
          std::to_string(o.lstnum) + "/" + std::to_string(o.lstlen);
 }
 std::string ShowObject(const RobObject3& o) {
-  RobObject first{o.range, o.type, o.dattyp, o.lstnum, o.lstlen};
-  return ShowObject(first) + " e" + std::to_string(static_cast<LONG>(o.expType));
+  RobObject first{};
+  first.range = o.range;
+  SetRaw(first.type, Raw(o.type));
+  first.dattyp = o.dattyp;
+  first.lstnum = o.lstnum;
+  first.lstlen = o.lstlen;
+  return ShowObject(first) + " e" + std::to_string(Raw(o.expType));
 }
 
 // A record the caller marked, so that untouched fields show.
@@ -21,7 +26,7 @@ template <class Record>
 Record Marked() {
   Record r{};
   r.range = kMarked;
-  r.type = static_cast<RobObjectType>(99);
+  SetRaw(r.type, 99);
   r.lstnum = 99;
   r.lstlen = 99;
   return r;
@@ -184,7 +189,7 @@ TEST_F(ObjectLookupTest, OneReaderServesTheThreeVersions) {
       SysFreeString(o.dattyp);
     } else {
       RobObject3 o = Marked<RobObject3>();
-      o.expType = static_cast<RobExpType>(99);
+      SetRaw(o.expType, 99);
       hr = object->UnpackObject3(answer.Get(), &o, &cc);
       got = ShowObject(o);
       SysFreeString(o.dattyp);

@@ -16,7 +16,7 @@ std::string ShowArg(const RobArgument& a) {
 }
 std::string ShowArg(const RobArgument2& a) {
   return std::to_string(a.parNo) + "/" + std::to_string(a.altNo) + Show(a.range) + " t" +
-         std::to_string(static_cast<LONG>(a.type)) + " " + Narrow(a.dattyp) + " " + std::to_string(a.lstnum) + "/" +
+         std::to_string(Raw(a.type)) + " " + Narrow(a.dattyp) + " " + std::to_string(a.lstnum) + "/" +
          std::to_string(a.lstlen);
 }
 

@@ -115,7 +115,7 @@ TEST_F(StructureAllocationTest, EveryOperationSurfacesOutOfMemory) {
         RobObjectChildrenEx c{};
         ULONG cc = 0;
         const HRESULT hr = object->GetObjectChildren(nullptr, RobPosExt{{3, 0}, {3, 12}}, &c, &cc);
-        *outs = std::to_string(static_cast<LONG>(c.type)) + " " + ShowCC(cc);
+        *outs = std::to_string(Raw(c.type)) + " " + ShowCC(cc);
         return hr;
       },
       "21 none", "0 none");

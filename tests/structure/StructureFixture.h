@@ -4,12 +4,27 @@
 // ranges as text.
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/support/HelperFixture.h"
 #include "tests/support/RecordingCallback.h"
 
 constexpr ULONG kNoCC = 0xFFFFFFFF;
+
+// An enumeration field as the integer it holds (it may hold any 32 bits).
+template <class E>
+LONG Raw(const E& field) {
+  static_assert(sizeof(E) == sizeof(LONG), "a 32-bit field");
+  LONG value;
+  std::memcpy(&value, &field, sizeof(value));
+  return value;
+}
+template <class E>
+void SetRaw(E& field, LONG value) {
+  static_assert(sizeof(E) == sizeof(LONG), "a 32-bit field");
+  std::memcpy(&field, &value, sizeof(value));
+}
 
 // An answer as a caller hands it to an unpack operation.
 class CAnswer {

@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kProcedure = "Path3;/ctrl1/KORVO/T_ROB1/MainModule/Path3;PRC;1;1;3;0;2;";
 
 std::string ShowSymbol(const RobSymbol& s) {
-  std::string out = Narrow(s.name) + " " + Narrow(s.symbolURL) + " t" + std::to_string(static_cast<LONG>(s.props.type));
+  std::string out = Narrow(s.name) + " " + Narrow(s.symbolURL) + " t" + std::to_string(Raw(s.props.type));
   if (s.props.pProps != nullptr && s.props.type == RobSymbolType_Procedure) {
     out += " npar " + std::to_string(s.props.pProps->Procedure.npar);
   }
