@@ -63,7 +63,9 @@ class CRobFamily {
       if (!call.CheckCallback()) return call.Result();
       const CMessage notBound = NotInitialized(form.notInitialized);
       if (form.initCheckedFirst && !m_binding.IsBound()) return call.Fail(E_ABORT, notBound);
-      if (!outs.AllValid()) return call.Fail(E_POINTER, OLESTR(""));
+      if (!outs.AllValid()) {
+        return form.pointerFaultNotDelivered ? Report(E_POINTER, OLESTR("")) : call.Fail(E_POINTER, OLESTR(""));
+      }
       outs.Apply(PresetAt::BeforeInit);
       if (!m_binding.IsBound()) return call.Fail(E_ABORT, notBound);
       outs.Apply(PresetAt::AfterInit);

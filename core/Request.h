@@ -32,6 +32,11 @@ struct CRequestForm {
   bool initCheckedFirst = false;
   // The operation's own not-initialised message (null: the source's).
   const OLECHAR* notInitialized = nullptr;
+  // A null out pointer is only returned, not delivered to the callback.
+  bool pointerFaultNotDelivered = false;
+  // A failed synchronous decode is returned as it is, without the request's
+  // own trace item.
+  bool decodeAddsNoTrace = false;
 
   constexpr CRequestForm(const OLECHAR* verbText, const OLECHAR* resourceText)
       : verb(verbText), resource(resourceText) {}
@@ -48,6 +53,16 @@ struct CRequestForm {
   constexpr CRequestForm NotInitialized(const OLECHAR* message) const {
     CRequestForm f = *this;
     f.notInitialized = message;
+    return f;
+  }
+  constexpr CRequestForm PointerFaultNotDelivered() const {
+    CRequestForm f = *this;
+    f.pointerFaultNotDelivered = true;
+    return f;
+  }
+  constexpr CRequestForm DecodeAddsNoTrace() const {
+    CRequestForm f = *this;
+    f.decodeAddsNoTrace = true;
     return f;
   }
 };
@@ -129,7 +144,7 @@ HRESULT CRequest::Send(const Utf16String& args, Decode&& decode) {
     }
     if (FAILED(decoded)) {
       CleanUp(true);
-      return End(m_binding.Errors().AppendTrace(decoded, m_source));
+      return End(m_form.decodeAddsNoTrace ? decoded : m_binding.Errors().AppendTrace(decoded, m_source));
     }
   }
   CleanUp(out->result >= 0);

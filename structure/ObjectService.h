@@ -1,5 +1,10 @@
 #pragma once
-// CRobObjectService: Program structure: object lookup, symbols and routines, declarations, object lists, object children and routine arguments.
+// CRobObjectService: program structure, IRobKorvoObject3 and its bases: the
+// object at a position, the symbol and routine at a position, declarations,
+// object lists, object children and routine arguments. Each operation's
+// argument writer and answer reader are plain functions declared beside it
+// (structure/*.h); structure/README.md lists where the operations depart from
+// the skeleton and what was decided.
 #include <windows.h>
 
 #include "RobKorvoModule.h"
@@ -35,4 +40,20 @@ class CRobObjectService : public CRobFamily, public IRobKorvoObject3 {
  protected:
   explicit CRobObjectService(CRobBinding& binding) : CRobFamily(binding, RobSource::KorvoModule) {}
   ~CRobObjectService() = default;
+
+ private:
+  // The body GetObject2 and GetObject3 share; version 2 or 3 reads the answer.
+  template <class Record>
+  HRESULT RequestObject(RobInParams* pRip, RobPos pos, LONG dest, Record* pRecord, ULONG* pCC);
+  // The one object record reader as an unpack: version 1 or 2 into a
+  // RobObject, version 3 into a RobObject3.
+  template <class Record>
+  HRESULT UnpackObjectRecord(VARIANT* var, int version, Record* pRecord, ULONG* pCC);
+  // The list reader both object-list unpacks share.
+  HRESULT UnpackObjectListExtX(VARIANT* var, RobPosExt* pRange, RobPosExt* pFirstObject, RobPosExt* pLastObject,
+                               ULONG* pCC);
+  template <class Element, class Interface>
+  HRESULT RequestArguments(RobInParams* pRip, RobPos pos, RobRetrievalParams* pRetPar, Interface** ppEnum, ULONG* pCC);
+  template <class Element, class Interface>
+  HRESULT UnpackArguments(VARIANT* var, RobRetrievalParams* pRetPar, Interface** ppEnum, ULONG* pCC);
 };

@@ -1,0 +1,69 @@
+#pragma once
+// The arguments of the routine call at a position: GetRoutineArguments,
+// GetRoutineArguments2 and their unpacks.
+//
+// Sends "-pos {%d,%d} -number %d -count %d" (position, mark, noOfElts).
+// Reads the list header "-noelts,all,mark,cc %lu,%d,%lu,%d", an optional
+// element format tag "[%d]" (none: format 0), then the elements:
+//   format 0  "%d %d {%d,%d,%d,%d}"               parNo, altNo, range
+//   format 2  "%d %d {%d,%d,%d,%d} %d %s %ld %ld"  ... type, data type, lstnum, lstlen
+//
+// Decided:
+//   - A RobArgument2 read from a format-0 answer has type, lstnum and lstlen
+//     0 and a null dattyp.
+//   - A format tag other than 0 and 2 is refused with the invalid-data failure.
+//   - A data type word over 499 characters is refused with the invalid-data
+//     failure, never cut (also by UnpackRoutineArguments, which drops it).
+//   - The announced count is checked against the characters left before the
+//     array is allocated: an element has at least 12 characters ("0-0{0,0,0,0}").
+//     A count whose array does not fit in 32 bits stays E_OUTOFMEMORY; one
+//     that cannot be in the answer is the invalid-data failure.
+#include <windows.h>
+
+#include "RobKorvoModule.h"
+#include "base/com/Utf16.h"
+#include "base/wire/Scanner.h"
+#include "core/Fault.h"
+#include "core/wire/ListHeader.h"
+#include "enum/EnumArray.h"
+
+Utf16String WriteRoutineArgumentsArgs(const RobPos& pos, const RobRetrievalParams& retrieval);
+
+// The fewest characters an element of either format takes.
+constexpr size_t kMinArgumentChars = 12;
+// The longest data type word an element may carry.
+constexpr size_t kMaxArgumentDataType = 499;
+
+// One element as ParseArgumentRecord reads it; dattyp points into the answer.
+struct CArgumentRecord {
+  LONG parNo = 0;
+  LONG altNo = 0;
+  RobPosExt range{};
+  LONG type = 0;
+  Utf16View dattyp;
+  ULONG lstnum = 0;
+  ULONG lstlen = 0;
+};
+// One element of the given format (0 or 2) at the cursor; on success the
+// cursor moves past it and the white space after it. False leaves it.
+bool ParseArgumentRecord(WireCursor<OLECHAR>& cursor, LONG format, CArgumentRecord& record);
+
+// Element: RobArgument (the messages of UnpackRoutineArguments) or
+// RobArgument2 (UnpackRoutineArguments2).
+template <class Element>
+struct CArgumentMessages;
+template <>
+struct CArgumentMessages<RobArgument> {
+  static constexpr const OLECHAR* kEmptyVariant = OLESTR("UnpackRoutineArguments. Empty variant");
+};
+template <>
+struct CArgumentMessages<RobArgument2> {
+  static constexpr const OLECHAR* kEmptyVariant = OLESTR("UnpackRoutineArguments2. Empty variant");
+};
+
+// The header at the start; *pos moves past it and the white space after it.
+template <class Element>
+CStatus ReadArgumentListHeader(Utf16View answer, CListHeader& header, size_t* pos);
+// The format tag and header.noOfElts elements from *pos into a new array.
+template <class Element>
+CStatus ReadArgumentElements(Utf16View answer, size_t pos, ULONG count, CRobEnumArray<Element>& elements);
