@@ -27,6 +27,9 @@
 //     before anything is allocated (an element takes 15 characters at least);
 //     a count that cannot fit is refused with the invalid-data failure.
 //   - A failing UnpackInitialValue writes nothing into the caller's record.
+//   - As the grammar has it, the white space after L is skipped before the
+//     value is counted, so a value cannot begin with white space.
+//   - SetInitialValue refuses a symbol URL that is empty up to its first null.
 #include <windows.h>
 
 #include "RobKorvoModule.h"
