@@ -1,6 +1,8 @@
 // The editing rules on the wire.
 #include "rules/RulesWire.h"
 
+#include <cstdint>
+
 #include "base/wire/Formatter.h"
 #include "core/wire/Positions.h"
 
@@ -26,7 +28,9 @@ bool Fallback(CRulesCursor& c, size_t step) {
 bool ReadArgNo(CRulesCursor& c, ULONG& value) {
   CRulesCursor t = c;
   t.SkipSpace();
-  if (!t.Literal(Utf16View(OLESTR("#{{"))) || !t.ReadUInt32(value) || !t.Literal(OLECHAR('}'))) return false;
+  uint32_t read = 0;
+  if (!t.Literal(Utf16View(OLESTR("#{{"))) || !t.ReadUInt32(read) || !t.Literal(OLECHAR('}'))) return false;
+  value = read;
   c = t;
   return true;
 }
@@ -44,8 +48,10 @@ bool ReadBracedText(CRulesCursor& c, Utf16View& text) {
 bool ReadBracedNumber(CRulesCursor& c, ULONG& value, bool closing) {
   CRulesCursor t = c;
   t.SkipSpace();
-  if (!t.Literal(OLECHAR('{')) || !t.ReadUInt32(value) || !t.Literal(OLECHAR('}'))) return false;
+  uint32_t read = 0;
+  if (!t.Literal(OLECHAR('{')) || !t.ReadUInt32(read) || !t.Literal(OLECHAR('}'))) return false;
   if (closing && !t.Literal(OLECHAR('}'))) return false;
+  value = read;
   c = t;
   return true;
 }
@@ -84,7 +90,7 @@ CStatus ParseRulesArgsHeader(CRulesCursor& cursor, CRulesArgsHeader& header) {
   CRulesArgsHeader got;
   if (cursor.Peek() == OLECHAR('[')) {
     CRulesCursor t = cursor;
-    LONG version = 0;
+    int32_t version = 0;
     if (t.Literal(OLECHAR('[')) && t.ReadInt32(version) && t.Literal(OLECHAR(']'))) {
       got.version = version;
       cursor = t;
@@ -93,10 +99,14 @@ CStatus ParseRulesArgsHeader(CRulesCursor& cursor, CRulesArgsHeader& header) {
   if (got.version != 0 && got.version != 1 && got.version != 2) {
     return Fault(E_INVALIDARG, OLESTR("CRobKorvoModuleImpl::UnpackRulesArgs. Invalid Version"));
   }
-  if (got.version != 0 && cursor.ReadInt32(got.select)) cursor.SkipSpace();
+  int32_t select = 0;
+  if (got.version != 0 && cursor.ReadInt32(select)) {
+    got.select = select;
+    cursor.SkipSpace();
+  }
   // "{%d} {%d} {%d}": read whole or not at all.
   CRulesCursor t = cursor;
-  LONG v[3];
+  int32_t v[3];
   bool whole = true;
   for (int i = 0; i < 3 && whole; ++i) {
     if (i > 0) t.SkipSpace();

@@ -12,7 +12,7 @@ using Cursor = WireCursor<OLECHAR>;
 
 // "{%d,%d,%d,%d}": the brace must stand exactly at the cursor.
 bool ReadBracedRange(Cursor& c, RobPosExt& range) {
-  LONG v[4];
+  int32_t v[4];
   if (!c.Literal(OLECHAR('{'))) return false;
   for (int i = 0; i < 4; ++i) {
     if (!c.ReadInt32(v[i])) return false;
@@ -78,7 +78,7 @@ CStatus ReadInitialValuesElement(Utf16View answer, size_t* pos, CInitValueText& 
   Cursor c(answer);
   c.Seek(*pos);
   CInitValueText e;
-  LONG length = 0;
+  int32_t length = 0;
   if (!ReadBracedRange(c, e.range) || !ReadIndexSeqSize(c, e) || !c.ReadInt32(length)) {
     return Fault(E_FAIL, OLESTR("UnpackInitialValues. Invalid data"));
   }
@@ -97,13 +97,15 @@ CStatus ReadInitialValuesElement(Utf16View answer, size_t* pos, CInitValueText& 
 
 CStatus ReadInitialValue(Utf16View answer, CInitialValueAnswer& read) {
   CInitialValueAnswer got;
-  LONG length = 0;
+  int32_t length = 0;
   Cursor c(answer);
   bool whole = c.Literal(Utf16View(OLESTR("-Head")));
   if (whole) {
     c.SkipSpace();
-    whole = ReadBracedRange(c, got.element.range) && ReadIndexSeqSize(c, got.element) && c.ReadUInt32(got.cc) &&
+    uint32_t cc = 0;
+    whole = ReadBracedRange(c, got.element.range) && ReadIndexSeqSize(c, got.element) && c.ReadUInt32(cc) &&
             c.ReadInt32(length);
+    got.cc = cc;
   }
   if (!whole) {
     got = CInitialValueAnswer();

@@ -32,6 +32,8 @@
 //   - SetInitialValue refuses a symbol URL that is empty up to its first null.
 #include <windows.h>
 
+#include <cstdint>
+
 #include "RobKorvoModule.h"
 #include "base/com/Utf16.h"
 #include "core/Fault.h"
@@ -51,8 +53,8 @@ CStatus WriteSetInitialValueArgs(Utf16View symbolUrl, Utf16View index, Utf16View
 struct CInitValueText {
   RobPosExt range{};
   Utf16View index;
-  LONG seqNo = 0;
-  LONG size = 0;
+  int32_t seqNo = 0;
+  int32_t size = 0;
   Utf16View value;
 };
 
