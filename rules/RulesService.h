@@ -1,9 +1,13 @@
 #pragma once
-// CRobRulesService: Editing rules: instruction and data-type templates, data validation and preferable data types.
+// CRobRulesService: the editing rules, IRobKorvoRules3: instruction and
+// data-type templates, data validation and preferable data types. The
+// argument writers and answer readers are plain functions (rules/RulesWire.h);
+// the family's decisions are in rules/README.md.
 #include <windows.h>
 
 #include "RobKorvoModule.h"
 #include "core/Family.h"
+#include "enum/EnumElements.h"
 
 class CRobRulesService : public CRobFamily, public IRobKorvoRules3 {
  public:
@@ -24,4 +28,15 @@ class CRobRulesService : public CRobFamily, public IRobKorvoRules3 {
  protected:
   explicit CRobRulesService(CRobBinding& binding) : CRobFamily(binding, RobSource::KorvoModule) {}
   ~CRobRulesService() = default;
+
+ private:
+  // The two bodies of the six template operations, one instance per element
+  // record (RobRulesArg, RobRulesArg2).
+  template <class T>
+  HRESULT GenerateTemplate(RobInParams* pRip, BSTR name, short parNum, short altNum, bool dataType, RobPos pos,
+                           RobRetrievalParams* pRetPar, typename RobEnumElement<T>::Interface** ppEnum,
+                           int* pSelectParam, ULONG* pCC);
+  template <class T>
+  HRESULT UnpackRulesArgs(VARIANT* var, RobRetrievalParams* pRetPar, typename RobEnumElement<T>::Interface** ppEnum,
+                          int* pSelectParam, ULONG* pCC);
 };

@@ -1,9 +1,124 @@
-// Initial values of data in the module: not built yet, E_NOTIMPL.
+// Initial values of data in the module: read as a paged list, read one, set one.
+#include "RobKorvoModule.h"
+#include "base/com/Bstr.h"
+#include "core/wire/ChangeCount.h"
+#include "enum/EnumArray.h"
+#include "enum/EnumHandOff.h"
+#include "text/InitialValueWire.h"
 #include "text/TextService.h"
 
-HRESULT STDMETHODCALLTYPE CRobTextService::GetInitialValues(RobInParams*, BSTR, BSTR, RobRetrievalParams*, IEnumRobInitValue**, ULONG*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobTextService::UnpackInitialValues(VARIANT*, RobRetrievalParams*, IEnumRobInitValue**, ULONG*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobTextService::GetInitialValue(RobInParams*, BSTR, BSTR, RobInitValue*, ULONG*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobTextService::UnpackInitialValue(VARIANT*, RobInitValue*, ULONG*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobTextService::SetInitialValue(RobInParams*, BSTR, BSTR, BSTR, ULONG*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CRobTextService::UnpackSetInitialValue(VARIANT*, ULONG*) { return E_NOTIMPL; }
+namespace {
+
+constexpr CRequestForm kGetInitialValues(OLESTR("Get"), OLESTR("InitialValues"));
+constexpr CRequestForm kGetInitialValue(OLESTR("Get"), OLESTR("InitialValue"));
+constexpr CRequestForm kSetInitialValue(OLESTR("Set"), OLESTR("InitialValue"));
+constexpr CUnpackForm kInitialValuesAnswer(OLESTR("UnpackInitialValues. Empty data"));
+constexpr CUnpackForm kInitialValueAnswer(OLESTR("UnpackInitialValue. Empty variant"));
+constexpr CUnpackForm kSetInitialValueAnswer(OLESTR("Bad VARIANT"));
+
+// The element's two texts as new BSTRs; E_OUTOFMEMORY (empty message) when
+// either cannot be made.
+CStatus CopyElement(const CInitValueText& from, RobInitValue& to) {
+  CBstr value, index;
+  CStatus copied = CopyOut(from.value, value);
+  if (copied) copied = CopyOut(from.index, index);
+  if (!copied) return copied;
+  to.range = from.range;
+  to.seq_no = from.seqNo;
+  to.size = from.size;
+  to.value = value.Detach();
+  to.index = index.Detach();
+  return copied;
+}
+
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE CRobTextService::GetInitialValues(RobInParams* pRip, BSTR symbolURL, BSTR index,
+                                                            RobRetrievalParams* pRetPar,
+                                                            IEnumRobInitValue** ppEnumInitValues, ULONG* pCC) {
+  return Request(
+      pRip, kGetInitialValues,
+      Outs(Checked(pRetPar), Preset(ppEnumInitValues, static_cast<IEnumRobInitValue*>(nullptr)),
+           Preset(pCC, kNoChangeCount)),
+      [&](CRequest&, Utf16String& args) {
+        return WriteInitialValuesArgs(BstrView(symbolURL), BstrView(index), *pRetPar, args);
+      },
+      [&](VARIANT* answer) { return UnpackInitialValues(answer, pRetPar, ppEnumInitValues, pCC); });
+}
+
+HRESULT STDMETHODCALLTYPE CRobTextService::UnpackInitialValues(VARIANT* var, RobRetrievalParams* pRetPar,
+                                                               IEnumRobInitValue** ppEnumInitValues, ULONG* pCC) {
+  return Unpack(
+      var, kInitialValuesAnswer,
+      Outs(Preset(pCC, kNoChangeCount), Checked(pRetPar),
+           Preset(ppEnumInitValues, static_cast<IEnumRobInitValue*>(nullptr))),
+      [&](Utf16View answer) {
+        CListHeader header;
+        size_t pos = 0;
+        CStatus read = ReadInitialValuesHeader(answer, header, &pos);
+        if (!read) return read;
+        // The header's values stay with the caller whatever follows.
+        ApplyListHeader(header, 0, pRetPar);
+        *pCC = header.cc;
+        CRobEnumHandOff<RobInitValue> handOff;
+        HRESULT hr = handOff.Create();
+        if (FAILED(hr)) return Fault(hr, OLESTR("UnpackInitialValues. Can't create enum object!"));
+        read = CheckInitialValuesCount(answer, header.noOfElts, pos);
+        if (!read) return read;
+        CRobEnumArray<RobInitValue> values;
+        if (FAILED(values.Allocate(header.noOfElts))) return Fault(E_OUTOFMEMORY, OLESTR(""));
+        for (ULONG i = 0; i < header.noOfElts; ++i) {
+          CInitValueText element;
+          read = ReadInitialValuesElement(answer, &pos, element);
+          if (read) read = CopyElement(element, values[i]);
+          if (!read) return read;
+        }
+        hr = handOff.Give(values, ppEnumInitValues);
+        if (handOff.FailedStep() == RobEnumStep::Init) {
+          return Fault(hr, OLESTR("UnpackInitialValues. Can't initialize the enum object"));
+        }
+        if (FAILED(hr)) return Fault(hr, OLESTR("UnpackInitialValues. QI failed on enum object"));
+        return Ok();
+      });
+}
+
+HRESULT STDMETHODCALLTYPE CRobTextService::GetInitialValue(RobInParams* pRip, BSTR symbolURL, BSTR index,
+                                                           RobInitValue* pInitValue, ULONG* pCC) {
+  // The record is not preset.
+  return Request(
+      pRip, kGetInitialValue, Outs(Checked(pInitValue), Preset(pCC, kNoChangeCount)),
+      [&](CRequest&, Utf16String& args) { return WriteInitialValueArgs(BstrView(symbolURL), BstrView(index), args); },
+      [&](VARIANT* answer) { return UnpackInitialValue(answer, pInitValue, pCC); });
+}
+
+HRESULT STDMETHODCALLTYPE CRobTextService::UnpackInitialValue(VARIANT* var, RobInitValue* pInitValue, ULONG* pCC) {
+  return Unpack(var, kInitialValueAnswer, Outs(Preset(pCC, kNoChangeCount), Checked(pInitValue)),
+                [&](Utf16View answer) {
+                  CInitialValueAnswer got;
+                  CStatus read = ReadInitialValue(answer, got);
+                  RobInitValue value{};
+                  if (read) read = CopyElement(got.element, value);
+                  if (!read) return read;
+                  *pInitValue = value;
+                  *pCC = got.cc;
+                  return read;
+                });
+}
+
+HRESULT STDMETHODCALLTYPE CRobTextService::SetInitialValue(RobInParams* pRip, BSTR symbolURL, BSTR index, BSTR value,
+                                                           ULONG* pCC) {
+  return Request(
+      pRip, kSetInitialValue, Outs(Preset(pCC, kNoChangeCount)),
+      [&](CRequest&, Utf16String& args) {
+        return WriteSetInitialValueArgs(BstrView(symbolURL), BstrView(index), BstrView(value), args);
+      },
+      [&](VARIANT* answer) { return UnpackSetInitialValue(answer, pCC); });
+}
+
+HRESULT STDMETHODCALLTYPE CRobTextService::UnpackSetInitialValue(VARIANT* var, ULONG* pCC) {
+  return Unpack(var, kSetInitialValueAnswer, Outs(Preset(pCC, kNoChangeCount)), [&](Utf16View answer) {
+    // Any text; only its change count is read, and none is no failure.
+    *pCC = ParseChangeCount(answer);
+    return Ok();
+  });
+}

@@ -15,9 +15,12 @@ Utf16String RangeArgs(const RobPosExt& range) {
 bool ReadPositionRange(Utf16View answer, size_t* pos, RobPosExt* range) {
   if (*pos > answer.size()) return false;
   LONG values[4];
-  size_t used = 0;
+  // The group is whole only with its closing brace, which %n confirms.
+  constexpr size_t kUnread = size_t(-1);
+  size_t used = kUnread;
   if (WireScan(answer.substr(*pos), OLESTR("{%d,%d,%d,%d} %n"), &values[0], &values[1], &values[2], &values[3],
-               &used) != 4) {
+               &used) != 4 ||
+      used == kUnread) {
     return false;
   }
   range->startPos.line = values[0];

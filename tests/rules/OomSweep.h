@@ -1,0 +1,151 @@
+#pragma once
+// The out-of-memory sweep for one operation, as the text family's sweep runs
+// it: the 1st, 2nd, 3rd ... allocation failing, once and from there on
+// persistently, operator new as well as (in the Linux build) the COM
+// allocators. Each run ends in E_OUTOFMEMORY with the out values at one of
+// the allowed failure states, or exactly as without a failure. Synchronous
+// calls pass a callback, so delivering a failure runs under the sweep;
+// asynchronous ones wait for the answer and unpack it. Shared by the initial
+// values (tests/text) and the editing rules.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "RobConnection.h"
+#include "RobKorvoInternal.h"
+#include "base/com/ComPtr.h"
+#include "connection/scripted/ScriptedController.h"
+#include "tests/support/FailingAllocations.h"
+#include "tests/support/TestText.h"
+
+#include <gtest/gtest.h>
+
+namespace oom_sweep {
+
+namespace fa = failing_allocations;
+
+// Records answers with the sweep paused for itself; keeps the last one.
+class SweepCallback : public _IRobCallback {
+ public:
+  SweepCallback() { VariantInit(&m_answer); }
+  ~SweepCallback() { VariantClear(&m_answer); }
+  SweepCallback(const SweepCallback&) = delete;
+  SweepCallback& operator=(const SweepCallback&) = delete;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID__IRobCallback)) {
+      *ppv = static_cast<_IRobCallback*>(this);
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE OnAnswer(RobOutParams* pRop) override {
+    fa::Pause bookkeeping;
+    ++answers;
+    result = pRop->result;
+    VariantClear(&m_answer);
+    VariantCopy(&m_answer, &pRop->answer);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnNotify(ULONG, ULONG, ULONG) override { return S_OK; }
+
+  void Reset() {
+    answers = 0;
+    result = S_OK;
+    VariantClear(&m_answer);
+  }
+  VARIANT* Answer() { return &m_answer; }
+  RobInParams InParams(RobCallType callType) {
+    RobInParams rip{};
+    rip.riid = &IID__IRobCallback;
+    rip.pCallback = static_cast<_IRobCallback*>(this);
+    rip.callType = callType;
+    rip.timeOut = 5000;
+    rip.userDef = 3;
+    return rip;
+  }
+
+  int answers = 0;
+  HRESULT result = S_OK;
+
+ private:
+  VARIANT m_answer;
+};
+
+// The elements an enumerator holds, read without allocating.
+template <class E>
+std::string Count(E* elements) {
+  if (elements == nullptr) return "<no enum>";
+  ComPtr<IRobEnumInternal> internal;
+  if (FAILED(elements->QueryInterface(IID_IRobEnumInternal, internal.OutVoid()))) return "<no internal>";
+  ULONG count = 0;
+  internal->GetArray(&count, nullptr);
+  return std::to_string(count);
+}
+
+inline std::string ShowCount(ULONG cc) { return cc == 0xFFFFFFFF ? "none" : std::to_string(cc); }
+
+struct OpCase {
+  const char* name;
+  const char* answer;
+  std::function<void()> reset;                   // the out values to "untouched"
+  std::function<HRESULT(RobInParams*)> request;  // the request, out values kept by the case
+  std::function<HRESULT(VARIANT*)> unpack;       // its unpack
+  std::function<std::string()> show;
+  const char* succeeded;
+  const char* failed;  // alternatives separated by '|'
+};
+
+// One operation swept; async asks for the asynchronous form.
+inline void Sweep(ScriptedController& ctl, SweepCallback& callback, const OpCase& c, bool async) {
+  HRESULT hr = S_OK;
+  std::string stage;
+  const ULONG failedRuns = fa::ForEachFailure(
+      [&] {
+        ctl.ClearRecords();
+        callback.Reset();
+        c.reset();
+        // A run that failed before sending left its answer queued.
+        if (ctl.UnusedAnswers() == 0) ctl.Answer(W(c.answer));
+      },
+      [&] {
+        RobInParams rip = callback.InParams(async ? RobCallType_Async : RobCallType_Sync);
+        hr = c.request(&rip);
+        stage = "request";
+        if (!async || FAILED(hr)) return;
+        ctl.WaitIdle();
+        if (callback.answers != 1 || FAILED(callback.result)) {
+          hr = callback.answers == 1 ? callback.result : E_UNEXPECTED;
+          stage = "delivery";
+          return;
+        }
+        hr = c.unpack(callback.Answer());
+        stage = "unpack";
+      },
+      [&](fa::Mode mode, ULONG nth, bool failed) {
+        SCOPED_TRACE(std::string("allocation ") + std::to_string(nth) + " failing " + fa::ModeName(mode) +
+                     ", outcome from the " + stage);
+        const std::string shown = c.show();
+        const bool asSucceeded = SUCCEEDED(hr) && shown == c.succeeded;
+        if (!failed) {
+          EXPECT_EQ(S_OK, hr);
+          EXPECT_EQ(c.succeeded, shown);
+        } else if (!asSucceeded) {
+          EXPECT_EQ(E_OUTOFMEMORY, hr);
+          const std::string allowed = std::string("|") + c.failed + "|";
+          EXPECT_NE(std::string::npos, allowed.find("|" + shown + "|")) << shown << " is not one of " << allowed;
+        }
+        if (async) {
+          EXPECT_EQ(1, callback.answers);
+        }
+      });
+  if (fa::CountsComAllocators()) {
+    EXPECT_GT(failedRuns, 0u);
+  }
+}
+
+}  // namespace oom_sweep
