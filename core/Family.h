@@ -56,7 +56,7 @@ class CRobFamily {
       if (!call.CheckCallback()) return call.Result();
       const CMessage notBound = NotInitialized(form.notInitialized);
       if (form.initCheckedFirst && !m_binding.IsBound()) return call.Fail(E_ABORT, notBound);
-      if (!outs.AllValid()) return call.Fail(E_POINTER, OLESTR(""));
+      if (!outs.AllValid()) return call.Fail(E_POINTER, form.nullOut != nullptr ? form.nullOut : OLESTR(""));
       outs.Apply(PresetAt::BeforeInit);
       if (!m_binding.IsBound()) return call.Fail(E_ABORT, notBound);
       outs.Apply(PresetAt::AfterInit);

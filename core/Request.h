@@ -32,6 +32,8 @@ struct CRequestForm {
   bool initCheckedFirst = false;
   // The operation's own not-initialised message (null: the source's).
   const OLECHAR* notInitialized = nullptr;
+  // The operation's own message for a null out pointer (null: empty).
+  const OLECHAR* nullOut = nullptr;
 
   constexpr CRequestForm(const OLECHAR* verbText, const OLECHAR* resourceText)
       : verb(verbText), resource(resourceText) {}
@@ -48,6 +50,11 @@ struct CRequestForm {
   constexpr CRequestForm NotInitialized(const OLECHAR* message) const {
     CRequestForm f = *this;
     f.notInitialized = message;
+    return f;
+  }
+  constexpr CRequestForm NullOut(const OLECHAR* message) const {
+    CRequestForm f = *this;
+    f.nullOut = message;
     return f;
   }
 };
