@@ -1,5 +1,8 @@
 #pragma once
-// CRobModPosService: Position modification, target offsets and tuned data.
+// CRobModPosService: position modification, target offsets and tuned data,
+// IModifyPosition2, IRobLiveTrim2 and ITunedData. The controller does the
+// work; each operation's argument writer and answer reader are plain
+// functions declared beside it (modpos/*.h). Decisions: modpos/README.md.
 #include <windows.h>
 
 #include "RobKorvoModule.h"
