@@ -63,16 +63,22 @@ CStatus WriteOffsetArgs(const RobPosExt& range, const RobTargetDelta& delta, LON
 HRESULT STDMETHODCALLTYPE CRobModPosService::OffsetRobTarget(RobInParams* pRip, RobPosExt range,
                                                              RobTargetDelta delta, RobCoordSystem coordsys,
                                                              ULONG* pCC) {
-  return OffsetRobTarget2(pRip, range, delta, coordsys, RobOffsetExtAxes{}, pCC);
+  // OffsetRobTarget2 with the six external axes at 0.0.
+  return OffsetWith(pRip, range, delta, EnumValue(coordsys), RobOffsetExtAxes{}, pCC);
 }
 
 HRESULT STDMETHODCALLTYPE CRobModPosService::OffsetRobTarget2(RobInParams* pRip, RobPosExt range,
                                                               RobTargetDelta delta, RobCoordSystem coordsys,
                                                               RobOffsetExtAxes offset, ULONG* pCC) {
+  return OffsetWith(pRip, range, delta, EnumValue(coordsys), offset, pCC);
+}
+
+HRESULT CRobModPosService::OffsetWith(RobInParams* pRip, const RobPosExt& range, const RobTargetDelta& delta,
+                                      LONG coordsys, const RobOffsetExtAxes& offset, ULONG* pCC) {
   // The answer is not read: the count stays at its preset.
   return Request(
       pRip, kLiveTrim, Outs(Preset(pCC, kNoChangeCount)),
-      [&](CRequest&, Utf16String& args) { return WriteOffsetArgs(range, delta, EnumValue(coordsys), offset, args); },
+      [&](CRequest&, Utf16String& args) { return WriteOffsetArgs(range, delta, coordsys, offset, args); },
       [](VARIANT*) { return S_OK; });
 }
 

@@ -63,16 +63,15 @@ CStatus ReadModPossibleCount(Utf16View answer, CModPossibleCount& read) {
 }
 
 CStatus ReadModPossiblePlaces(Utf16View answer, size_t from, CRobEnumArray<RobPosExt>& places) {
-  size_t pos = from;
+  // Each place is "%lu%lu%lu%lu", read where the last one stopped.
+  WireCursor<OLECHAR> cursor(answer);
+  cursor.Seek(from);
   for (ULONG i = 0; i < places.Count(); ++i) {
     RobPosExt& place = places[i];
-    size_t used = 0;
-    if (pos > answer.size() ||
-        WireScan(answer.substr(pos), OLESTR("%lu%lu%lu%lu%n"), &place.startPos.line, &place.startPos.col,
-                 &place.endPos.line, &place.endPos.col, &used) != 4) {
+    if (!cursor.ReadUInt32(place.startPos.line) || !cursor.ReadUInt32(place.startPos.col) ||
+        !cursor.ReadUInt32(place.endPos.line) || !cursor.ReadUInt32(place.endPos.col)) {
       return Fault(E_FAIL, OLESTR("UnpackModPossible. Bad data"));
     }
-    pos += used;
   }
   return Ok();
 }
@@ -143,18 +142,24 @@ HRESULT STDMETHODCALLTYPE CRobModPosService::UnpackModPossible(VARIANT* var, Rob
 HRESULT STDMETHODCALLTYPE CRobModPosService::ModifyPosition(RobInParams* pRip, RobPosExt range,
                                                             RobModPosLimitCheck limitCheck,
                                                             RobModPosMecUnitCheck modPosMecUnitCheck, ULONG* pCC) {
-  return ModifyPosition2(pRip, range, limitCheck, modPosMecUnitCheck, 0, pCC);
+  // ModifyPosition2 without deactivated axes allowed.
+  return ModifyPositionWith(pRip, range, EnumValue(limitCheck), EnumValue(modPosMecUnitCheck), 0, pCC);
 }
 
 HRESULT STDMETHODCALLTYPE CRobModPosService::ModifyPosition2(RobInParams* pRip, RobPosExt range,
                                                              RobModPosLimitCheck limitCheck,
                                                              RobModPosMecUnitCheck modPosMecUnitCheck, LONG allowDeact,
                                                              ULONG* pCC) {
+  return ModifyPositionWith(pRip, range, EnumValue(limitCheck), EnumValue(modPosMecUnitCheck), allowDeact, pCC);
+}
+
+HRESULT CRobModPosService::ModifyPositionWith(RobInParams* pRip, const RobPosExt& range, LONG limitCheck,
+                                              LONG mecUnitCheck, LONG allowDeact, ULONG* pCC) {
   // The answer is not read: the count stays at its preset.
   return Request(
       pRip, kModifyPosition, Outs(Preset(pCC, kNoChangeCount)),
       [&](CRequest&, Utf16String& args) {
-        return WriteModifyPositionArgs(range, EnumValue(limitCheck), EnumValue(modPosMecUnitCheck), allowDeact, args);
+        return WriteModifyPositionArgs(range, limitCheck, mecUnitCheck, allowDeact, args);
       },
       [](VARIANT*) { return S_OK; });
 }

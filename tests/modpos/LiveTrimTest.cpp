@@ -13,11 +13,8 @@ constexpr RobPosExt kTarget{{12, 10}, {12, 40}};
 const RobTargetDelta kDelta{{1.5f, 0.0f, -2.0f}, {0.0f, 0.0f, 0.25f}};
 const char kZeroAxes[] = " -OffsExtAxis 0.000000,0.000000,0.000000,0.000000,0.000000,0.000000";
 
-RobCoordSystem System(LONG value) {
-  RobCoordSystem s;
-  std::memcpy(&s, &value, sizeof s);
-  return s;
-}
+// The caller's raw 32-bit value, converted at the call.
+RobCoordSystem System(LONG value) { return static_cast<RobCoordSystem>(value); }
 
 class LiveTrimTest : public ModPosTest {};
 

@@ -165,30 +165,29 @@ TEST_F(ModifyPositionTest, ModifyPositionWritesItsKeywordsInOrder) {
   };
   for (const ModifyCase& c : cases) {
     SCOPED_TRACE(c.sentOrError);
-    RobModPosLimitCheck limit;
-    RobModPosMecUnitCheck active;
-    std::memcpy(&limit, &c.limit, sizeof limit);
-    std::memcpy(&active, &c.active, sizeof active);
+    // The caller's raw 32-bit values, converted at each call, never held in an enum variable.
+    const auto limit = [&c] { return static_cast<RobModPosLimitCheck>(c.limit); };
+    const auto active = [&c] { return static_cast<RobModPosMecUnitCheck>(c.active); };
     if (c.hr == S_OK) {
       // The answer is not read: the count stays at its preset.
       ctl.Answer(OLESTR("-CC 12"));
       ULONG cc = 0;
-      EXPECT_EQ(S_OK, modify->ModifyPosition2(nullptr, kRange, limit, active, c.allowDeact, &cc));
+      EXPECT_EQ(S_OK, modify->ModifyPosition2(nullptr, kRange, limit(), active(), c.allowDeact, &cc));
       EXPECT_EQ(kNoCC, cc);
       EXPECT_EQ(c.sentOrError, OnlyRequest());
       if (c.allowDeact == 0) {
         ctl.Answer(OLESTR("-CC 13"));
         cc = 0;
-        EXPECT_EQ(S_OK, modify->ModifyPosition(nullptr, kRange, limit, active, &cc));
+        EXPECT_EQ(S_OK, modify->ModifyPosition(nullptr, kRange, limit(), active(), &cc));
         EXPECT_EQ(kNoCC, cc);
         EXPECT_EQ(c.sentOrError, OnlyRequest());
       }
     } else {
       ULONG cc = 0;
-      ExpectDelivered([&](RobInParams* r) { return modify->ModifyPosition2(r, kRange, limit, active, 1, &cc); },
+      ExpectDelivered([&](RobInParams* r) { return modify->ModifyPosition2(r, kRange, limit(), active(), 1, &cc); },
                       c.hr, c.sentOrError);
       EXPECT_EQ(kNoCC, cc);
-      ExpectDelivered([&](RobInParams* r) { return modify->ModifyPosition(r, kRange, limit, active, &cc); }, c.hr,
+      ExpectDelivered([&](RobInParams* r) { return modify->ModifyPosition(r, kRange, limit(), active(), &cc); }, c.hr,
                       c.sentOrError);
     }
   }
