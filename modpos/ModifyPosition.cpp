@@ -1,6 +1,8 @@
 // Modify position: the checks, the list of modifiable places and the order.
 #include "modpos/ModifyPosition.h"
 
+#include <cstdint>
+
 #include "base/com/EnumValue.h"
 #include "base/wire/Scanner.h"
 #include "core/wire/ChangeCount.h"
@@ -67,11 +69,12 @@ CStatus ReadModPossiblePlaces(Utf16View answer, size_t from, CRobEnumArray<RobPo
   WireCursor<OLECHAR> cursor(answer);
   cursor.Seek(from);
   for (ULONG i = 0; i < places.Count(); ++i) {
-    RobPosExt& place = places[i];
-    if (!cursor.ReadUInt32(place.startPos.line) || !cursor.ReadUInt32(place.startPos.col) ||
-        !cursor.ReadUInt32(place.endPos.line) || !cursor.ReadUInt32(place.endPos.col)) {
+    uint32_t v[4];
+    if (!cursor.ReadUInt32(v[0]) || !cursor.ReadUInt32(v[1]) || !cursor.ReadUInt32(v[2]) ||
+        !cursor.ReadUInt32(v[3])) {
       return Fault(E_FAIL, OLESTR("UnpackModPossible. Bad data"));
     }
+    places[i] = RobPosExt{{v[0], v[1]}, {v[2], v[3]}};
   }
   return Ok();
 }
