@@ -64,7 +64,8 @@ class CRobFamily {
       const CMessage notBound = NotInitialized(form.notInitialized);
       if (form.initCheckedFirst && !m_binding.IsBound()) return call.Fail(E_ABORT, notBound);
       if (!outs.AllValid()) {
-        return form.pointerFaultNotDelivered ? Report(E_POINTER, OLESTR("")) : call.Fail(E_POINTER, OLESTR(""));
+        const CMessage nullOut(form.nullOut != nullptr ? form.nullOut : OLESTR(""));
+        return form.pointerFaultNotDelivered ? Report(E_POINTER, nullOut) : call.Fail(E_POINTER, nullOut);
       }
       outs.Apply(PresetAt::BeforeInit);
       if (!m_binding.IsBound()) return call.Fail(E_ABORT, notBound);

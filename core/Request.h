@@ -37,6 +37,8 @@ struct CRequestForm {
   // A failed synchronous decode is returned as it is, without the request's
   // own trace item.
   bool decodeAddsNoTrace = false;
+  // The operation's own message for a null out pointer (null: empty).
+  const OLECHAR* nullOut = nullptr;
 
   constexpr CRequestForm(const OLECHAR* verbText, const OLECHAR* resourceText)
       : verb(verbText), resource(resourceText) {}
@@ -63,6 +65,11 @@ struct CRequestForm {
   constexpr CRequestForm DecodeAddsNoTrace() const {
     CRequestForm f = *this;
     f.decodeAddsNoTrace = true;
+    return f;
+  }
+  constexpr CRequestForm NullOut(const OLECHAR* message) const {
+    CRequestForm f = *this;
+    f.nullOut = message;
     return f;
   }
 };

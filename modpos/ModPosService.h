@@ -1,5 +1,8 @@
 #pragma once
-// CRobModPosService: Position modification, target offsets and tuned data.
+// CRobModPosService: position modification, target offsets and tuned data,
+// IModifyPosition2, IRobLiveTrim2 and ITunedData. The controller does the
+// work; each operation's argument writer and answer reader are plain
+// functions declared beside it (modpos/*.h). Decisions: modpos/README.md.
 #include <windows.h>
 
 #include "RobKorvoModule.h"
@@ -32,4 +35,13 @@ class CRobModPosService : public CRobFamily, public IModifyPosition2, public IRo
  protected:
   explicit CRobModPosService(CRobBinding& binding) : CRobFamily(binding, RobSource::KorvoModule) {}
   ~CRobModPosService() = default;
+
+ private:
+  // The bodies the two versions share. Enumeration parameters travel as the
+  // 32-bit values the caller passed: a value outside its enumeration is
+  // refused, never loaded as the enumeration.
+  HRESULT ModifyPositionWith(RobInParams* pRip, const RobPosExt& range, LONG limitCheck, LONG mecUnitCheck,
+                             LONG allowDeact, ULONG* pCC);
+  HRESULT OffsetWith(RobInParams* pRip, const RobPosExt& range, const RobTargetDelta& delta, LONG coordsys,
+                     const RobOffsetExtAxes& offset, ULONG* pCC);
 };

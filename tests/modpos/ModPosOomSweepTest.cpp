@@ -1,0 +1,261 @@
+// Every operation of the family with the 1st, 2nd, 3rd ... allocation
+// failing, once and from there on persistently, operator new as well as (in
+// the Linux build) the COM allocators: each run ends in E_OUTOFMEMORY with the
+// out values at their presets, or exactly as without a failure. An exception
+// that escaped an interface method would end this program; leaks show in the
+// sanitizer and valgrind runs.
+//
+// Synchronous calls pass a callback, so that delivering a failure runs under
+// the sweep; asynchronous ones wait for the answer and unpack it.
+#include <windows.h>
+
+#include <string>
+
+#include "tests/modpos/ModPosFixture.h"
+#include "tests/support/FailingAllocations.h"
+
+namespace {
+
+namespace fa = failing_allocations;
+
+constexpr ULONG kUntouched = 0xA5A5A5A5;
+
+// Receives answers on any thread with the sweep paused for itself; keeps the
+// last answer for an unpack.
+class SweepCallback : public _IRobCallback {
+ public:
+  SweepCallback() { VariantInit(&m_answer); }
+  ~SweepCallback() { VariantClear(&m_answer); }
+  SweepCallback(const SweepCallback&) = delete;
+  SweepCallback& operator=(const SweepCallback&) = delete;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID__IRobCallback)) {
+      *ppv = static_cast<_IRobCallback*>(this);
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE OnAnswer(RobOutParams* pRop) override {
+    fa::Pause bookkeeping;
+    ++answers;
+    result = pRop->result;
+    VariantClear(&m_answer);
+    VariantCopy(&m_answer, &pRop->answer);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnNotify(ULONG, ULONG, ULONG) override { return S_OK; }
+
+  void Reset() {
+    answers = 0;
+    result = S_OK;
+    VariantClear(&m_answer);
+  }
+  VARIANT* Answer() { return &m_answer; }
+  RobInParams InParams(RobCallType callType) {
+    RobInParams rip{};
+    rip.riid = &IID__IRobCallback;
+    rip.pCallback = static_cast<_IRobCallback*>(this);
+    rip.callType = callType;
+    rip.timeOut = 5000;
+    rip.userDef = 3;
+    return rip;
+  }
+
+  int answers = 0;
+  HRESULT result = S_OK;
+
+ private:
+  VARIANT m_answer;
+};
+
+// The out values of any operation here, reset to "untouched" before each run.
+struct Outs {
+  LONG possible = static_cast<LONG>(kUntouched);
+  ULONG cc = kUntouched;
+  RobRetrievalParams retrieval{0, {0, 0, 0, 0}, -1, 0};
+  ComPtr<IEnumRobPosExt> places;
+  CBstr value;
+
+  void Reset() {
+    possible = static_cast<LONG>(kUntouched);
+    cc = kUntouched;
+    retrieval = RobRetrievalParams{0, {0, 0, 0, 0}, -1, 0};
+    places.Release();
+    value.Free();
+  }
+};
+
+std::string Num(ULONG value) {
+  if (value == kUntouched) return "untouched";
+  if (value == kNoCC) return "none";
+  return std::to_string(value);
+}
+
+std::string ShowCC(Outs& o) { return Num(o.cc); }
+std::string ShowNone(Outs&) { return ""; }
+std::string ShowPossible(Outs& o) { return Num(static_cast<ULONG>(o.possible)) + " cc " + Num(o.cc); }
+std::string ShowValue(Outs& o) { return Narrow(o.value.Get()) + " cc " + Num(o.cc); }
+std::string ShowPlaces(Outs& o) {
+  std::string shown = "<null>";
+  if (o.places) {
+    fa::Pause bookkeeping;
+    RobPosExt all[4];
+    ULONG fetched = 0;
+    o.places->RemNext(4, all, &fetched);
+    shown = std::to_string(fetched) + " places";
+  }
+  return shown + " " + std::to_string(o.retrieval.mark) + "," + std::to_string(o.retrieval.noOfElts) + "," +
+         std::to_string(o.retrieval.bLast) + " cc " + Num(o.cc);
+}
+
+struct Ops {
+  IModifyPosition2* modify;
+  IRobLiveTrim2* trim;
+  ITunedData* tuned;
+};
+
+using Request = HRESULT (*)(const Ops&, RobInParams*, Outs&);
+using Unpack = HRESULT (*)(const Ops&, VARIANT*, Outs&);
+using Show = std::string (*)(Outs&);
+
+const RobTargetDelta kDelta{{1.5f, 0.0f, -2.0f}, {0.0f, 0.0f, 0.25f}};
+
+struct OpCase {
+  const char* name;
+  Request request;
+  Unpack unpack;  // null: synchronous only
+  const char* answer;
+  Show show;
+  const char* succeeded;
+  const char* failed;
+};
+
+const OpCase kCases[] = {
+    {"IsModPossible",
+     [](const Ops& o, RobInParams* rip, Outs& out) { return o.modify->IsModPossible(rip, kRange, &out.possible, &out.cc); },
+     [](const Ops& o, VARIANT* v, Outs& out) { return o.modify->UnpackIsModPossible(v, &out.possible, &out.cc); }, "5",
+     ShowPossible, "1 cc none", "untouched cc none"},
+    {"GetModPossible",
+     [](const Ops& o, RobInParams* rip, Outs& out) {
+       return o.modify->GetModPossible(rip, kRange, &out.retrieval, out.places.Out(), &out.cc);
+     },
+     [](const Ops& o, VARIANT* v, Outs& out) {
+       return o.modify->UnpackModPossible(v, &out.retrieval, out.places.Out(), &out.cc);
+     },
+     "2 7 4 7 30 9 4 9 28", ShowPlaces, "2 places 0,2,1 cc none", "<null> 0,-1,0 cc none"},
+    {"ModifyPosition",
+     [](const Ops& o, RobInParams* rip, Outs& out) {
+       return o.modify->ModifyPosition(rip, kRange, RobModPosLimit_Check, MecUnitActiveCheck_OnlyIfActive, &out.cc);
+     },
+     nullptr, "", ShowCC, "none", "none"},
+    {"ModifyPosition2",
+     [](const Ops& o, RobInParams* rip, Outs& out) {
+       return o.modify->ModifyPosition2(rip, kRange, RobModPosLimit_NoCheck, MecUnitActiveCheck_None, 1, &out.cc);
+     },
+     nullptr, "", ShowCC, "none", "none"},
+    {"OffsetRobTarget",
+     [](const Ops& o, RobInParams* rip, Outs& out) {
+       return o.trim->OffsetRobTarget(rip, kRange, kDelta, RobCoordSystem_Base, &out.cc);
+     },
+     nullptr, "", ShowCC, "none", "none"},
+    {"OffsetRobTarget2",
+     [](const Ops& o, RobInParams* rip, Outs& out) {
+       return o.trim->OffsetRobTarget2(rip, kRange, kDelta, RobCoordSystem_Tool, RobOffsetExtAxes{1, 2, 3, 4, 5, 6},
+                                       &out.cc);
+     },
+     nullptr, "", ShowCC, "none", "none"},
+    {"CommitToCurrent", [](const Ops& o, RobInParams* rip, Outs&) { return o.tuned->CommitToCurrent(rip, kRange); },
+     nullptr, "", ShowNone, "", ""},
+    {"RestoreToOriginal",
+     [](const Ops& o, RobInParams* rip, Outs& out) { return o.tuned->RestoreToOriginal(rip, kRange, &out.cc); },
+     [](const Ops& o, VARIANT* v, Outs& out) { return o.tuned->UnpackRestoreToOriginal(v, &out.cc); }, "-CC 3",
+     ShowCC, "none", "none"},
+    {"GetOriginalValue",
+     [](const Ops& o, RobInParams* rip, Outs& out) {
+       return o.tuned->GetOriginalValue(rip, kRange, out.value.Out(), &out.cc);
+     },
+     [](const Ops& o, VARIANT* v, Outs& out) { return o.tuned->UnpackOriginalValue(v, out.value.Out(), &out.cc); },
+     "[[500,0,400],[1,0,0,0]] -CC 31", ShowValue, "[[500,0,400],[1,0,0,0]] cc 31", "<null> cc none"},
+};
+
+class ModPosOomSweepTest : public ModPosTest {
+ protected:
+  void SetUp() override {
+    ModPosTest::SetUp();
+    Bind();
+    ctl.SetAsync(true);
+    ops = Ops{modify.Get(), trim.Get(), tuned.Get()};
+  }
+
+  void Sweep(const OpCase& c, bool async) {
+    Outs outs;
+    HRESULT hr = S_OK;
+    std::string stage;
+    const ULONG failedRuns = fa::ForEachFailure(
+        [&] {
+          ctl.ClearRecords();
+          sweepCallback.Reset();
+          outs.Reset();
+          // A run that failed before sending left its answer queued.
+          if (ctl.UnusedAnswers() == 0) ctl.Answer(W(c.answer));
+        },
+        [&] {
+          RobInParams rip = sweepCallback.InParams(async ? RobCallType_Async : RobCallType_Sync);
+          hr = c.request(ops, &rip, outs);
+          stage = "request";
+          if (!async || FAILED(hr)) return;
+          ctl.WaitIdle();
+          if (sweepCallback.answers != 1 || FAILED(sweepCallback.result)) {
+            hr = sweepCallback.answers == 1 ? sweepCallback.result : E_UNEXPECTED;
+            stage = "delivery";
+            return;
+          }
+          hr = c.unpack(ops, sweepCallback.Answer(), outs);
+          stage = "unpack";
+        },
+        [&](fa::Mode mode, ULONG nth, bool failed) {
+          SCOPED_TRACE(std::string("allocation ") + std::to_string(nth) + " failing " + fa::ModeName(mode) +
+                       ", outcome from the " + stage);
+          const std::string shown = c.show(outs);
+          if (!failed) {
+            EXPECT_EQ(S_OK, hr);
+            EXPECT_EQ(c.succeeded, shown);
+          } else if (!(SUCCEEDED(hr) && shown == c.succeeded)) {
+            EXPECT_EQ(E_OUTOFMEMORY, hr);
+            EXPECT_EQ(c.failed, shown);
+          }
+          // Every asynchronous request is answered once, a failed one too.
+          if (async) {
+            EXPECT_EQ(1, sweepCallback.answers);
+          }
+        });
+    // Under Windows only operator new fails, which an operation may not use.
+    if (fa::CountsComAllocators()) {
+      EXPECT_GT(failedRuns, 0u);
+    }
+  }
+
+  Ops ops{};
+  SweepCallback sweepCallback;
+};
+
+TEST_F(ModPosOomSweepTest, SynchronousOperationsEndInOutOfMemoryOrSucceed) {
+  for (const OpCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Sweep(c, false);
+  }
+}
+
+TEST_F(ModPosOomSweepTest, AsynchronousOperationsAndTheirUnpacksEndInOutOfMemoryOrSucceed) {
+  for (const OpCase& c : kCases) {
+    if (c.unpack == nullptr) continue;
+    SCOPED_TRACE(c.name);
+    Sweep(c, true);
+  }
+}
+
+}  // namespace
