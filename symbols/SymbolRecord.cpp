@@ -210,7 +210,7 @@ V Load(const BYTE* block, size_t offset) {
 bool ReadLong(CRobSymbolCursor& cursor, LONG* value) {
   LONG read = 0;
   size_t used = 0;
-  WireScan(cursor, OLESTR("%d;%n"), &read, &used);
+  WireScan(cursor, WIRE_SCAN_FORMAT("%d;%n"), &read, &used);
   if (used == 0) return false;
   *value = read;
   return true;
@@ -218,7 +218,7 @@ bool ReadLong(CRobSymbolCursor& cursor, LONG* value) {
 bool ReadULong(CRobSymbolCursor& cursor, ULONG* value) {
   ULONG read = 0;
   size_t used = 0;
-  WireScan(cursor, OLESTR("%lu;%n"), &read, &used);
+  WireScan(cursor, WIRE_SCAN_FORMAT("%lu;%n"), &read, &used);
   if (used == 0) return false;
   *value = read;
   return true;
@@ -234,7 +234,7 @@ bool ReadTextField(CRobSymbolCursor& cursor, Utf16View* field) {
   }
   Utf16View text;
   size_t used = 0;
-  WireScan(cursor, OLESTR("%[^;];%n"), &text, &used);
+  WireScan(cursor, WIRE_SCAN_FORMAT("%[^;];%n"), &text, &used);
   if (used == 0) return false;
   *field = text;
   return true;
@@ -246,7 +246,7 @@ bool ReadPartField(CRobSymbolCursor& cursor, size_t maxLength, Utf16View* field)
   const size_t start = cursor.Position();
   Utf16View text;
   size_t used = 0;
-  WireScan(cursor, OLESTR("%[^;];%n"), &text, &used);
+  WireScan(cursor, WIRE_SCAN_FORMAT("%[^;];%n"), &text, &used);
   if (used == 0) return false;
   if (text.size() > maxLength) {
     cursor.Seek(start);
@@ -425,7 +425,7 @@ bool CRobSymbolUtils::ParseFormatVersion(CRobSymbolCursor& cursor, int* pVersion
   if (cursor.Peek() != OLECHAR('#')) return true;
   LONG version = 0;
   size_t used = 0;
-  WireScan(cursor, OLESTR("#%d;%n"), &version, &used);
+  WireScan(cursor, WIRE_SCAN_FORMAT("#%d;%n"), &version, &used);
   if (used == 0) return false;
   *pVersion = version;
   return true;

@@ -16,8 +16,8 @@ bool ReadPositionRange(Utf16View answer, size_t* pos, RobPosExt* range) {
   if (*pos > answer.size()) return false;
   LONG values[4];
   size_t used = 0;
-  if (WireScan(answer.substr(*pos), OLESTR("{%d,%d,%d,%d} %n"), &values[0], &values[1], &values[2], &values[3],
-               &used) != 4) {
+  if (WireScan(answer.substr(*pos), WIRE_SCAN_FORMAT("{%d,%d,%d,%d} %n"), &values[0], &values[1], &values[2],
+               &values[3], &used) != 4) {
     return false;
   }
   range->startPos.line = values[0];
