@@ -6,9 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cwchar>
 #include <string>
 
 #include "bench/BenchText.h"
+#include "bench/ListBench.h"
 #include "base/com/ComPtr.h"
 #include "enum/EnumArray.h"
 #include "enum/EnumHandOff.h"
@@ -123,5 +125,93 @@ BENCHMARK(BM_SymbolListThroughEnumerator)
     ->Range(1000, 1000000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// ---- the list suite (bench/ListBench.h) ----------------------------------
+
+size_t ReadSymbols(Utf16View answer, size_t count) {
+  CRobEnumArray<RobSymbol> elements;
+  if (FAILED(elements.Allocate(static_cast<ULONG>(count)))) return 0;
+  CRobSymbolUtils utils;
+  CRobSymbolCursor cursor(answer.data(), answer.data() + answer.size());
+  int version = 0;
+  if (!utils.ParseFormatVersion(cursor, &version)) return 0;
+  size_t read = 0;
+  for (; read < count; ++read) {
+    if (FAILED(utils.ParseSymbol(kAllParts, version, cursor, &elements[static_cast<ULONG>(read)]))) break;
+  }
+  return cursor.AtEnd() ? read : 0;
+}
+
+// The fields after the type code in the records SymbolAnswer makes, version
+// 2: i a number, t a text, n the number of dimensions, D that many numbers.
+const char* FieldsOf(const wchar_t* code) {
+  if (std::wcscmp(code, L"VAR") == 0) return "iiittniiiDi";
+  if (std::wcscmp(code, L"PER") == 0) return "iiiittniiiD";
+  if (std::wcscmp(code, L"CON") == 0) return "iiittniiD";
+  if (std::wcscmp(code, L"PRC") == 0) return "iiiii";
+  if (std::wcscmp(code, L"FUN") == 0) return "iiittiii";
+  return nullptr;
+}
+
+BSTR NewBstr(const wchar_t* text) {
+  const size_t n = std::wcslen(text);
+  BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(n));
+  if (out != nullptr) {
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<OLECHAR>(text[i]);
+  }
+  return out;
+}
+
+// A straight port with swscanf on the rest of the text per field: the same
+// allocations as the reader (two strings, the block and its two strings).
+size_t ReadSymbolsReference(const std::wstring& answer, size_t count) {
+  const wchar_t* p = answer.c_str();
+  int version = 0, used = 0;
+  if (std::swscanf(p, L"#%d;%n", &version, &used) != 1 || used == 0) return 0;
+  p += used;
+  size_t read = 0;
+  for (; read < count; ++read) {
+    wchar_t name[40], url[300], code[10], text[2][300];
+    used = 0;
+    if (std::swscanf(p, L"%39l[^;];%299l[^;];%9l[^;];%n", name, url, code, &used) != 3 || used == 0) break;
+    p += used;
+    const char* fields = FieldsOf(code);
+    if (fields == nullptr) break;
+    BSTR bName = NewBstr(name);
+    BSTR bUrl = NewBstr(url);
+    void* block = CoTaskMemAlloc(sizeof(RobSymbolProperties));
+    long numbers[16] = {};
+    int texts = 0, ndim = 0;
+    bool ok = true;
+    for (const char* f = fields; *f != 0 && ok; ++f) {
+      used = 0;
+      if (*f == 't') {
+        ok = std::swscanf(p, L"%299l[^;];%n", text[texts], &used) == 1 && used != 0;
+        ++texts;
+      } else {
+        for (int d = 0, dims = *f == 'D' ? ndim : 1; d < dims && ok; ++d) {
+          used = 0;
+          ok = std::swscanf(p, L"%ld;%n", &numbers[d], &used) == 1 && used != 0;
+          p += used;
+        }
+        if (*f == 'n') ndim = static_cast<int>(numbers[0]);
+        continue;
+      }
+      p += used;
+    }
+    BSTR bText[2] = {texts > 0 ? NewBstr(text[0]) : nullptr, texts > 1 ? NewBstr(text[1]) : nullptr};
+    benchmark::DoNotOptimize(numbers);
+    SysFreeString(bText[0]);
+    SysFreeString(bText[1]);
+    CoTaskMemFree(block);
+    SysFreeString(bUrl);
+    SysFreeString(bName);
+    if (!ok) break;
+  }
+  return *p == 0 ? read : 0;
+}
+
+const bool kSymbolsRegistered =
+    RegisterListBench({"Symbols", SymbolAnswer, OLECHAR(';'), ReadSymbols, ReadSymbolsReference, 10000});
 
 }  // namespace

@@ -19,8 +19,8 @@
 //   exponent digits is left in the input ("100ergs" reads 100 and stops at
 //   'e'). inf, nan and hex forms are not numbers on the wire.
 // - A white-space character in the format matches any white space, none
-//   included; any other character must match exactly; %n stores the position
-//   and is not counted.
+//   included; any other character must match exactly; "%%" skips white space
+//   and matches '%'; %n stores the position and is not counted.
 // - White space is the ASCII set: blank, tab, LF, VT, FF, CR.
 //
 // WireScan returns the number of assigned conversions; -1 (kWireScanEof) when
@@ -255,6 +255,13 @@ ScanStatus ScanSet(const CharT*& p, const CharT* end, size_t width, const CharSe
   CharT c = At(p, end);
   if (c == 0) return ScanStatus::InputEnd;
   start = p;
+  if (set.negated && set.last - set.first == 1) {
+    // %[^x]: a search for x (or the NUL that ends the input).
+    const CharT stop = *set.first;
+    const CharT* const limit = width != 0 && width < size_t(end - p) ? p + width : end;
+    while (p != limit && *p != stop && *p != 0) ++p;
+    return p == start ? ScanStatus::Mismatch : ScanStatus::Ok;
+  }
   size_t limit = Limit(width);
   while (limit > 0 && (c = At(p, end)) != 0 && set.Contains(c)) {
     ++p;
@@ -417,7 +424,8 @@ ScanTarget<CharT> MakeScanTarget(Arg&& arg) {
 
 template <class CharT>
 struct ScanDirective {
-  enum class Kind { End, Space, Literal, Convert };
+  // Percent: "%%", which skips white space (as conversions do) and then matches '%'.
+  enum class Kind { End, Space, Literal, Percent, Convert };
   Kind kind = Kind::End;
   CharT literal = 0;
   bool suppress = false;
@@ -431,21 +439,27 @@ struct ScanDirective {
 template <class CharT>
 bool NextScanDirective(const CharT*& f, ScanDirective<CharT>& d) {
   using K = typename ScanDirective<CharT>::Kind;
-  d = ScanDirective<CharT>();
-  if (*f == 0) return true;
+  // Only the fields of the kind found are set: the reader looks at no others.
+  if (*f == 0) {
+    d.kind = K::End;
+    return true;
+  }
   if (IsSpace(*f)) {
     while (IsSpace(*f)) ++f;
     d.kind = K::Space;
     return true;
   }
   if (*f != CharT('%') || f[1] == CharT('%')) {
-    d.kind = K::Literal;
+    d.kind = *f == CharT('%') ? K::Percent : K::Literal;
     d.literal = *f;
     f += *f == CharT('%') ? 2 : 1;
     return true;
   }
   ++f;
   d.kind = K::Convert;
+  d.suppress = false;
+  d.width = 0;
+  d.length = 0;
   if (*f == CharT('*')) {
     d.suppress = true;
     ++f;
@@ -479,6 +493,7 @@ bool NextScanDirective(const CharT*& f, ScanDirective<CharT>& d) {
       return d.length == 0 && d.width == 0 && !d.suppress;
     case '[': {
       if (d.length == 'h') return false;
+      d.set.negated = false;
       if (*f == CharT('^')) {
         d.set.negated = true;
         ++f;
@@ -545,6 +560,16 @@ int Scan(const CharT* begin, const CharT* end, const CharT* format, const ScanTa
   using TK = typename ScanTarget<CharT>::Kind;
   ScanDirective<CharT> d;
 
+  // The check keeps the first directives it reads, so that the run reads the
+  // format text again only past them. Left uninitialised: filled as read.
+  constexpr size_t kKept = 32;
+  union Slot {
+    ScanDirective<CharT> d;
+    Slot() {}
+  } kept[kKept];
+  size_t keptCount = 0;
+  const CharT* resume = format;
+
   // Check the whole format against the targets before touching anything.
   {
     const CharT* f = format;
@@ -555,6 +580,10 @@ int Scan(const CharT* begin, const CharT* end, const CharT* format, const ScanTa
         return kWireScanMisuse;
       }
       if (d.kind == DK::End) break;
+      if (keptCount < kKept) {
+        kept[keptCount++].d = d;
+        resume = f;
+      }
       if (d.kind != DK::Convert || d.suppress) continue;
       if (next == targetCount) {
         WireMisuse("WireScan: fewer targets than conversions");
@@ -572,18 +601,24 @@ int Scan(const CharT* begin, const CharT* end, const CharT* format, const ScanTa
   }
 
   const CharT* p = begin;
-  const CharT* f = format;
+  const CharT* f = resume;
+  size_t run = 0;
   const ScanTarget<CharT>* target = targets;
   int assigned = 0;
   ScanStatus status = ScanStatus::Ok;
   for (;;) {
-    NextScanDirective(f, d);
+    if (run < keptCount) {
+      d = kept[run++].d;
+    } else {
+      NextScanDirective(f, d);
+    }
     if (d.kind == DK::End) break;
     if (d.kind == DK::Space) {
       SkipSpace(p, end);
       continue;
     }
-    if (d.kind == DK::Literal) {
+    if (d.kind == DK::Literal || d.kind == DK::Percent) {
+      if (d.kind == DK::Percent) SkipSpace(p, end);
       const CharT c = At(p, end);
       status = c == 0 ? ScanStatus::InputEnd : c != d.literal ? ScanStatus::Mismatch : ScanStatus::Ok;
       if (status != ScanStatus::Ok) break;
@@ -669,3 +704,6 @@ int WireScan(WireCursor<CharT>& cursor, const CharT* format, Targets&&... target
   if (stop != nullptr) cursor.Advance(size_t(stop - cursor.Here()));
   return result;
 }
+
+// The same reader with formats compiled once: WIRE_SCAN_FORMAT.
+#include "base/wire/ScanFormat.h"

@@ -8,6 +8,6 @@ ULONG ParseChangeCount(Utf16View answer) {
   const size_t at = view.find(kMarker);
   if (at == view.npos) return kNoChangeCount;
   ULONG count = kNoChangeCount;
-  if (WireScan(view.substr(at), OLESTR("-CC %lu"), &count) != 1) return kNoChangeCount;
+  if (WireScan(view.substr(at), WIRE_SCAN_FORMAT("-CC %lu"), &count) != 1) return kNoChangeCount;
   return count;
 }

@@ -18,8 +18,8 @@ bool ReadPositionRange(Utf16View answer, size_t* pos, RobPosExt* range) {
   // The group is whole only with its closing brace, which %n confirms.
   constexpr size_t kUnread = size_t(-1);
   size_t used = kUnread;
-  if (WireScan(answer.substr(*pos), OLESTR("{%d,%d,%d,%d} %n"), &values[0], &values[1], &values[2], &values[3],
-               &used) != 4 ||
+  if (WireScan(answer.substr(*pos), WIRE_SCAN_FORMAT("{%d,%d,%d,%d} %n"), &values[0], &values[1], &values[2],
+               &values[3], &used) != 4 ||
       used == kUnread) {
     return false;
   }

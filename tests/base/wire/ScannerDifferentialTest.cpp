@@ -137,19 +137,30 @@ struct Char {
   }
 };
 
-// Runs one input through both; returns a description of any difference.
-template <class... K, size_t... I>
-std::string Compare(std::index_sequence<I...>, const char* format, const OLECHAR* wideFormat,
-                    const std::string& narrow, Utf16View wide) {
+// Runs one input through the C library, WireScan with the format text and
+// WireScan with the same format compiled; returns a description of any difference.
+template <class Fmt, class... K, size_t... I>
+std::string Compare(std::index_sequence<I...>, Fmt compiled, const OLECHAR* wideFormat, const std::string& narrow,
+                    Utf16View wide) {
+  const char* format = Fmt::Source();
   std::tuple<typename K::Narrow...> n;
   std::tuple<typename K::Wide...> w;
+  std::tuple<typename K::Wide...> c;
   (K::Reset(std::get<I>(n), std::get<I>(w)), ...);
+  (K::Reset(std::get<I>(n), std::get<I>(c)), ...);
   const int narrowRet = std::sscanf(narrow.c_str(), format, K::NarrowArg(std::get<I>(n))...);
   const int wideRet = WireScan(wide, wideFormat, K::WideArg(std::get<I>(w))...);
-  if (narrowRet == wideRet && (K::Same(std::get<I>(n), std::get<I>(w)) && ...)) return std::string();
+  const int compiledRet = WireScan(wide, compiled, K::WideArg(std::get<I>(c))...);
+  if (narrowRet == wideRet && narrowRet == compiledRet && (K::Same(std::get<I>(n), std::get<I>(w)) && ...) &&
+      (K::Same(std::get<I>(n), std::get<I>(c)) && ...)) {
+    return std::string();
+  }
   std::string text = "format \"" + Escape(format) + "\" input \"" + Escape(narrow) + "\": sscanf " +
-                     std::to_string(narrowRet) + ", WireScan " + std::to_string(wideRet);
-  ((text += "; target " + std::to_string(I) + ": " + K::Show(std::get<I>(n), std::get<I>(w))), ...);
+                     std::to_string(narrowRet) + ", WireScan " + std::to_string(wideRet) + ", compiled " +
+                     std::to_string(compiledRet);
+  ((text += "; target " + std::to_string(I) + ": " + K::Show(std::get<I>(n), std::get<I>(w)) + " / compiled " +
+            K::Show(std::get<I>(n), std::get<I>(c))),
+   ...);
   return text;
 }
 
@@ -287,9 +298,11 @@ std::string_view ShortAlphabet(Style style) {
   }
 }
 
-// One format: the short inputs, then many generated ones.
-template <class... K>
-void Check(const char* format, Style style, std::vector<std::string> tokens, uint64_t seed) {
+// One format, given compiled (its text is the same literal): the short
+// inputs, then many generated ones.
+template <class... K, class Fmt>
+void Check(Fmt compiled, Style style, std::vector<std::string> tokens, uint64_t seed) {
+  const char* format = Fmt::Source();
   SCOPED_TRACE(format);
   const Utf16String wideFormat = W(format);
   Rng rng(seed);
@@ -299,67 +312,85 @@ void Check(const char* format, Style style, std::vector<std::string> tokens, uin
   for (const std::string& narrow : inputs) {
     // The continuation past the range: text that would extend its last field.
     const Utf16String wide = W(narrow) + W(Piece(rng, style, tokens)) + W("7a");
-    const std::string diff = Compare<K...>(std::index_sequence_for<K...>(), format, wideFormat.c_str(), narrow,
-                                           Utf16View(wide).substr(0, narrow.size()));
+    const std::string diff = Compare<Fmt, K...>(std::index_sequence_for<K...>(), compiled, wideFormat.c_str(), narrow,
+                                                Utf16View(wide).substr(0, narrow.size()));
     if (!diff.empty() && ++failures <= 5) ADD_FAILURE() << diff;
   }
   EXPECT_EQ(0, failures) << "inputs that differ";
 }
 
+// F("...") is the format for all three readers.
+#define F(text) WIRE_SCAN_FORMAT(text)
+
 TEST(WireScanDifferentialTest, Integers) {
   const Style s = Style::Integers;
-  Check<Int, Pos>("%d%n", s, {}, 1);
-  Check<Long, Pos>("%ld%n", s, {}, 2);
-  Check<UInt, Pos>("%u%n", s, {}, 3);
-  Check<ULong, Pos>("%lu%n", s, {}, 4);
-  Check<Int, Pos>("%3d%n", s, {}, 5);
-  Check<ULong, Pos>("%2lu%n", s, {}, 6);
-  Check<Int, Int, Pos>("%d %d%n", s, {}, 7);
-  Check<Int, Int, Pos>("%d%d%n", s, {}, 8);
-  Check<Int, Pos>("%*d%d%n", s, {}, 9);
-  Check<Long, Long, Pos>("%ld,%ld%n", s, {","}, 10);
-  Check<ULong, Pos>("-CC %lu%n", s, {"-CC ", "-CC", "-C"}, 11);
-  Check<Int, Int, Int, Int, Pos>("{%d,%d,%d,%d} %n", s, {"{", ",", "}", "{1,2,", "3,4} "}, 12);
-  Check<ULong, Int, ULong, ULong, Pos>("-noelts,all,mark,cc %lu,%d,%lu,%lu%n", s,
+  Check<Int, Pos>(F("%d%n"), s, {}, 1);
+  Check<Long, Pos>(F("%ld%n"), s, {}, 2);
+  Check<UInt, Pos>(F("%u%n"), s, {}, 3);
+  Check<ULong, Pos>(F("%lu%n"), s, {}, 4);
+  Check<Int, Pos>(F("%3d%n"), s, {}, 5);
+  Check<ULong, Pos>(F("%2lu%n"), s, {}, 6);
+  Check<Int, Int, Pos>(F("%d %d%n"), s, {}, 7);
+  Check<Int, Int, Pos>(F("%d%d%n"), s, {}, 8);
+  Check<Int, Pos>(F("%*d%d%n"), s, {}, 9);
+  Check<Long, Long, Pos>(F("%ld,%ld%n"), s, {","}, 10);
+  Check<ULong, Pos>(F("-CC %lu%n"), s, {"-CC ", "-CC", "-C"}, 11);
+  Check<Int, Int, Int, Int, Pos>(F("{%d,%d,%d,%d} %n"), s, {"{", ",", "}", "{1,2,", "3,4} "}, 12);
+  Check<ULong, Int, ULong, ULong, Pos>(F("-noelts,all,mark,cc %lu,%d,%lu,%lu%n"), s,
                                        {"-noelts,all,mark,cc ", "-noelts,all", ",mark,cc", ","}, 13);
-  Check<Pos>("ab %n", s, {"ab", "a"}, 14);
+  Check<Pos>(F("ab %n"), s, {"ab", "a"}, 14);
 }
 
 TEST(WireScanDifferentialTest, Strings) {
   const Style s = Style::Words;
-  Check<Text, Pos>("%s%n", s, {}, 21);
-  Check<Text, Pos>("%5s%n", s, {}, 22);
-  Check<Text, Pos>("%1s%n", s, {}, 23);
-  Check<Text, Text, Pos>("%s %s%n", s, {}, 24);
-  Check<Text, Pos>("%*s%s%n", s, {}, 25);
-  Check<Text, Pos>("-NewModuleName %32s%n", s, {"-NewModuleName ", "-NewModuleName", "-New", "ModuleName3456789"}, 26);
-  Check<Text, Pos>("%[^;]%n", s, {";"}, 27);
-  Check<Text, Pos>("%3[^;]%n", s, {";"}, 28);
-  Check<Text, Pos>("%200[^;]%n", s, {";", std::string(120, 'q')}, 29);
-  Check<Text, Text, Pos>("%[^,],%[^,]%n", s, {","}, 30);
-  Check<Text, Text, Text, Pos>("/%63[^/]/KORVO/%63[^/]/%63[^/]%n", s,
+  Check<Text, Pos>(F("%s%n"), s, {}, 21);
+  Check<Text, Pos>(F("%5s%n"), s, {}, 22);
+  Check<Text, Pos>(F("%1s%n"), s, {}, 23);
+  Check<Text, Text, Pos>(F("%s %s%n"), s, {}, 24);
+  Check<Text, Pos>(F("%*s%s%n"), s, {}, 25);
+  Check<Text, Pos>(F("-NewModuleName %32s%n"), s, {"-NewModuleName ", "-NewModuleName", "-New", "ModuleName3456789"}, 26);
+  Check<Text, Pos>(F("%[^;]%n"), s, {";"}, 27);
+  Check<Text, Pos>(F("%3[^;]%n"), s, {";"}, 28);
+  Check<Text, Pos>(F("%200[^;]%n"), s, {";", std::string(120, 'q')}, 29);
+  Check<Text, Text, Pos>(F("%[^,],%[^,]%n"), s, {","}, 30);
+  Check<Text, Text, Text, Pos>(F("/%63[^/]/KORVO/%63[^/]/%63[^/]%n"), s,
                                {"/", "/KORVO/", "KORVO", "/ctrl1", "/T_ROB1/", std::string(50, 'c')}, 31);
-  Check<Text, Pos>("%[a-z]%n", s, {}, 32);
-  Check<Text, Pos>("%[^a-c]%n", s, {}, 33);
-  Check<Text, Pos>("%[_0-9a-fA-F]%n", s, {}, 34);
+  Check<Text, Pos>(F("%[a-z]%n"), s, {}, 32);
+  Check<Text, Pos>(F("%[^a-c]%n"), s, {}, 33);
+  Check<Text, Pos>(F("%[_0-9a-fA-F]%n"), s, {}, 34);
+}
+
+// Set shapes the compiled form turns into a table or a search: a ']' or '-'
+// that is a member, a range written backwards, two stop characters, '^' as a
+// member; and "%%" among literals.
+TEST(WireScanDifferentialTest, SetShapes) {
+  const Style s = Style::Words;
+  Check<Text, Pos>(F("%[]a]%n"), s, {"]", "a]"}, 61);
+  Check<Text, Pos>(F("%[^]]%n"), s, {"]"}, 62);
+  Check<Text, Pos>(F("%[a-]%n"), s, {"-", "a-"}, 63);
+  Check<Text, Pos>(F("%[-a]%n"), s, {"-", "a-"}, 64);
+  Check<Text, Pos>(F("%[^;,]%n"), s, {";", ","}, 65);
+  Check<Text, Pos>(F("%[^^]%n"), s, {"^"}, 66);
+  Check<Text, Text, Pos>(F("%[^;];%[^;];%n"), s, {";", ";;"}, 67);
+  Check<Int, Pos>(F("%%%d%%%n"), Style::Integers, {"%", "%%"}, 68);
 }
 
 TEST(WireScanDifferentialTest, Chars) {
   const Style s = Style::Words;
-  Check<Char, Pos>("%c%n", s, {}, 41);
-  Check<Char, Pos>(" %c%n", s, {}, 42);
-  Check<Char, Char, Pos>("%c%c%n", s, {}, 43);
-  Check<Char, Pos>("%*c%c%n", s, {}, 44);
-  Check<Char, Pos>(",%c%n", s, {","}, 45);
+  Check<Char, Pos>(F("%c%n"), s, {}, 41);
+  Check<Char, Pos>(F(" %c%n"), s, {}, 42);
+  Check<Char, Char, Pos>(F("%c%c%n"), s, {}, 43);
+  Check<Char, Pos>(F("%*c%c%n"), s, {}, 44);
+  Check<Char, Pos>(F(",%c%n"), s, {","}, 45);
 }
 
 TEST(WireScanDifferentialTest, Reals) {
-  Check<Float, Pos>("%f%n", Style::Reals, {"e38", "e-45", "e-38"}, 51);
-  Check<Double, Pos>("%lf%n", Style::Reals, {"e308", "e-324", "e-310"}, 52);
-  Check<Double, Double, Pos>("%lf,%lf%n", Style::Reals, {","}, 53);
-  Check<Double, Pos>(" %lf%n", Style::Reals, {}, 54);
-  Check<Double, Pos>("%4lf%n", Style::RealsNoExponent, {}, 55);
-  Check<Float, Pos>("%3f%n", Style::RealsNoExponent, {}, 56);
+  Check<Float, Pos>(F("%f%n"), Style::Reals, {"e38", "e-45", "e-38"}, 51);
+  Check<Double, Pos>(F("%lf%n"), Style::Reals, {"e308", "e-324", "e-310"}, 52);
+  Check<Double, Double, Pos>(F("%lf,%lf%n"), Style::Reals, {","}, 53);
+  Check<Double, Pos>(F(" %lf%n"), Style::Reals, {}, 54);
+  Check<Double, Pos>(F("%4lf%n"), Style::RealsNoExponent, {}, 55);
+  Check<Float, Pos>(F("%3f%n"), Style::RealsNoExponent, {}, 56);
 }
 
 }  // namespace
