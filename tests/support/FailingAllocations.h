@@ -9,6 +9,9 @@
 // links the replacement behaves as before until a sweep asks for it.
 #include <windows.h>
 
+#include <functional>
+#include <initializer_list>
+
 namespace failing_allocations {
 
 // True where the COM allocators share the count (the Linux layer).
