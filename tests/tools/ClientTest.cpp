@@ -388,14 +388,15 @@ TEST_F(ClientTest, GlobalOptionsGoBeforeOrAfterTheCommand) {
   }
 }
 
-// The command line reaches the module as typed on both builds: what ISO
-// 8859-1 holds is stored and found, what it does not is refused with the
-// same message, and nothing is changed.
+// The command line reaches the module as typed on both builds: what the
+// module's code page holds (ISO 8859-1 on Linux, the machine's single-byte
+// code page on Windows) is stored and found, what it does not is refused
+// naming the character, and nothing is changed.
 TEST_F(ClientTest, TextBeyondTheModulesCodePageIsRefusedAndAccentsAreFound) {
   int status = -1;
   const nlohmann::json arrow = Json("insert --at 2,0 \"  ! \xE2\x86\x92 ok\n\"", kMainModule, &status);
   EXPECT_EQ(1, status) << arrow.dump();
-  EXPECT_NE(std::string::npos, arrow["error"].get<std::string>().find("(U+2192) is not ISO 8859-1")) << arrow.dump();
+  EXPECT_NE(std::string::npos, arrow["error"].get<std::string>().find("(U+2192) is not ")) << arrow.dump();
   EXPECT_EQ(Json("info")["change_count"], 0);
 
   const nlohmann::json cafe = Json("insert --at 2,0 \"  ! caf\xC3\xA9\n\"");
