@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/support/FailingAllocations.h"
+#include "tests/support/SweepCallback.h"
 #include "tests/text/WholeModuleFixture.h"
 
 namespace {
@@ -23,58 +24,6 @@ using namespace whole_module_test;
 namespace fa = failing_allocations;
 
 constexpr ULONG kUntouched = 0xA5A5A5A5;
-
-// Receives answers on any thread with the sweep paused for itself, so that
-// recording never fails; keeps the last answer for an unpack.
-class SweepCallback : public _IRobCallback {
- public:
-  SweepCallback() { VariantInit(&m_answer); }
-  ~SweepCallback() { VariantClear(&m_answer); }
-  SweepCallback(const SweepCallback&) = delete;
-  SweepCallback& operator=(const SweepCallback&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID__IRobCallback)) {
-      *ppv = static_cast<_IRobCallback*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE OnAnswer(RobOutParams* pRop) override {
-    fa::Pause bookkeeping;
-    ++answers;
-    result = pRop->result;
-    VariantClear(&m_answer);
-    VariantCopy(&m_answer, &pRop->answer);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE OnNotify(ULONG, ULONG, ULONG) override { return S_OK; }
-
-  void Reset() {
-    answers = 0;
-    result = S_OK;
-    VariantClear(&m_answer);
-  }
-  VARIANT* Answer() { return &m_answer; }
-  RobInParams InParams(RobCallType callType) {
-    RobInParams rip{};
-    rip.riid = &IID__IRobCallback;
-    rip.pCallback = static_cast<_IRobCallback*>(this);
-    rip.callType = callType;
-    rip.timeOut = 5000;
-    rip.userDef = 3;
-    return rip;
-  }
-
-  int answers = 0;
-  HRESULT result = S_OK;
-
- private:
-  VARIANT m_answer;
-};
 
 // The out values of any text operation, reset to "untouched" before each run.
 struct Outs {

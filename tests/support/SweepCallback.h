@@ -1,0 +1,51 @@
+#pragma once
+// The callback of the out-of-memory sweeps: receives answers on any thread
+// with the sweep paused for itself, so that recording never fails, and keeps
+// the last answer for an unpack. Lives as long as the test that owns it, so
+// it does not count references.
+#include <windows.h>
+#include <oleauto.h>
+
+#include "RobConnection.h"
+#include "base/com/InParams.h"
+#include "base/com/QueryTable.h"
+#include "tests/support/FailingAllocations.h"
+
+class SweepCallback : public _IRobCallback {
+ public:
+  SweepCallback() { VariantInit(&m_answer); }
+  ~SweepCallback() { VariantClear(&m_answer); }
+  SweepCallback(const SweepCallback&) = delete;
+  SweepCallback& operator=(const SweepCallback&) = delete;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    return QueryFrom(riid, ppv, {{IID__IRobCallback, static_cast<_IRobCallback*>(this)}});
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE OnAnswer(RobOutParams* pRop) override {
+    failing_allocations::Pause bookkeeping;
+    ++answers;
+    result = pRop->result;
+    VariantClear(&m_answer);
+    VariantCopy(&m_answer, &pRop->answer);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnNotify(ULONG, ULONG, ULONG) override { return S_OK; }
+
+  void Reset() {
+    answers = 0;
+    result = S_OK;
+    VariantClear(&m_answer);
+  }
+  VARIANT* Answer() { return &m_answer; }
+  RobInParams InParams(RobCallType callType) {
+    return ::InParams().Callback(this).CallType(callType).TimeOut(5000).UserDef(3);
+  }
+
+  int answers = 0;
+  HRESULT result = S_OK;
+
+ private:
+  VARIANT m_answer;
+};
