@@ -51,7 +51,7 @@ TEST_F(DeclarationsTest, UnpackSymbolDeclarationKeepsTheNumbersItRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer != nullptr ? c.answer : "(not a BSTR)");
-    CAnswer answer(c.answer);
+    CAnswerVariant answer(c.answer);
     RobPosExt decl = kMarked, val = kMarked;
     ULONG cc = 5;
     EXPECT_EQ(c.hr, object->UnpackSymbolDeclaration(answer.Get(), &decl, &val, &cc));
@@ -63,7 +63,7 @@ TEST_F(DeclarationsTest, UnpackSymbolDeclarationKeepsTheNumbersItRead) {
   // The count is preset before the binding is checked.
   ComPtr<IRobKorvoModule> unbound = CreateHelper();
   ComPtr<IRobKorvoObject> other = As<IRobKorvoObject>(unbound.Get(), IID_IRobKorvoObject);
-  CAnswer answer("1 2 3 4 5 6 7 8");
+  CAnswerVariant answer("1 2 3 4 5 6 7 8");
   RobPosExt decl{}, val{};
   ULONG cc = 5;
   EXPECT_EQ(E_ABORT, other->UnpackSymbolDeclaration(answer.Get(), &decl, &val, &cc));
@@ -162,7 +162,7 @@ TEST_F(DeclarationsTest, BothListUnpacksShareOneReader) {
     SCOPED_TRACE(c.answer != nullptr ? c.answer : "(not a BSTR)");
     ClearError();
     {
-      CAnswer answer(c.answer);
+      CAnswerVariant answer(c.answer);
       RobPosExt range = kMarked, first = kMarked, last = kMarked;
       ULONG cc = 5;
       EXPECT_EQ(c.hr, object->UnpackObjectListExt2(answer.Get(), &range, &first, &last, &cc));
@@ -173,7 +173,7 @@ TEST_F(DeclarationsTest, BothListUnpacksShareOneReader) {
     ClearError();
     {
       // The first and last objects are dropped; a failure gets one more trace item.
-      CAnswer answer(c.answer);
+      CAnswerVariant answer(c.answer);
       RobPosExt range = kMarked;
       ULONG cc = 5;
       EXPECT_EQ(c.hr, object->UnpackObjectListExt(answer.Get(), &range, &cc));
@@ -189,7 +189,7 @@ TEST_F(DeclarationsTest, TraceItemsOfTheListRequestsDiffer) {
   CBstr url = Bstr("sym1");
   RobPosExt range{}, first{}, last{};
   ULONG cc = 0;
-  CAnswer answer("{1,2} {3,4}");
+  CAnswerVariant answer("{1,2} {3,4}");
   // Pointer and binding failures of the unpack have one item only.
   EXPECT_EQ(E_ABORT, object->UnpackObjectListExt(answer.Get(), &range, &cc));
   EXPECT_EQ("Helper used before Initialized:RobKorvoModuleImpl[#]; ", Error());

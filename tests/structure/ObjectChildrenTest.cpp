@@ -53,7 +53,7 @@ TEST_F(ObjectChildrenTest, EveryObjectTypeReadsTheRangesOfItsRecord) {
   for (int type = 0; type < 46; ++type) {
     SCOPED_TRACE(type);
     // Nine ranges are sent: those past the type's last field are ignored.
-    CAnswer answer(("[1] " + std::to_string(type) + Ranges(9)).c_str());
+    CAnswerVariant answer(("[1] " + std::to_string(type) + Ranges(9)).c_str());
     RobObjectChildrenEx c = Marked();
     ULONG cc = 5;
     EXPECT_EQ(S_OK, object->UnpackObjectChildren(answer.Get(), &c, &cc));
@@ -62,7 +62,7 @@ TEST_F(ObjectChildrenTest, EveryObjectTypeReadsTheRangesOfItsRecord) {
     EXPECT_EQ(5u, cc);
     // Exactly its ranges are needed: one fewer is refused.
     if (kParts[type] > 0) {
-      CAnswer shorter(("[1] " + std::to_string(type) + Ranges(kParts[type] - 1)).c_str());
+      CAnswerVariant shorter(("[1] " + std::to_string(type) + Ranges(kParts[type] - 1)).c_str());
       EXPECT_EQ(E_FAIL, object->UnpackObjectChildren(shorter.Get(), &c, &cc));
     }
   }
@@ -70,22 +70,22 @@ TEST_F(ObjectChildrenTest, EveryObjectTypeReadsTheRangesOfItsRecord) {
 
 TEST_F(ObjectChildrenTest, TheMembersAreFilledByName) {
   Bind();
-  CAnswer module(("[1] 3" + Ranges(9)).c_str());
+  CAnswerVariant module(("[1] 3" + Ranges(9)).c_str());
   RobObjectChildrenEx c = Marked();
   ULONG cc = 0;
   ASSERT_EQ(S_OK, object->UnpackObjectChildren(module.Get(), &c, &cc));
   EXPECT_EQ("{1,1-1,1} {9,9-9,9}", Show(c.children.Module.nam) + " " + Show(c.children.Module.End));
-  CAnswer record(("[1] 44" + Ranges(4)).c_str());
+  CAnswerVariant record(("[1] 44" + Ranges(4)).c_str());
   ASSERT_EQ(S_OK, object->UnpackObjectChildren(record.Get(), &c, &cc));
   EXPECT_EQ("{3,3-3,3} {4,4-4,4}", Show(c.children.RecordDeclaration.rcps) + " " + Show(c.children.RecordDeclaration.End));
   c = Marked();
-  CAnswer optional("[1] 11 {2,10,2,40}");
+  CAnswerVariant optional("[1] 11 {2,10,2,40}");
   ASSERT_EQ(S_OK, object->UnpackObjectChildren(optional.Get(), &c, &cc));
   EXPECT_EQ("{2,10-2,40}", Show(c.children.OptionalParameter.pdns));
   EXPECT_EQ(0x7F7F7F7Fu, c.children.RequiredParameter.pers.startPos.line);
-  CAnswer zeros("[1] 21 {0,0,0,0}{ 0 , 0,0,0}");
+  CAnswerVariant zeros("[1] 21 {0,0,0,0}{ 0 , 0,0,0}");
   EXPECT_EQ(E_FAIL, object->UnpackObjectChildren(zeros.Get(), &c, &cc));
-  CAnswer assignment("[1] 21 {0,0,0,0}\n{-1,2,3,4294967295} trailing");
+  CAnswerVariant assignment("[1] 21 {0,0,0,0}\n{-1,2,3,4294967295} trailing");
   ASSERT_EQ(S_OK, object->UnpackObjectChildren(assignment.Get(), &c, &cc));
   EXPECT_EQ("{0,0-0,0} {-1,2-3,-1}", Show(c.children.AssignmentStatement.vrf) + " " +
                                          Show(c.children.AssignmentStatement.ref));
@@ -121,7 +121,7 @@ TEST_F(ObjectChildrenTest, RefusedAnswersKeepWhatWasRead) {
   for (const ChildrenCase& c : cases) {
     SCOPED_TRACE(c.answer);
     ClearError();
-    CAnswer answer(c.answer);
+    CAnswerVariant answer(c.answer);
     RobObjectChildrenEx got = Marked();
     ULONG cc = 5;
     EXPECT_EQ(c.hr, object->UnpackObjectChildren(answer.Get(), &got, &cc));
@@ -130,7 +130,7 @@ TEST_F(ObjectChildrenTest, RefusedAnswersKeepWhatWasRead) {
     EXPECT_EQ(c.hr == S_OK ? "<null>" : "UnpackObjectChildren. Bad data:RobKorvoModuleImpl[#]; ", Error());
     EXPECT_EQ(5u, cc);
   }
-  CAnswer notText(nullptr);
+  CAnswerVariant notText(nullptr);
   RobObjectChildrenEx got = Marked();
   ULONG cc = 5;
   EXPECT_EQ(E_FAIL, object->UnpackObjectChildren(notText.Get(), &got, &cc));
@@ -146,7 +146,7 @@ TEST_F(ObjectChildrenTest, TheRequestSendsTheRangeAndAddsNoTraceItem) {
   EXPECT_EQ(E_ABORT, object->GetObjectChildren(&rip, RobPosExt{{10, 0}, {14, 8}}, &c, &cc));
   EXPECT_EQ(kNoCC, cc);
   EXPECT_EQ("80004003,80004004", Heard());
-  CAnswer answer("[1] 16");
+  CAnswerVariant answer("[1] 16");
   EXPECT_EQ(E_POINTER, object->UnpackObjectChildren(answer.Get(), &c, nullptr));
   EXPECT_EQ(E_ABORT, object->UnpackObjectChildren(answer.Get(), &c, &cc));
   EXPECT_EQ("", Heard());

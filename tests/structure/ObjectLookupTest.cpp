@@ -178,7 +178,7 @@ TEST_F(ObjectLookupTest, OneReaderServesTheThreeVersions) {
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(std::string(c.answer != nullptr ? c.answer : "(not a BSTR)") + " v" + std::to_string(c.version));
     ClearError();
-    CAnswer answer(c.answer);
+    CAnswerVariant answer(c.answer);
     ULONG cc = 5;
     std::string got;
     HRESULT hr;
@@ -203,7 +203,7 @@ TEST_F(ObjectLookupTest, OneReaderServesTheThreeVersions) {
 }
 
 TEST_F(ObjectLookupTest, UnpackChecksItsPointersAndTheBinding) {
-  CAnswer answer("1 2 3 4 5 6 7 num 1");
+  CAnswerVariant answer("1 2 3 4 5 6 7 num 1");
   RobObject o{};
   RobObject3 o3{};
   ULONG cc = 5;
@@ -261,7 +261,7 @@ TEST_F(ObjectLookupTest, AnAsynchronousLookupLeavesTheRecordForTheUnpack) {
   ASSERT_TRUE(callback.WaitForAnswers(1));
   const auto& heard = callback.Answers()[0];
   EXPECT_EQ(8u, heard.userDef);
-  CAnswer received(Utf16String(heard.raw.Get(), heard.raw.Length()));
+  CAnswerVariant received(Utf16String(heard.raw.Get(), heard.raw.Length()));
   // GetObject2 has no unpack of its own: UnpackObject reads its answer.
   cc = 3;
   EXPECT_EQ(S_OK, object->UnpackObject(received.Get(), &o, &cc));

@@ -131,7 +131,7 @@ TEST_F(RoutineArgumentsTest, UnpacksReadTheHeaderTheTagAndTheElements) {
     SCOPED_TRACE(std::string(c.answer).substr(0, 80));
     for (const bool second : {false, true}) {
       ClearError();
-      CAnswer answer(c.answer);
+      CAnswerVariant answer(c.answer);
       RobRetrievalParams r = Paging(9, 9);
       ULONG cc = 5;
       HRESULT hr;
@@ -161,7 +161,7 @@ TEST_F(RoutineArgumentsTest, UnpacksReadTheHeaderTheTagAndTheElements) {
 TEST_F(RoutineArgumentsTest, ACountWhoseArrayCannotBeSizedIsOutOfMemory) {
   Bind();
   // Four billion elements of 24 or 40 bytes overflow 32 bits.
-  CAnswer answer("-noelts,all,mark,cc 4000000000,1,0,5 1 0 {1,1,1,2}");
+  CAnswerVariant answer("-noelts,all,mark,cc 4000000000,1,0,5 1 0 {1,1,1,2}");
   RobRetrievalParams r = Paging(0, 10);
   ULONG cc = 0;
   ComPtr<IEnumRobArgument> e;
@@ -186,14 +186,14 @@ TEST_F(RoutineArgumentsTest, ChecksComeInTheirOrder) {
   EXPECT_EQ(nullptr, e);
   EXPECT_EQ(kNoCC, cc);
   EXPECT_EQ("80004003,80004003,80004004", Heard());
-  CAnswer answer("-noelts,all,mark,cc 0,1,0,12");
+  CAnswerVariant answer("-noelts,all,mark,cc 0,1,0,12");
   cc = 5;
   EXPECT_EQ(E_POINTER, object->UnpackRoutineArguments2(answer.Get(), &r, &e, nullptr));
   EXPECT_EQ(E_ABORT, object->UnpackRoutineArguments2(answer.Get(), &r, &e, &cc));
   EXPECT_EQ(kNoCC, cc);
   EXPECT_EQ("Helper used before Initialized:RobKorvoModuleImpl[#]; ", Error());
   Bind();
-  CAnswer notText(nullptr);
+  CAnswerVariant notText(nullptr);
   EXPECT_EQ(E_FAIL, object->UnpackRoutineArguments2(notText.Get(), &r, &e, &cc));
   EXPECT_EQ("UnpackRoutineArguments2. Empty variant:RobKorvoModuleImpl[#]; ", Error());
   IEnumRobArgument* e1 = nullptr;
@@ -226,7 +226,7 @@ TEST_F(RoutineArgumentsTest, PagingThroughAListAsynchronously) {
     ASSERT_TRUE(ctl.WaitIdle());
     ASSERT_TRUE(callback.WaitForAnswers(read.size() + 1));
     const auto& heard = callback.Answers().back();
-    CAnswer received(Utf16String(heard.raw.Get(), heard.raw.Length()));
+    CAnswerVariant received(Utf16String(heard.raw.Get(), heard.raw.Length()));
     ASSERT_EQ(S_OK, object->UnpackRoutineArguments2(received.Get(), &r, &e, &cc));
     read.push_back(ReadAll<IEnumRobArgument2, RobArgument2>(e));
     e->Release();

@@ -26,33 +26,6 @@ void SetRaw(E& field, LONG value) {
   std::memcpy(&field, &value, sizeof(value));
 }
 
-// An answer as a caller hands it to an unpack operation.
-class CAnswer {
- public:
-  // nullptr: a VT_I4 answer, which no unpack accepts.
-  explicit CAnswer(const char* text) {
-    if (text == nullptr) {
-      V_VT(&m_var) = VT_I4;
-      V_I4(&m_var) = 5;
-      return;
-    }
-    Set(W(text));
-  }
-  explicit CAnswer(const Utf16String& text) { Set(text); }
-  CAnswer(const CAnswer&) = delete;
-  CAnswer& operator=(const CAnswer&) = delete;
-  VARIANT* Get() { return &m_var; }
-
- private:
-  void Set(const Utf16String& text) {
-    m_text.Assign(text.data(), static_cast<UINT>(text.size()));
-    V_VT(&m_var) = VT_BSTR;
-    V_BSTR(&m_var) = m_text.Get();
-  }
-  CBstr m_text;
-  VARIANT m_var{};
-};
-
 // A VT_BSTR answer whose BSTR is null.
 inline VARIANT NullBstrAnswer() {
   VARIANT var{};
@@ -74,20 +47,6 @@ class StructureTest : public HelperTest {
   void SetUp() override {
     HelperTest::SetUp();
     object = As<IRobKorvoObject3>(module.Get(), IID_IRobKorvoObject3);
-  }
-  void ClearError() {
-    ComPtr<IRobHelperBase> base = As<IRobHelperBase>(module.Get(), IID_IRobHelperBase);
-    VARIANT none = NullBstrAnswer();
-    base->SetLastErrorInfo(&none);
-  }
-  // The one request sent since the last call, "verb resource args"; "" when none.
-  std::string OnlyRequest() {
-    const auto requests = ctl.Requests();
-    ctl.ClearRecords();
-    EXPECT_LE(requests.size(), 1u);
-    if (requests.empty()) return "";
-    EXPECT_EQ("/ctrl1/KORVO/T_ROB1/MainModule", Narrow(requests[0].url));
-    return Narrow(requests[0].verb) + " " + Narrow(requests[0].resource) + " " + Narrow(requests[0].args);
   }
   // The results the callback heard so far, as "hr,hr,..." (hex).
   std::string Heard() {

@@ -58,7 +58,7 @@ TEST_F(SymbolAtPositionTest, AnAsynchronousRoutineLeavesItsCountAtZero) {
   EXPECT_EQ(nullptr, s.name);
   ASSERT_TRUE(ctl.WaitIdle());
   ASSERT_TRUE(callback.WaitForAnswers(2));
-  CAnswer received(Utf16String(callback.Answers()[0].raw.Get(), callback.Answers()[0].raw.Length()));
+  CAnswerVariant received(Utf16String(callback.Answers()[0].raw.Get(), callback.Answers()[0].raw.Length()));
   cc = 0;
   EXPECT_EQ(S_OK, object->UnpackRoutine(received.Get(), &s, &cc));
   EXPECT_EQ("Path3 /ctrl1/KORVO/T_ROB1/MainModule/Path3 t2048 npar 3", ShowSymbol(s));
@@ -109,7 +109,7 @@ TEST_F(SymbolAtPositionTest, UnpackSymbolReadsTheTagAndTheRecord) {
     SCOPED_TRACE(c.answer != nullptr ? c.answer : "(not a BSTR)");
     for (const bool routine : {false, true}) {
       ClearError();
-      CAnswer answer(c.answer);
+      CAnswerVariant answer(c.answer);
       RobSymbol s{};
       ULONG cc = 5;
       EXPECT_EQ(c.hr, routine ? object->UnpackRoutine(answer.Get(), &s, &cc) : object->UnpackSymbol(answer.Get(), &s, &cc));
@@ -129,7 +129,7 @@ TEST_F(SymbolAtPositionTest, UnpackSymbolReadsTheTagAndTheRecord) {
 }
 
 TEST_F(SymbolAtPositionTest, UnpackChecksPointersThenTheBinding) {
-  CAnswer answer(kProcedure);
+  CAnswerVariant answer(kProcedure);
   RobSymbol s{};
   ULONG cc = 5;
   EXPECT_EQ(E_POINTER, object->UnpackRoutine(answer.Get(), nullptr, &cc));

@@ -10,6 +10,7 @@
 #include "RobConnection.h"
 #include "RobKorvoModule.h"
 #include "connection/scripted/ScriptedController.h"
+#include "base/com/Bstr.h"
 #include "base/com/ComPtr.h"
 #include "server/ObjectMap.h"
 #include "tests/support/TestText.h"
@@ -44,11 +45,61 @@ inline HRESULT InitHelper(IRobKorvoModule* module, const char* url) {
   return module->Init(text.Get());
 }
 
+// "verb resource args", exactly as sent.
+inline std::string Sent(const ScriptedRequest& request) {
+  return Narrow(request.verb) + " " + Narrow(request.resource) + " " + Narrow(request.args);
+}
+
+// An answer as a caller hands it to an unpack operation.
+class CAnswerVariant {
+ public:
+  // nullptr: a VT_I4 answer, which no unpack accepts.
+  explicit CAnswerVariant(const char* text) {
+    if (text == nullptr) {
+      V_VT(&m_var) = VT_I4;
+      V_I4(&m_var) = 5;
+      return;
+    }
+    Set(W(text));
+  }
+  explicit CAnswerVariant(const Utf16String& text) { Set(text); }
+  CAnswerVariant(const CAnswerVariant&) = delete;
+  CAnswerVariant& operator=(const CAnswerVariant&) = delete;
+  VARIANT* Get() { return &m_var; }
+
+ private:
+  void Set(const Utf16String& text) {
+    m_text.Assign(text.data(), static_cast<UINT>(text.size()));
+    V_VT(&m_var) = VT_BSTR;
+    V_BSTR(&m_var) = m_text.Get();
+  }
+  CBstr m_text;
+  VARIANT m_var{};
+};
+
 class HelperTest : public ::testing::Test {
  protected:
   void SetUp() override { module = CreateHelper(); }
   void Bind(const char* url = "/ctrl1/KORVO/T_ROB1/MainModule") { ASSERT_EQ(S_OK, InitHelper(module.Get(), url)); }
   std::string Error() { return LastError(module.Get()); }
+  // The last error text back to none.
+  void ClearError() {
+    ComPtr<IRobHelperBase> base = As<IRobHelperBase>(module.Get(), IID_IRobHelperBase);
+    VARIANT none;
+    V_VT(&none) = VT_BSTR;
+    V_BSTR(&none) = nullptr;
+    base->SetLastErrorInfo(&none);
+  }
+  // The one request sent since the last call, "verb resource args"; "" when
+  // there was none.
+  std::string OnlyRequest() {
+    const auto requests = ctl.Requests();
+    ctl.ClearRecords();
+    EXPECT_LE(requests.size(), 1u);
+    if (requests.empty()) return "";
+    EXPECT_EQ("/ctrl1/KORVO/T_ROB1/MainModule", Narrow(requests[0].url));
+    return Sent(requests[0]);
+  }
 
   ScriptedController ctl;
   ComPtr<IRobKorvoModule> module;

@@ -81,23 +81,6 @@ class SymbolTest : public HelperTest {
     search = As<IRobKorvoSymbolSearch2>(module.Get(), IID_IRobKorvoSymbolSearch2);
     info = As<IRobKorvoSymbolInfo2>(module.Get(), IID_IRobKorvoSymbolInfo2);
   }
-  void ClearError() {
-    ComPtr<IRobHelperBase> base = As<IRobHelperBase>(module.Get(), IID_IRobHelperBase);
-    VARIANT none;
-    V_VT(&none) = VT_BSTR;
-    V_BSTR(&none) = nullptr;
-    base->SetLastErrorInfo(&none);
-  }
-  // "verb resource args" of the one request sent since the last call; ""
-  // when there was none.
-  std::string OnlyRequest() {
-    const auto requests = ctl.Requests();
-    ctl.ClearRecords();
-    EXPECT_LE(requests.size(), 1u);
-    if (requests.empty()) return "";
-    EXPECT_EQ("/ctrl1/KORVO/T_ROB1/MainModule", Narrow(requests[0].url));
-    return Narrow(requests[0].verb) + " " + Narrow(requests[0].resource) + " " + Narrow(requests[0].args);
-  }
 
   ComPtr<IRobKorvoSymbolSearch2> search;
   ComPtr<IRobKorvoSymbolInfo2> info;
