@@ -63,18 +63,9 @@ inline void Sweep(ScriptedController& ctl, SweepCallback& callback, const OpCase
         if (ctl.UnusedAnswers() == 0) ctl.Answer(W(c.answer));
       },
       [&] {
-        RobInParams rip = callback.InParams(async ? RobCallType_Async : RobCallType_Sync);
-        hr = c.request(&rip);
-        stage = "request";
-        if (!async || FAILED(hr)) return;
-        ctl.WaitIdle();
-        if (callback.answers != 1 || FAILED(callback.result)) {
-          hr = callback.answers == 1 ? callback.result : E_UNEXPECTED;
-          stage = "delivery";
-          return;
-        }
-        hr = c.unpack(callback.Answer());
-        stage = "unpack";
+        hr = RunSwept(
+            ctl, callback, async, [&](RobInParams* rip) { return c.request(rip); },
+            [&](VARIANT* answer) { return c.unpack(answer); }, &stage);
       },
       [&](fa::Mode mode, ULONG nth, bool failed) {
         SCOPED_TRACE(std::string("allocation ") + std::to_string(nth) + " failing " + fa::ModeName(mode) +

@@ -6,9 +6,12 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <string>
+
 #include "RobConnection.h"
 #include "base/com/InParams.h"
 #include "base/com/QueryTable.h"
+#include "connection/scripted/ScriptedController.h"
 #include "tests/support/FailingAllocations.h"
 
 class SweepCallback : public _IRobCallback {
@@ -49,3 +52,22 @@ class SweepCallback : public _IRobCallback {
  private:
   VARIANT m_answer;
 };
+
+// One run of a swept operation: its request and, for an asynchronous call,
+// the wait for the answer and its unpack. *stage names the step the outcome
+// comes from.
+template <class Request, class Unpack>
+HRESULT RunSwept(ScriptedController& ctl, SweepCallback& callback, bool async, Request&& request, Unpack&& unpack,
+                 std::string* stage) {
+  RobInParams rip = callback.InParams(async ? RobCallType_Async : RobCallType_Sync);
+  const HRESULT hr = request(&rip);
+  *stage = "request";
+  if (!async || FAILED(hr)) return hr;
+  ctl.WaitIdle();
+  if (callback.answers != 1 || FAILED(callback.result)) {
+    *stage = "delivery";
+    return callback.answers == 1 ? callback.result : E_UNEXPECTED;
+  }
+  *stage = "unpack";
+  return unpack(callback.Answer());
+}

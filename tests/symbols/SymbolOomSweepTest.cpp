@@ -187,18 +187,9 @@ class SymbolOomSweepTest : public SymbolTest {
           if (c.answer != nullptr && ctl.UnusedAnswers() == 0) ctl.Answer(W(c.answer));
         },
         [&] {
-          RobInParams rip = sweepCallback.InParams(async ? RobCallType_Async : RobCallType_Sync);
-          hr = c.request(ops, &rip, outs);
-          stage = "request";
-          if (!async || FAILED(hr)) return;
-          ctl.WaitIdle();
-          if (sweepCallback.answers != 1 || FAILED(sweepCallback.result)) {
-            hr = sweepCallback.answers == 1 ? sweepCallback.result : E_UNEXPECTED;
-            stage = "delivery";
-            return;
-          }
-          hr = c.unpack(ops, sweepCallback.Answer(), outs);
-          stage = "unpack";
+          hr = RunSwept(
+              ctl, sweepCallback, async, [&](RobInParams* rip) { return c.request(ops, rip, outs); },
+              [&](VARIANT* answer) { return c.unpack(ops, answer, outs); }, &stage);
         },
         [&](fa::Mode mode, ULONG nth, bool failed) {
           SCOPED_TRACE(std::string("allocation ") + std::to_string(nth) + " failing " + fa::ModeName(mode) +
