@@ -103,7 +103,9 @@ void AddModPosCommands(const AddSubcommand& add, std::vector<CFamilyCommand>& co
                                 [&](RobInParams* rip) {
                                   return mod->ModifyPosition2(rip, o->range, limit, unit, o->allowDeact ? 1 : 0, &cc);
                                 },
-                                [&](VARIANT* answer) { return mod->UnpackModifyPosition(answer, &cc); })) {
+                                // The answer carries nothing to read: its unpack
+                                // answers E_NOTIMPL by design.
+                                [&](VARIANT*) { return S_OK; })) {
                           return false;
                         }
                         report["modified"] = true;
@@ -147,7 +149,8 @@ void AddModPosCommands(const AddSubcommand& add, std::vector<CFamilyCommand>& co
          if (!session.Call(
                  "OffsetRobTarget2",
                  [&](RobInParams* rip) { return trim->OffsetRobTarget2(rip, o->range, delta, coords, axes, &cc); },
-                 [&](VARIANT* answer) { return trim->UnpackOffsetRobTarget(answer, &cc); })) {
+                 // As for modify: nothing to read, the unpack answers E_NOTIMPL.
+                 [&](VARIANT*) { return S_OK; })) {
            return false;
          }
          report["offset"] = true;
