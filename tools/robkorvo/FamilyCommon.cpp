@@ -1,7 +1,8 @@
+#include "tools/robkorvo/FamilyCommands.h"
+
 #include <oleauto.h>
 
 #include "connection/common/Utf8.h"
-#include "tools/robkorvo/FamilyCommands.h"
 
 Report CountJson(ULONG cc) { return cc == 0xFFFFFFFF ? Report() : Report(cc); }
 

@@ -1,5 +1,7 @@
 // Position modification (IModifyPosition2), target offsets (IRobLiveTrim2)
 // and tuned data (ITunedData) at a range the user gives.
+#include "tools/robkorvo/FamilyCommands.h"
+
 #include <oleauto.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include "base/com/Bstr.h"
 #include "base/com/ComPtr.h"
 #include "connection/common/Utf8.h"
-#include "tools/robkorvo/FamilyCommands.h"
 
 namespace {
 

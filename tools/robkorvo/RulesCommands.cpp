@@ -1,6 +1,8 @@
 // Initial values of a data symbol (IRobKorvoText) and the editing rules:
 // instruction and data-type templates, data validation and preferable data
 // types (IRobKorvoRules and its successors).
+#include "tools/robkorvo/FamilyCommands.h"
+
 #include <oleauto.h>
 
 #include <memory>
@@ -8,7 +10,6 @@
 #include "base/com/Bstr.h"
 #include "base/com/ComPtr.h"
 #include "connection/common/Utf8.h"
-#include "tools/robkorvo/FamilyCommands.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Program structure at a position the user gives: the object, the symbol,
 // the routine, a symbol's declaration and object list, an object's children
 // and a routine call's arguments (IRobKorvoObject and its successors).
+#include "tools/robkorvo/FamilyCommands.h"
+
 #include <oleauto.h>
 
 #include <memory>
@@ -8,7 +10,6 @@
 #include "base/com/Bstr.h"
 #include "base/com/ComPtr.h"
 #include "connection/common/Utf8.h"
-#include "tools/robkorvo/FamilyCommands.h"
 
 namespace {
 
