@@ -442,3 +442,104 @@ TEST(DemoQuoting, EveryShownArgumentReadsBackTheSame) {
 #endif
 
 }  // namespace
+
+// The operation families against the example's replay table: each row is one
+// command and the answers it must show (a JSON pointer and its value), run
+// synchronously and asynchronously.
+struct FamilyCase {
+  const char* url;
+  const char* args;
+  std::vector<std::pair<const char*, nlohmann::json>> expect;
+};
+
+class ClientFamilyTest : public ClientTest {
+ protected:
+  void RunCases(const std::vector<FamilyCase>& cases) {
+    for (const char* mode : {"", "--async "}) {
+      for (const FamilyCase& c : cases) {
+        int status = -1;
+        const nlohmann::json out = Json(std::string(mode) + c.args, c.url, &status);
+        EXPECT_EQ(0, status) << mode << c.args << ": " << out.dump();
+        for (const auto& [pointer, value] : c.expect) {
+          const nlohmann::json::json_pointer at(pointer);
+          EXPECT_TRUE(out.contains(at) && out[at] == value) << mode << c.args << " " << pointer << ": " << out.dump();
+        }
+      }
+    }
+  }
+};
+
+const char kCellData[] = "/VC1/KORVO/T_ROB1/CellData";
+const char kMain[] = "/VC1/KORVO/T_ROB1/MainModule";
+using J = nlohmann::json;
+
+TEST_F(ClientFamilyTest, StructureAtTheGivenPositions) {
+  RunCases({
+      {kMain, "object --at 3,2", {{"/range/to", J{3, 25}}, {"/object_type/name", "PersistentDeclaration"},
+                                  {"/data_type", "num"}}},
+      {kMain, "object --at 10,6 --dest outer", {{"/range/from", J{9, 4}}, {"/object_type/code", 24}}},
+      {kMain, "symbol --at 11,6", {{"/symbol/name", "LayPart"}, {"/symbol/symbol_type", "procedure"},
+                                   {"/symbol/parameters", 1},
+                                   {"/symbol/symbol_url", "/VC1/KORVO/T_ROB1/MainModule/LayPart"}}},
+      {kMain, "routine --at 11,6", {{"/routine/name", "LayPart"}}},
+      {kMain, "decl slot", {{"/declaration/from", J{4, 2}}, {"/declaration/to", J{4, 19}}, {"/value/to", J{4, 18}}}},
+      {kMain, "objlist main --type statements", {{"/list/to", J{16, 19}}, {"/first_object/to", J{8, 13}},
+                                                 {"/last_object/from", J{16, 4}}}},
+      {kMain, "children --from 8,4 --to 8,13", {{"/object_type/name", "AssignmentStatement"},
+                                                {"/parts/0/to", J{8, 7}}, {"/parts/1/from", J{8, 12}}}},
+      {kMain, "args --at 11,6", {{"/arguments/0/range/from", J{11, 14}}, {"/arguments/0/data_type", "num"},
+                                 {"/arguments/0/object_type/name", "DataObjectReference"}}},
+  });
+}
+
+TEST_F(ClientFamilyTest, InitialValuesAndRules) {
+  RunCases({
+      {kMain, "initvalues partsDone", {{"/values/0/value", "0"}, {"/values/0/range/from", J{3, 24}},
+                                       {"/values/0/index", "{1}"}}},
+      {kMain, "initvalue partsDone", {{"/initial_value/value", "0"}, {"/change_count", 0}}},
+      {kMain, "setinitvalue partsDone 5", {{"/change_count", 1}}},
+      {kMain, "template Travel --at 20,4", {{"/arguments/0/name", "ToPoint"}, {"/arguments/0/data_type", "pose"},
+                                            {"/arguments/1/name", "Speed"}, {"/selected_parameter", 0}}},
+      {kMain, "typetemplate num --at 3,2", {{"/arguments/0/data_type", "num"}, {"/arguments/0/value", "0"}}},
+      {kMain, "validate num 42", {{"/valid", true}, {"/answer", "42"}}},
+      {kMain, "preftypes Travel ToPoint", {{"/types", J::array({{{"name", "ToPoint"}, {"data_type", "pose"}}})}}},
+  });
+}
+
+TEST_F(ClientFamilyTest, PositionModificationAndTuning) {
+  RunCases({
+      {kCellData, "modpossible --from 3,27 --to 3,48", {{"/possible", true}}},
+      {kCellData, "modplaces --from 3,0 --to 5,47", {{"/places/0/from", J{3, 27}}, {"/places/2/to", J{5, 46}}}},
+      {kCellData, "modify --from 3,27 --to 3,48", {{"/modified", true}}},
+      {kCellData, "offset --from 4,26 --to 4,47 --pos 0 0 -5 --coords tool", {{"/offset", true}}},
+      {kCellData, "commit --from 4,26 --to 4,47", {{"/committed", true}}},
+      {kCellData, "restore --from 4,26 --to 4,47", {{"/restored", true}}},
+      {kCellData, "original --from 4,26 --to 4,47", {{"/original_value", "[600,-200,310,0,180,0]"},
+                                                     {"/change_count", 0}}},
+  });
+}
+
+// A coclass without the family's interface is a failure that names both;
+// a malformed position is a usage error that sends nothing.
+TEST_F(ClientFamilyTest, MissingInterfacesAndBadPositionsAreSaidSo) {
+  const struct {
+    const char* args;
+    int status;
+    const char* failed;
+    const char* error;
+  } cases[] = {
+      {"--class 3 object --at 3,2", 1, "QueryInterface(IRobKorvoObject3)", "coclass 3 answers no IRobKorvoObject3"},
+      {"--class 5 preftypes Travel ToPoint", 1, "QueryInterface(IRobKorvoRules3)", "coclass 5 answers no IRobKorvoRules3"},
+      {"--class 6 modify --from 3,27 --to 3,48", 1, "QueryInterface(IModifyPosition2)", "coclass 6 answers no"},
+      {"object --at 3", 2, "usage", "--at takes LINE,COLUMN"},
+      {"children --from 8,4 --to 8,99999999999", 2, "usage", "--to takes LINE,COLUMN"},
+      {"symbol --at 1,0", 1, "GetSymbol", "no answer for Get Symbol \"-Pos 1,0\""},
+  };
+  for (const auto& c : cases) {
+    int status = -1;
+    const nlohmann::json out = Json(c.args, kCellData, &status);
+    EXPECT_EQ(c.status, status) << c.args;
+    EXPECT_EQ(out.value("failed", ""), c.failed) << c.args;
+    EXPECT_NE(std::string::npos, out.value("error", "").find(c.error)) << c.args << ": " << out.dump();
+  }
+}

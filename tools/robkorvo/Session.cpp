@@ -25,6 +25,8 @@ bool CSession::Open(int classVersion, const std::string& url) {
     m_failure = {E_INVALIDARG, "create helper", {"the class version must be 1 to 8", {}}};
     return false;
   }
+  m_classVersion = classVersion;
+  m_url = url;
   HRESULT hr = m_library.CreateInstance(*kCoclasses[classVersion - 1], IID_IRobKorvoModule, m_module.OutVoid());
   if (FAILED(hr)) {
     m_failure = {hr, "create helper", {"the component refused to create the helper", {}}};
@@ -43,6 +45,16 @@ bool CSession::Open(int classVersion, const std::string& url) {
   }
   m_module->QueryInterface(IID_IRobKorvoText2, m_text2.OutVoid());  // absent before coclass 6
   return true;
+}
+
+bool CSession::Query(REFIID iid, const char* name, void** out) {
+  *out = nullptr;
+  const HRESULT hr = m_module->QueryInterface(iid, out);
+  if (SUCCEEDED(hr)) return true;
+  m_failure = {hr, std::string("QueryInterface(") + name + ")",
+               {"coclass " + std::to_string(m_classVersion) + " answers no " + name + "; pick another with --class",
+                {}}};
+  return false;
 }
 
 bool CSession::Fail(const char* what, HRESULT hr) {

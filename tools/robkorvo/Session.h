@@ -42,6 +42,12 @@ class CSession {
   // still gets a callback, for progress and its final OnAnswer.
   bool CallSyncOnly(const char* what, const Request& request);
 
+  // The family interface a command needs, or false with a failure that
+  // names the coclass and the interface it lacks.
+  bool Query(REFIID iid, const char* name, void** out);
+  int ClassVersion() const { return m_classVersion; }
+  const std::string& Url() const { return m_url; }
+
   IRobKorvoModule* Module() const { return m_module.Get(); }
   IRobKorvoText* Text() const { return m_text.Get(); }
   // Null for a coclass before 6.
@@ -56,6 +62,8 @@ class CSession {
 
   const CComponentLibrary& m_library;
   bool m_async;
+  int m_classVersion = 0;
+  std::string m_url;
   ComPtr<IRobKorvoModule> m_module;
   ComPtr<IRobKorvoText> m_text;
   ComPtr<IRobKorvoText2> m_text2;

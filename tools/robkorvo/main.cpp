@@ -27,6 +27,7 @@
 #include "tools/robkorvo/Commands.h"
 #include "tools/robkorvo/ComponentLibrary.h"
 #include "tools/robkorvo/EmbeddedController.h"
+#include "tools/robkorvo/FamilyCommands.h"
 #include "tools/robkorvo/ProgressBar.h"
 #include "tools/robkorvo/Session.h"
 #include "tools/robkorvo/Terminal.h"
@@ -111,6 +112,10 @@ void PrintHuman(const Report& report, bool terminal) {
       std::cout << "--- text ---\n" << shown(text);
       if (!text.empty() && text.back() != '\n') std::cout << '\n';
       std::cout << "------------\n";
+    } else if (item->is_array() && !item->empty() && item->front().is_object()) {
+      // A list of records: one line each.
+      std::cout << HumanKey(item.key()) << ":\n";
+      for (const Report& element : *item) std::cout << "  " << shown(HumanValue(element)) << '\n';
     } else {
       std::cout << HumanKey(item.key()) << ": " << shown(HumanValue(*item)) << '\n';
     }
@@ -292,6 +297,10 @@ int main(int argc, char** argv) {
   auto* download = add("download", "write the whole module to a file (this machine's code page; ISO 8859-1 on Linux)");
   download->add_option("file", file, "file")->required();
   auto* sync = add("sync", "synchronise the module's persistent data");
+  std::vector<CFamilyCommand> family;
+  AddStructureCommands(add, family);
+  AddRulesCommands(add, family);
+  AddModPosCommands(add, family);
 
   // Each command's help lists the global options as well.
   auto formatter = std::make_shared<CLI::Formatter>();
@@ -346,6 +355,11 @@ int main(int argc, char** argv) {
     r.endCol = r.startCol;
     report["asked"] = {{"at", range.from}, {"where", after ? "after" : "before"}};
   }
+  const CFamilyCommand* chosen = nullptr;
+  for (const CFamilyCommand& item : family) {
+    if (*item.app) chosen = &item;
+  }
+  if (chosen != nullptr) positionsOk = chosen->prepare(report, why);
   if (!positionsOk) return printer.Usage(why);
 
 #ifdef _WIN32
@@ -398,6 +412,8 @@ int main(int argc, char** argv) {
           ok = Download(session, file, report);
         } else if (*sync) {
           ok = Sync(session, report);
+        } else if (chosen != nullptr) {
+          ok = chosen->run(session, report);
         }
       }
       bar.Finish();
