@@ -10,6 +10,8 @@
 
 #include <map>
 #include <set>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -83,6 +85,70 @@ TEST(ServerLibraryTest, ClientCreatesAndBindsAHelperThroughTheExports) {
   EXPECT_EQ(12u, cc);
   module.Release();
   EXPECT_EQ(S_OK, server.canUnloadNow());
+}
+
+// What holds the module: a helper, an enumerator that outlives its helper, a
+// server lock; each is released in turn.
+TEST(ServerLibraryTest, UnloadWaitsForHelpersEnumeratorsAndServerLocks) {
+  ScriptedController ctl;
+  ServerLibrary server;
+  ASSERT_TRUE(server.Loaded());
+  ComPtr<IClassFactory> factory;
+  ASSERT_EQ(S_OK, server.getClassObject(CLSID_RobKorvoModule, IID_IClassFactory, factory.OutVoid()));
+  EXPECT_EQ(S_OK, server.canUnloadNow());  // a class object alone does not hold it
+
+  ComPtr<IRobKorvoModule> module;
+  ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IRobKorvoModule, module.OutVoid()));
+  ASSERT_EQ(S_OK, InitHelper(module.Get(), "/ctrl1/KORVO/T_ROB1/MainModule"));
+  ctl.Answer(OLESTR("-noelts,all,mark,cc 1,1,1,7 {3,10,3,11} {1} 1 1 2 12"));
+  CBstr url = Bstr("/ctrl1/KORVO/T_ROB1/MainModule/reg");
+  CBstr index = Bstr("{1}");
+  RobRetrievalParams retrieval{0, {}, 10, 0};
+  ComPtr<IEnumRobInitValue> values;
+  ULONG cc = 0;
+  ASSERT_EQ(S_OK, As<IRobKorvoText>(module.Get(), IID_IRobKorvoText)
+                      ->GetInitialValues(nullptr, url.Get(), index.Get(), &retrieval, values.Out(), &cc));
+  ASSERT_TRUE(values);
+  EXPECT_EQ(S_FALSE, server.canUnloadNow());
+  module.Release();
+  EXPECT_EQ(S_FALSE, server.canUnloadNow());  // the enumerator still lives
+  values.Release();
+  EXPECT_EQ(S_OK, server.canUnloadNow());
+
+  EXPECT_EQ(S_OK, factory->LockServer(TRUE));
+  EXPECT_EQ(S_OK, factory->LockServer(TRUE));
+  EXPECT_EQ(S_FALSE, server.canUnloadNow());
+  EXPECT_EQ(S_OK, factory->LockServer(FALSE));
+  EXPECT_EQ(S_FALSE, server.canUnloadNow());
+  EXPECT_EQ(S_OK, factory->LockServer(FALSE));
+  EXPECT_EQ(S_OK, server.canUnloadNow());
+}
+
+// Two threads asking at once for a class object nobody asked for before.
+TEST(ServerLibraryTest, ThreadsAskingTogetherGetOneFactory) {
+  ServerLibrary server;
+  ASSERT_TRUE(server.Loaded());
+  const CLSID* const classes[] = {&CLSID_RobKorvoModule2, &CLSID_RobKorvoModule5, &CLSID_RobKorvoModule7};
+  for (const CLSID* clsid : classes) {
+    std::atomic<int> ready{0};
+    IUnknown* got[2] = {nullptr, nullptr};
+    HRESULT hr[2] = {E_FAIL, E_FAIL};
+    auto ask = [&](int i) {
+      ready.fetch_add(1);
+      while (ready.load() < 2) std::this_thread::yield();
+      hr[i] = server.getClassObject(*clsid, IID_IClassFactory, reinterpret_cast<void**>(&got[i]));
+    };
+    std::thread first(ask, 0), second(ask, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(S_OK, hr[0]);
+    EXPECT_EQ(S_OK, hr[1]);
+    EXPECT_NE(nullptr, got[0]);
+    EXPECT_EQ(got[0], got[1]);
+    for (IUnknown* p : got) {
+      if (p != nullptr) p->Release();
+    }
+  }
 }
 
 #if defined(_WIN32)
