@@ -65,10 +65,11 @@ std::string ServerPath() {
 std::string Folder(const std::string& path) { return path.substr(0, path.find_last_of("\\/")); }
 
 // Runs the platform's registering program and returns its exit code.
-int RunRegisteringProgram(bool unregister) {
+int RunRegisteringProgram(bool unregister, const std::string& library = ROB_SERVER_PATH) {
 #if defined(_WIN32)
   std::wstring command = L"regsvr32.exe /s ";
   if (unregister) command += L"/u ";
+  (void)library;
   command += L"\"" + std::wstring(Wide(ServerPath()).c_str()) + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
@@ -83,7 +84,7 @@ int RunRegisteringProgram(bool unregister) {
 #else
   std::vector<std::string> args = {ROB_REGSVR_PATH, "-s"};
   if (unregister) args.push_back("-u");
-  args.push_back(ROB_SERVER_PATH);
+  args.push_back(library);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
@@ -287,5 +288,36 @@ TEST_F(RegistrationTest, RegisteredUsedAndUnregisteredLikeAnyServer) {
   EXPECT_EQ(std::string::npos, left.find(Braced(LIBID_ROBKORVOMODULELib))) << left;
 #endif
 }
+
+#if !defined(_WIN32)
+// A copy of the library without its type library beside it: the classes are
+// registered under the copy's own path, the type library is not, and the
+// registering program reports the failure; the written keys stay.
+TEST_F(RegistrationTest, AMissingTypeLibraryFailsRegistrationAndKeepsTheKeysWritten) {
+  const std::filesystem::path copy = m_folder / "moved" / "libRobKorvoModule.so";
+  std::filesystem::create_directories(copy.parent_path());
+  std::filesystem::copy_file(ROB_SERVER_PATH, copy);
+  EXPECT_NE(0, RunRegisteringProgram(false, copy.string()));
+  const std::string inproc = "CLSID\\" + Braced(CLSID_RobKorvoModule8) + "\\InprocServer32";
+  EXPECT_EQ(copy.string(), ReadKey(inproc).values["@"]);
+  BSTR path = nullptr;
+  EXPECT_EQ(TYPE_E_LIBNOTREGISTERED, QueryPathOfRegTypeLib(LIBID_ROBKORVOMODULELib, 1, 0, 0, &path));
+
+  std::filesystem::copy_file(std::filesystem::path(ROB_SERVER_PATH).parent_path() / "RobKorvoModule.tlb",
+                             copy.parent_path() / "RobKorvoModule.tlb");
+  ASSERT_EQ(0, RunRegisteringProgram(false, copy.string()));
+  ASSERT_EQ(S_OK, QueryPathOfRegTypeLib(LIBID_ROBKORVOMODULELib, 1, 0, 0, &path));
+  EXPECT_EQ((copy.parent_path() / "RobKorvoModule.tlb").string(), Narrow(path));
+  SysFreeString(path);
+  // A later minor version is not asked for, another major version is not found.
+  EXPECT_EQ(TYPE_E_LIBNOTREGISTERED, QueryPathOfRegTypeLib(LIBID_ROBKORVOMODULELib, 1, 1, 0, &path));
+  EXPECT_EQ(TYPE_E_LIBNOTREGISTERED, QueryPathOfRegTypeLib(LIBID_ROBKORVOMODULELib, 2, 0, 0, &path));
+  // Any locale falls back to the neutral entry.
+  ASSERT_EQ(S_OK, QueryPathOfRegTypeLib(LIBID_ROBKORVOMODULELib, 1, 0, 0x0407, &path));
+  SysFreeString(path);
+  ASSERT_EQ(0, RunRegisteringProgram(true, copy.string()));
+  EXPECT_FALSE(KeyExists(inproc));
+}
+#endif
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <set>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -222,6 +223,61 @@ TEST(ServerLibraryTest, CarriesTheTypeLibrary) {
   for (const char* i : enumerators) {
     ASSERT_TRUE(interfaces.count(i)) << i;
     EXPECT_EQ("", interfaces[i]) << i;
+  }
+}
+// The coclass entries of the type library: from the third on they list what
+// the object answers; the first two list more (all nineteen operation
+// interfaces, and the second also IRobLiveTrim and ITunedData). Each names
+// IRobKorvoModule as its default.
+TEST(ServerLibraryTest, TypeLibraryCoclassesListTheirInterfaces) {
+  ComPtr<ITypeLib> lib;
+  ASSERT_EQ(S_OK, LoadTypeLib(ServerPath().c_str(), lib.Out()));
+  const std::vector<std::vector<std::string>> added = {
+      {"IRobKorvoModule", "IRobHelperBase", "IRobKorvoText", "IRobKorvoObject", "IRobKorvoSymbolInfo",
+       "IRobKorvoSymbolSearch", "IRobKorvoRules", "IModifyPosition"},
+      {"IRobKorvoRules2", "IRobKorvoObject2"},
+      {"IRobLiveTrim", "ITunedData"},
+      {"IRobKorvoObject3"},
+      {},
+      {"IRobKorvoSymbolSearch2", "IRobKorvoText2", "IRobKorvoRules3"},
+      {"IRobLiveTrim2", "IModifyPosition2"},
+      {"IRobKorvoSymbolInfo2"}};
+  std::set<std::string> answered;
+  std::vector<std::set<std::string>> expected;
+  for (const auto& more : added) {
+    answered.insert(more.begin(), more.end());
+    expected.push_back(answered);
+  }
+  expected[1].insert({"IRobLiveTrim", "ITunedData"});
+  expected[0] = expected[7];
+  expected[0].insert("IRobLiveTrim");  // all nineteen
+
+  const CLSID* const classes[] = {&CLSID_RobKorvoModule,  &CLSID_RobKorvoModule2, &CLSID_RobKorvoModule3,
+                                  &CLSID_RobKorvoModule4, &CLSID_RobKorvoModule5, &CLSID_RobKorvoModule6,
+                                  &CLSID_RobKorvoModule7, &CLSID_RobKorvoModule8};
+  for (size_t n = 0; n < 8; ++n) {
+    ComPtr<ITypeInfo> info;
+    ASSERT_EQ(S_OK, lib->GetTypeInfoOfGuid(*classes[n], info.Out())) << n + 1;
+    TYPEATTR* type = nullptr;
+    ASSERT_EQ(S_OK, info->GetTypeAttr(&type));
+    const WORD count = type->cImplTypes;
+    info->ReleaseTypeAttr(type);
+    std::set<std::string> listed;
+    std::string defaults;
+    for (UINT i = 0; i < count; ++i) {
+      HREFTYPE ref = 0;
+      ComPtr<ITypeInfo> implemented;
+      INT flags = 0;
+      ASSERT_EQ(S_OK, info->GetRefTypeOfImplType(i, &ref));
+      ASSERT_EQ(S_OK, info->GetRefTypeInfo(ref, implemented.Out()));
+      ASSERT_EQ(S_OK, info->GetImplTypeFlags(i, &flags));
+      listed.insert(Name(implemented.Get()));
+      if (flags & IMPLTYPEFLAG_FDEFAULT) defaults += Name(implemented.Get());
+    }
+    EXPECT_EQ(19u, expected[0].size());
+    EXPECT_EQ(expected[n], listed) << "coclass " << n + 1;
+    EXPECT_EQ(count, listed.size()) << "coclass " << n + 1;
+    EXPECT_EQ("IRobKorvoModule", defaults) << "coclass " << n + 1;
   }
 }
 #endif
