@@ -2,6 +2,10 @@
 // registry by calling its DllRegisterServer or DllUnregisterServer.
 //   robcom-regsvr [-u] [-s] <library>
 #include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
@@ -27,7 +31,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: robcom-regsvr [-u] [-s] <library>\n");
     return 2;
   }
-  void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+  // The library by its full path, as the registry must name it: a relative
+  // name would be found from whatever folder a client runs in, or searched.
+  char resolved[PATH_MAX];
+  if (realpath(library, resolved) == nullptr) {
+    std::fprintf(stderr, "robcom-regsvr: %s: %s\n", library, std::strerror(errno));
+    return 3;
+  }
+  void* handle = dlopen(resolved, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     std::fprintf(stderr, "robcom-regsvr: %s\n", dlerror());
     return 3;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -543,3 +544,30 @@ TEST_F(ClientFamilyTest, MissingInterfacesAndBadPositionsAreSaidSo) {
     EXPECT_NE(std::string::npos, out.value("error", "").find(c.error)) << c.args << ": " << out.dump();
   }
 }
+
+#ifdef ROB_REGSVR_PATH
+// Registered, the component comes through the registry: a registered copy is
+// what the client creates, and once that copy is gone the client says so
+// rather than quietly loading another.
+TEST_F(ClientTest, TheRegisteredComponentIsTheOneCreated) {
+  const fs::path copy = work / "component";
+  fs::create_directories(copy);
+  const fs::path built(ROB_COMPONENT_PATH);
+  fs::copy_file(built, copy / built.filename());
+  fs::copy_file(built.parent_path() / "RobKorvoModule.tlb", copy / "RobKorvoModule.tlb");
+  const std::string registry = (work / "registry").string();
+  setenv("ROBCOM_REGISTRY", registry.c_str(), 1);
+  const std::string regsvr = "\"" + std::string(ROB_REGSVR_PATH) + "\" -s ";
+  ASSERT_EQ(0, std::system((regsvr + "\"" + (copy / built.filename()).string() + "\"").c_str()));
+
+  const nlohmann::json served = Json("info");
+  EXPECT_TRUE(served.value("ok", false)) << served.dump();
+
+  fs::remove(copy / built.filename());
+  int status = 0;
+  const nlohmann::json gone = Json("info", kMainModule, &status);
+  EXPECT_EQ(1, status);
+  EXPECT_NE(std::string::npos, gone.dump().find("the registered component cannot be loaded")) << gone.dump();
+  unsetenv("ROBCOM_REGISTRY");
+}
+#endif

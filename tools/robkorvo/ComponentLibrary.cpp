@@ -1,5 +1,8 @@
 #include "tools/robkorvo/ComponentLibrary.h"
 
+#include <cstdio>
+
+#include "RobKorvoModule.h"
 #include "connection/common/Utf8.h"
 
 #ifndef _WIN32
@@ -23,6 +26,12 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+std::string HexCode(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(static_cast<ULONG>(hr)));
+  return text;
+}
+
 }  // namespace
 
 CComponentLibrary::~CComponentLibrary() {
@@ -31,7 +40,28 @@ CComponentLibrary::~CComponentLibrary() {
 }
 
 bool CComponentLibrary::Load(const std::string& path) {
-  m_path = path.empty() ? ProgramFolder() + kLibraryName : path;
+  if (path.empty()) {
+    IClassFactory* probe = nullptr;
+    const HRESULT hr = CoGetClassObject(CLSID_RobKorvoModule8, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                        reinterpret_cast<void**>(&probe));
+    if (SUCCEEDED(hr)) {
+      probe->Release();
+      m_registered = true;
+      m_path = "registered";
+      return true;
+    }
+    // A trial run needs no registration: the library beside the program.
+    if (hr != REGDB_E_CLASSNOTREG) {
+      m_error = "the registered component cannot be loaded (" + HexCode(hr) + ")";
+      return false;
+    }
+    return LoadFile(ProgramFolder() + kLibraryName);
+  }
+  return LoadFile(path);
+}
+
+bool CComponentLibrary::LoadFile(const std::string& path) {
+  m_path = path;
 #ifdef _WIN32
   const Utf16String wide = FromUtf8(m_path);
   HMODULE module = LoadLibraryW(wide.c_str());
@@ -60,6 +90,7 @@ bool CComponentLibrary::Load(const std::string& path) {
 
 HRESULT CComponentLibrary::CreateInstance(REFCLSID clsid, REFIID iid, void** ppv) const {
   *ppv = nullptr;
+  if (m_registered) return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, ppv);
   if (m_getClassObject == nullptr) return E_UNEXPECTED;
   IClassFactory* factory = nullptr;
   HRESULT hr = m_getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));

@@ -246,7 +246,8 @@ int main(int argc, char** argv) {
                      std::string(kDefaultSeedEnv) + ")");
   app.add_flag("--external", options.external,
                "use the connection component registered on this machine instead of the virtual controller");
-  app.add_option("--component", options.component, "component library (default: next to this program)");
+  app.add_option("--component", options.component,
+                 "component library (default: the registered component, else the one next to this program)");
   app.add_option("--class", options.classVersion,
                  "coclass version of the helper, 1 to 8; info's sync status needs 6 or later (IRobKorvoText2)")
       ->check(CLI::Range(1, 8));
