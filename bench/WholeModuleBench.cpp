@@ -6,6 +6,7 @@
 #include <oleauto.h>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -85,6 +86,16 @@ Utf16String ModuleText(size_t size) {
   return text;
 }
 
+// The process's peak resident memory so far, in MB. Run one benchmark and
+// size per process (--benchmark_filter) to read it as that one's peak.
+double PeakMegabytes() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void ReportPeak(benchmark::State& state) { state.counters["peak_MB"] = PeakMegabytes(); }
+
 std::string Latin1(const Utf16String& text) {
   std::string bytes(text.size(), '\0');
   for (size_t i = 0; i < text.size(); ++i) bytes[i] = static_cast<char>(text[i]);
@@ -137,9 +148,10 @@ void BM_WholeModuleSetGetText(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(got.Get());
   }
+  ReportPeak(state);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
 }
-BENCHMARK(BM_WholeModuleSetGetText)->Arg(1 << 20)->Arg(3 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeModuleSetGetText)->Arg(1 << 20)->Arg(16 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The module's bytes copied once from one file to another: the floor.
 void BM_PlainFileCopy(benchmark::State& state) {
@@ -162,7 +174,7 @@ void BM_PlainFileCopy(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
 }
-BENCHMARK(BM_PlainFileCopy)->Arg(1 << 20)->Arg(3 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainFileCopy)->Arg(1 << 20)->Arg(16 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The file work a transfer cannot avoid, done plainly: the bytes written to
 // a local file, copied up into the store, copied back down and read in.
@@ -193,9 +205,10 @@ void BM_PlainFileRoundTrip(benchmark::State& state) {
       break;
     }
   }
+  ReportPeak(state);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
 }
-BENCHMARK(BM_PlainFileRoundTrip)->Arg(1 << 20)->Arg(3 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainFileRoundTrip)->Arg(1 << 20)->Arg(16 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The two conversions of a transfer on their own, in memory: characters to
 // bytes on the way up, bytes to a BSTR on the way down. With the rates above

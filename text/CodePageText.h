@@ -14,3 +14,16 @@ bool TextToLatin1(const unsigned short* text, ULONG count, BYTE* bytes, ULONG* b
 // converted with the thread's ANSI code page. False when memory runs out or
 // the text is too long for a BSTR.
 bool AnsiToBstr(const BYTE* bytes, ULONG count, BSTR* text) noexcept;
+
+// The index of the first of count characters above U+00FF in *badIndex;
+// false when there is none.
+bool FindNonLatin1(const unsigned short* text, ULONG count, ULONG* badIndex) noexcept;
+
+// True when the thread's ANSI code page takes one byte per character, so that
+// any run of bytes converts on its own: a file can be converted piece by
+// piece, never splitting a character.
+bool AnsiIsSingleByte() noexcept;
+
+// count bytes as count characters at chars, with the thread's ANSI code page;
+// only for a single-byte code page (AnsiIsSingleByte).
+bool AnsiPieceToChars(const BYTE* bytes, ULONG count, OLECHAR* chars) noexcept;

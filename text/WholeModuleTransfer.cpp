@@ -20,6 +20,8 @@ constexpr CRequestForm kSetText(OLESTR("Set"), OLESTR("Text"));
 // The downloaded module's name inside its private folder.
 constexpr OLECHAR kDownloadName[] = OLESTR("Module.txt");
 // The caller's callback hears the final result, success included.
+// Module files move through a buffer of this size, on the stack.
+constexpr ULONG kPieceBytes = 64 * 1024;
 constexpr CRequestForm kGetText = CRequestForm(OLESTR("Get"), OLESTR("Text")).CallbackHearsEnd();
 
 bool StartsWith(Utf16View text, Utf16View prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -41,9 +43,10 @@ CStatus UploadText(CRequest& call, ULONG length, const unsigned short* text, Utf
   }
   if (call.IsAsync()) return Fault(E_INVALIDARG, OLESTR("SetText. Only Sync calltype supported"));
 
-  std::unique_ptr<BYTE[]> bytes(new BYTE[length]);
+  // Checked whole before any file exists; the bytes then go out a piece at
+  // a time, so no buffer grows with the module.
   ULONG bad = 0;
-  if (!TextToLatin1(text, length, bytes.get(), &bad)) {
+  if (FindNonLatin1(text, length, &bad)) {
     return Fault(kTextNotLatin1, OLESTR("SetText. Text was not iso-latin [%d]"), static_cast<LONG>(bad));
   }
 
@@ -62,13 +65,21 @@ CStatus UploadText(CRequest& call, ULONG length, const unsigned short* text, Utf
     return Fault(kTempFileFailed, OLESTR("SetText. Could not create temporary file %s"), local.PathText());
   }
   ULONG written = 0;
-  local.Write(bytes.get(), length, &written);
+  BYTE piece[kPieceBytes];
+  for (ULONG at = 0; at < length;) {
+    const ULONG count = length - at < kPieceBytes ? length - at : kPieceBytes;
+    TextToLatin1(text + at, count, piece, &bad);
+    ULONG done = 0;
+    const bool ok = local.Write(piece, count, &done);
+    written += done;
+    if (!ok || done < count) break;
+    at += count;
+  }
   local.Close();
   if (written < length) {
     return Fault(kTempFileFailed, OLESTR("SetText. Mismatch in number of written bytes. actual:%lu expected:%lu"),
                  written, length);
   }
-  bytes.reset();
   if (!MakeBstr(local.Path(), &localPath)) return Fault(E_OUTOFMEMORY, OLESTR(""));
 
   IRobFile* file = call.Binding().File();
@@ -190,16 +201,48 @@ HRESULT CRobTextService::ReceiveText(CRequest& call, VARIANT* answer, BSTR* pTex
   ULONGLONG size = 0;
   if (!local.Size(&size) || size >= 0xFFFFFFFFull) return Report(kTempFileFailed, OLESTR("File > 4GB..."));
   const ULONG expected = static_cast<ULONG>(size);
-  std::unique_ptr<BYTE[]> bytes(new (std::nothrow) BYTE[size_t(expected) + 1]);
-  if (!bytes) return Report(E_OUTOFMEMORY, OLESTR(""));
+  if (!AnsiIsSingleByte()) {
+    // A multi-byte code page: the whole file first, then one conversion, so
+    // no character is cut in two.
+    std::unique_ptr<BYTE[]> bytes(new (std::nothrow) BYTE[size_t(expected) + 1]);
+    if (!bytes) return Report(E_OUTOFMEMORY, OLESTR(""));
+    ULONG readBytes = 0;
+    const bool readOk = local.Read(bytes.get(), expected, &readBytes);
+    bytes[readBytes] = 0;
+    local.Remove();
+    if (!readOk || readBytes < expected) {
+      return Report(kTempFileFailed, OLESTR("UnpackGetText. Failed to read temp file. %d %lu %lu"), readOk ? 1 : 0,
+                    readBytes, expected);
+    }
+    if (!AnsiToBstr(bytes.get(), readBytes, pText)) return Report(E_OUTOFMEMORY, OLESTR(""));
+    return S_OK;
+  }
+  // Read straight into the result, a piece at a time: each byte is one
+  // character, so no piece splits one.
+  CBstr text;
+  text.Attach(SysAllocStringLen(nullptr, expected));
+  if (text.IsNull()) return Report(E_OUTOFMEMORY, OLESTR(""));
+  OLECHAR* const chars = text.Get();
+  BYTE piece[kPieceBytes];
   ULONG readBytes = 0;
-  const bool readOk = local.Read(bytes.get(), expected, &readBytes);
-  bytes[readBytes] = 0;
+  bool readOk = true;
+  bool converted = true;
+  while (readBytes < expected) {
+    const ULONG want = expected - readBytes < kPieceBytes ? expected - readBytes : kPieceBytes;
+    ULONG got = 0;
+    readOk = local.Read(piece, want, &got);
+    if (got > want) got = want;
+    converted = AnsiPieceToChars(piece, got, chars + readBytes);
+    readBytes += got;
+    if (!readOk || !converted || got < want) break;
+  }
   local.Remove();
   if (!readOk || readBytes < expected) {
+    if (!converted) return Report(E_OUTOFMEMORY, OLESTR(""));
     return Report(kTempFileFailed, OLESTR("UnpackGetText. Failed to read temp file. %d %lu %lu"), readOk ? 1 : 0,
                   readBytes, expected);
   }
-  if (!AnsiToBstr(bytes.get(), readBytes, pText)) return Report(E_OUTOFMEMORY, OLESTR(""));
+  if (!converted) return Report(E_OUTOFMEMORY, OLESTR(""));
+  *pText = text.Detach();
   return S_OK;
 }
