@@ -6,6 +6,9 @@
 #include <robcom/system.h>
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "utf.h"
 
@@ -25,6 +28,45 @@ Page Classify(UINT codePage) {
     default:
       return Page::Unknown;
   }
+}
+
+// The ISO 8859-1 loops, sixteen units a step with SSE2 where the build has
+// it: the compiler leaves them scalar at -O2, and module texts of many
+// megabytes pass through them.
+void WidenLatin1(const unsigned char* bytes, std::size_t length, WCHAR* out) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (; length - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+  }
+#endif
+  for (; i < length; ++i) out[i] = bytes[i];
+}
+
+// Units above 0xFF become fallback; true when there was one. out may be
+// null: then only the answer.
+bool NarrowLatin1(const WCHAR* text, std::size_t length, char* out, char fallback) {
+  bool used = false;
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i highByte = _mm_set1_epi16(static_cast<short>(0xFF00));
+  for (; length - i >= 16; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
+    const __m128i high = _mm_and_si128(_mm_or_si128(a, b), highByte);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) break;  // the rest one by one
+    if (out != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+  }
+#endif
+  for (; i < length; ++i) {
+    const WCHAR c = text[i];
+    if (c > 0xFF) used = true;
+    if (out != nullptr) out[i] = c > 0xFF ? fallback : static_cast<char>(c);
+  }
+  return used;
 }
 
 int Fail(DWORD error) {
@@ -68,8 +110,7 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int 
     const int needed = static_cast<int>(length);
     if (cchWideChar == 0) return needed;
     if (cchWideChar < needed) return Fail(ERROR_INSUFFICIENT_BUFFER);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
-    for (std::size_t i = 0; i < length; ++i) lpWideCharStr[i] = bytes[i];
+    WidenLatin1(reinterpret_cast<const unsigned char*>(lpMultiByteStr), length, lpWideCharStr);
     return needed;
   }
   return Deliver<WCHAR>(
@@ -91,13 +132,8 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int 
     if (length > static_cast<std::size_t>(0x7FFFFFFF)) return Fail(ERROR_INVALID_PARAMETER);
     const int needed = static_cast<int>(length);
     const char fallback = lpDefaultChar != nullptr ? *lpDefaultChar : '?';
-    bool used = false;
     if (cbMultiByte != 0 && cbMultiByte < needed) return Fail(ERROR_INSUFFICIENT_BUFFER);
-    for (std::size_t i = 0; i < length; ++i) {
-      const WCHAR c = lpWideCharStr[i];
-      if (c > 0xFF) used = true;
-      if (cbMultiByte != 0) lpMultiByteStr[i] = c > 0xFF ? fallback : static_cast<char>(c);
-    }
+    const bool used = NarrowLatin1(lpWideCharStr, length, cbMultiByte != 0 ? lpMultiByteStr : nullptr, fallback);
     if (lpUsedDefaultChar != nullptr) *lpUsedDefaultChar = used ? TRUE : FALSE;
     return needed;
   }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -203,6 +204,51 @@ TEST(AnsiCodePage, CharactersBeyondLatin1BecomeTheDefaultCharacter) {
     ASSERT_EQ(4, WideCharToMultiByte(CP_ACP, 0, wide, 4, narrow, 4, c.defaultChar, &usedDefault));
     EXPECT_EQ(std::string(c.expected), std::string(narrow, 4));
     EXPECT_TRUE(usedDefault);
+  }
+}
+
+// The conversions go sixteen units a step: every length around a step's
+// edge, every offset of the buffers and every place of a unit beyond Latin-1
+// must give what one unit at a time gives.
+TEST(AnsiCodePage, EveryLengthOffsetAndPlaceConvertsAsUnitByUnit) {
+  const std::vector<int> lengths = {0, 1, 7, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 100};
+  for (const int length : lengths) {
+    for (int offset = 0; offset < 3; ++offset) {
+      // Bytes to characters: every byte value turns up.
+      std::vector<char> bytes(offset + length + 1);
+      for (int i = 0; i < length; ++i) bytes[offset + i] = static_cast<char>((i * 37 + length) & 0xFF);
+      std::vector<OLECHAR> wide(offset + length + 2, OLECHAR(0xBEEF));
+      if (length > 0) {
+        ASSERT_EQ(length, MultiByteToWideChar(CP_ACP, 0, &bytes[offset], length, &wide[offset], length + 1))
+            << length << "/" << offset;
+      }
+      for (int i = 0; i < length; ++i) {
+        ASSERT_EQ(static_cast<OLECHAR>(static_cast<unsigned char>(bytes[offset + i])), wide[offset + i])
+            << length << "/" << offset << " at " << i;
+      }
+      EXPECT_EQ(OLECHAR(0xBEEF), wide[offset + length]) << "nothing written past the count";
+      if (length == 0) continue;
+
+      // Characters to bytes, with no unit beyond Latin-1 (-1) or one at each place.
+      for (int high = -1; high < length; ++high) {
+        std::vector<OLECHAR> text(wide.begin() + offset, wide.begin() + offset + length);
+        if (high >= 0) text[high] = static_cast<OLECHAR>(0x100 + high);
+        std::string expected;
+        for (int i = 0; i < length; ++i) expected.push_back(text[i] > 0xFF ? '#' : static_cast<char>(text[i]));
+        std::vector<OLECHAR> shifted(offset + length);
+        std::copy(text.begin(), text.end(), shifted.begin() + offset);
+        std::string narrow(length + 1, '*');
+        BOOL used = high >= 0 ? FALSE : TRUE;
+        ASSERT_EQ(length,
+                  WideCharToMultiByte(CP_ACP, 0, &shifted[offset], length, &narrow[0], length + 1, "#", &used));
+        EXPECT_EQ(expected, narrow.substr(0, length)) << length << "/" << offset << " high " << high;
+        EXPECT_EQ('*', narrow[length]) << "nothing written past the count";
+        EXPECT_EQ(high >= 0 ? TRUE : FALSE, used) << length << "/" << offset << " high " << high;
+        used = high >= 0 ? FALSE : TRUE;
+        EXPECT_EQ(length, WideCharToMultiByte(CP_ACP, 0, &shifted[offset], length, nullptr, 0, "#", &used));
+        EXPECT_EQ(high >= 0 ? TRUE : FALSE, used) << "counting only, " << length << " high " << high;
+      }
+    }
   }
 }
 
