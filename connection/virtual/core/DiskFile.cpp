@@ -29,12 +29,25 @@ bool ReadFileBytes(const std::filesystem::path& path, std::string* bytes, std::s
     *why = "no such file";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
     *why = "cannot open the file";
     return false;
   }
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // By its size in one read; what a writer added meanwhile is read after it.
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  if (size < 0 || !in) {
+    *why = "cannot read the file";
+    return false;
+  }
+  bytes->resize(static_cast<size_t>(size));
+  if (size > 0) in.read(&(*bytes)[0], size);
+  bytes->resize(static_cast<size_t>(in.gcount()));
+  if (!in.eof() && !in.bad()) {
+    char more[4096];
+    while (in.read(more, sizeof more), in.gcount() > 0) bytes->append(more, static_cast<size_t>(in.gcount()));
+  }
   if (in.bad()) {
     *why = "cannot read the file";
     return false;

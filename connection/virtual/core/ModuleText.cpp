@@ -1,14 +1,21 @@
 #include "connection/virtual/core/ModuleText.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vc {
 
 void ModuleText::Index() {
   m_starts.clear();
   m_starts.push_back(0);
-  for (size_t i = 0; i < m_bytes.size(); ++i) {
-    if (m_bytes[i] == '\n') m_starts.push_back(i + 1);
+  // memchr finds each line end at memory speed; a byte loop does not at -O2.
+  const char* const begin = m_bytes.data();
+  const char* const end = begin + m_bytes.size();
+  for (const char* at = begin; at < end;) {
+    const void* found = std::memchr(at, '\n', static_cast<size_t>(end - at));
+    if (found == nullptr) break;
+    at = static_cast<const char*>(found) + 1;
+    m_starts.push_back(static_cast<size_t>(at - begin));
   }
 }
 

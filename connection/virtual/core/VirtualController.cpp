@@ -99,19 +99,19 @@ bool ReadEdit(ArgReader& in, bool withText, EditArgs* edit) {
 }  // namespace
 
 const VirtualController::Served VirtualController::kServed[] = {
-    {u"GET", u"ModInfo", &VirtualController::ModInfo},
-    {u"GET", u"ModuleExtension", &VirtualController::ModuleExtension},
-    {u"GET", u"ChangeCount", &VirtualController::ChangeCount},
-    {u"SET", u"SyncPers", &VirtualController::SyncPers},
-    {u"GET", u"SyncPersStatus", &VirtualController::SyncPersStatus},
-    {u"GET", u"TextRange", &VirtualController::GetTextRange},
-    {u"SET", u"TextRange", &VirtualController::SetTextRange},
-    {u"GET", u"SearchText", &VirtualController::SearchText},
-    {u"SET", u"CopyToBuffer", &VirtualController::CopyToBuffer},
-    {u"SET", u"PasteFromBuffer", &VirtualController::PasteFromBuffer},
-    {u"SET", u"CopyFileToBuffer", &VirtualController::CopyFileToBuffer},
-    {u"GET", u"Text", &VirtualController::GetText},
-    {u"SET", u"Text", &VirtualController::SetText},
+    {u"GET", u"ModInfo", &VirtualController::ModInfo, false},
+    {u"GET", u"ModuleExtension", &VirtualController::ModuleExtension, true},
+    {u"GET", u"ChangeCount", &VirtualController::ChangeCount, false},
+    {u"SET", u"SyncPers", &VirtualController::SyncPers, false},
+    {u"GET", u"SyncPersStatus", &VirtualController::SyncPersStatus, false},
+    {u"GET", u"TextRange", &VirtualController::GetTextRange, true},
+    {u"SET", u"TextRange", &VirtualController::SetTextRange, true},
+    {u"GET", u"SearchText", &VirtualController::SearchText, true},
+    {u"SET", u"CopyToBuffer", &VirtualController::CopyToBuffer, true},
+    {u"SET", u"PasteFromBuffer", &VirtualController::PasteFromBuffer, true},
+    {u"SET", u"CopyFileToBuffer", &VirtualController::CopyFileToBuffer, false},
+    {u"GET", u"Text", &VirtualController::GetText, true},
+    {u"SET", u"Text", &VirtualController::SetText, false},
 };
 
 VirtualController::VirtualController(fs::path folder, const OpenOptions& options)
@@ -289,11 +289,8 @@ bool VirtualController::LoadModules(std::string* error) {
       module.task = task;
       module.name = name;
       module.file = file.path();
-      if (!ReadFileBytes(module.file, &bytes, &why)) {
-        *error = PathForMessage(module.file) + ": " + why;
-        return false;
-      }
-      module.text = ModuleText(std::move(bytes));
+      // The text is read when a request first needs it: opening a folder
+      // or reading it again costs no module's size.
       m_modules.emplace(task + u"/" + name, std::move(module));
     }
   }
@@ -400,10 +397,29 @@ Answer VirtualController::Handle(const Request& request) {
   }
 }
 
+int32_t VirtualController::LoadText(Module& module, Text* message) {
+  if (module.loaded) return kOk;
+  std::string bytes;
+  std::string why;
+  if (!ReadFileBytes(module.file, &bytes, &why)) {
+    *message = u"cannot read module " + module.task + u"/" + module.name + u": " + FromUtf8(why);
+    return kStoreFailed;
+  }
+  module.text = ModuleText(std::move(bytes));
+  module.loaded = true;
+  return kOk;
+}
+
 Answer VirtualController::Dispatch(Module& module, const Request& request) {
   const Text verb = VerbKey(request.verb);
   for (const Served& served : kServed) {
-    if (verb == served.verb && request.resource == served.resource) return (this->*served.handler)(module, request);
+    if (verb != served.verb || request.resource != served.resource) continue;
+    if (served.needsText) {
+      Text message;
+      const int32_t loaded = LoadText(module, &message);
+      if (Failed(loaded)) return Fail(loaded, request.resource + u": " + message);
+    }
+    return (this->*served.handler)(module, request);
   }
   if (const ReplayAnswer* found =
           m_replay.Find(module.task + u"/" + module.name, request.verb, request.resource, request.args)) {
@@ -537,6 +553,7 @@ int32_t VirtualController::Commit(Module& module, std::string bytes, Text* messa
     }
   }
   module.text = ModuleText(std::move(bytes));
+  module.loaded = true;
   return kOk;
 }
 
@@ -905,7 +922,7 @@ bool VirtualController::ModuleBytes(TextView task, TextView module, std::string*
   if (Failed(EnterFolder(&message))) return false;
   const LeaveOnExit leave{[this] { LeaveFolder(); }};
   const auto found = m_modules.find(Text(task) + u"/" + Text(module));
-  if (found == m_modules.end()) return false;
+  if (found == m_modules.end() || Failed(LoadText(found->second, &message))) return false;
   *bytes = found->second.text.Bytes();
   return true;
 }

@@ -80,7 +80,8 @@ class VirtualController {
     Text task;
     Text name;
     std::filesystem::path file;
-    ModuleText text;
+    ModuleText text;    // once loaded
+    bool loaded = false;  // read when a request first needs the text
     ModuleState state;
     std::string attributes = "000000";
   };
@@ -89,6 +90,7 @@ class VirtualController {
     const char16_t* verb;  // upper case
     const char16_t* resource;
     Handler handler;
+    bool needsText;  // the module's text is read before the handler runs
   };
   static const Served kServed[];
 
@@ -110,6 +112,9 @@ class VirtualController {
   // may not exist yet (*create gets its task and name).
   Module* Resolve(const Request& request, Answer* refusal, Module* create);
   Answer Dispatch(Module& module, const Request& request);
+  // The module's text from its file, unless it is read already (under the
+  // folder's lock: a re-read folder drops every text read before).
+  int32_t LoadText(Module& module, Text* message);
   int32_t Writable(const Module& module, Text* message) const;
   int32_t LoadBuffer(std::string* bytes, Text* message);
   int32_t StoreBuffer(std::string bytes, Text* message);

@@ -204,6 +204,53 @@ TEST(SharedFolderTest, EachControllerSeesTheOthersWrites) {
   EXPECT_EQ(U8(Ask(*two, "Get", "Text", "", "/VC1/KORVO/T_ROB1/Fresh").text), "-CC 1 -Text;MODULE Fresh\nENDMODULE\n");
 }
 
+// A module's text is read when a request first needs it, under the folder's
+// lock: opening reads none, a request on one module reads no other, and a
+// text read once is read again only after another process wrote the folder.
+TEST(SharedFolderTest, AModuleIsReadWhenARequestFirstNeedsIt) {
+  TempFolder folder;
+  const fs::path root = MakeController(folder);
+  const fs::path other = root / "T_ROB2" / "Other.txt";
+  std::shared_ptr<vc::VirtualController> one = OpenController(root);
+  ASSERT_NE(one, nullptr);
+  // Read at open, these would be answered from memory.
+  WriteBytes(root / "T_ROB1" / "M.txt", "MODULE Changed\n");
+  fs::remove(other);
+  fs::create_directory(other);
+
+  struct Case {
+    const char* verb;
+    const char* resource;
+    const char* url;
+    int32_t result;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Get", "ModInfo", "/VC1/KORVO/T_ROB2/Other", vc::kOk, "000000"},
+      {"Get", "ChangeCount", "/VC1/KORVO/T_ROB2/Other", vc::kOk, "-CC 0"},
+      {"Get", "ModuleExtension", "/VC1/KORVO/T_ROB1/M", vc::kOk, "1,14 -CC 0"},
+      {"Get", "Text", "/VC1/KORVO/T_ROB1/M", vc::kOk, "-CC 0 -Text;MODULE Changed\n"},
+      {"Get", "Text", "/VC1/KORVO/T_ROB2/Other", vc::kStoreFailed,
+       "Text: cannot read module T_ROB2/Other: no such file"},
+      {"Get", "ModuleExtension", "/VC1/KORVO/T_ROB2/Other", vc::kStoreFailed,
+       "ModuleExtension: cannot read module T_ROB2/Other: no such file"},
+  };
+  for (const Case& c : cases) {
+    const vc::Answer answer = Ask(*one, c.verb, c.resource, "", c.url);
+    EXPECT_EQ(answer.result, c.result) << c.resource << " " << c.url;
+    EXPECT_EQ(U8(answer.text), c.text) << c.resource << " " << c.url;
+  }
+
+  // Read once, a text stays as read while no controller writes the folder...
+  WriteBytes(root / "T_ROB1" / "M.txt", kModuleM);
+  EXPECT_EQ(U8(Ask(*one, "Get", "Text").text), "-CC 0 -Text;MODULE Changed\n");
+  // ...and is read again once another one has.
+  std::shared_ptr<vc::VirtualController> two = OpenController(root);
+  ASSERT_NE(two, nullptr);
+  ASSERT_EQ(Ask(*two, "Set", "SyncPers").result, vc::kOk);
+  EXPECT_EQ(U8(Ask(*one, "Get", "Text").text), "-CC 0 -Text;" + kModuleM);
+}
+
 TEST(SharedFolderTest, TheEditBufferOutlivesItsController) {
   TempFolder folder;
   const fs::path root = MakeController(folder);
