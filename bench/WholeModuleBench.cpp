@@ -102,7 +102,51 @@ std::string Latin1(const Utf16String& text) {
   return bytes;
 }
 
-void BM_WholeModuleSetGetText(benchmark::State& state) {
+// The controller's files as plain files in a folder, moved with one
+// copy_file each way like BM_PlainFileRoundTrip: the transfer then does the
+// round trip's file work, and the difference is the component's.
+class CCopyingStore : public ScriptedFileStore {
+ public:
+  CCopyingStore() : m_folder("copystore") {}
+  ScriptedAnswer Serve(const ScriptedFileCall& call) override {
+    const Utf16String& controllerPath = call.kind == ScriptedFileKind::Put ? call.path2 : call.path1;
+    const fs::path stored = m_folder.Path() / Name(controllerPath);
+    std::error_code error;
+    bool ok = true;
+    switch (call.kind) {
+      case ScriptedFileKind::Put:
+        ok = fs::copy_file(fs::path(call.path1), stored, fs::copy_options::overwrite_existing, error);
+        break;
+      case ScriptedFileKind::Get:
+        ok = fs::copy_file(stored, fs::path(call.path2), error);
+        break;
+      case ScriptedFileKind::Remove:
+        ok = fs::remove(stored, error);
+        break;
+    }
+    ScriptedAnswer answer;
+    if (!ok) answer.result = E_FAIL;
+    return answer;
+  }
+
+ private:
+  // The controller path's last part, as a file name of the store's folder.
+  static std::string Name(const Utf16String& path) {
+    std::string name;
+    for (const OLECHAR c : path) {
+      if (c == OLECHAR('/') || c == OLECHAR('\\') || c == OLECHAR(':')) {
+        name.clear();
+      } else {
+        name.push_back(c < 0x80 && c != OLECHAR('$') ? static_cast<char>(c) : '_');
+      }
+    }
+    return name;
+  }
+  CBenchFolder m_folder;
+};
+
+template <class Store>
+void WholeModuleSetGetText(benchmark::State& state) {
   const size_t size = static_cast<size_t>(state.range(0));
   CBenchFolder local("local");
   CScopedTemp temp(local.Path());
@@ -112,7 +156,7 @@ void BM_WholeModuleSetGetText(benchmark::State& state) {
     state.SkipWithError("scripted controller not registered");
     return;
   }
-  auto store = std::make_shared<ScriptedFolderStore>();
+  auto store = std::make_shared<Store>();
   ctl.SetFileStore(store);
 
   ComPtr<IClassFactory> factory;
@@ -151,7 +195,13 @@ void BM_WholeModuleSetGetText(benchmark::State& state) {
   ReportPeak(state);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
 }
+// Through the scripted folder store, which copies through a std::string.
+void BM_WholeModuleSetGetText(benchmark::State& state) { WholeModuleSetGetText<ScriptedFolderStore>(state); }
 BENCHMARK(BM_WholeModuleSetGetText)->Arg(1 << 20)->Arg(16 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Through CCopyingStore: the same file work as the plain round trip.
+void BM_WholeModuleSetGetTextFileCopies(benchmark::State& state) { WholeModuleSetGetText<CCopyingStore>(state); }
+BENCHMARK(BM_WholeModuleSetGetTextFileCopies)->Arg(1 << 20)->Arg(16 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The module's bytes copied once from one file to another: the floor.
 void BM_PlainFileCopy(benchmark::State& state) {
