@@ -1,6 +1,7 @@
 #include "connection/virtual/core/DiskFile.h"
 
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <random>
 
@@ -47,6 +48,29 @@ bool ReadFileBytes(const std::filesystem::path& path, std::string* bytes, std::s
   if (!in.eof() && !in.bad()) {
     char more[4096];
     while (in.read(more, sizeof more), in.gcount() > 0) bytes->append(more, static_cast<size_t>(in.gcount()));
+  }
+  if (in.bad()) {
+    *why = "cannot read the file";
+    return false;
+  }
+  return true;
+}
+
+bool ReadFileInPieces(const std::filesystem::path& path, const std::function<void(const char*, size_t)>& take,
+                      std::string* why, size_t pieceSize) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    *why = "no such file";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *why = "cannot open the file";
+    return false;
+  }
+  std::unique_ptr<char[]> piece(new char[pieceSize]);
+  while (in.read(piece.get(), static_cast<std::streamsize>(pieceSize)), in.gcount() > 0) {
+    take(piece.get(), static_cast<size_t>(in.gcount()));
   }
   if (in.bad()) {
     *why = "cannot read the file";

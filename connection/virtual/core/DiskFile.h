@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ uint32_t RandomUInt32();
 
 // The whole file; false with a reason when it cannot be read.
 bool ReadFileBytes(const std::filesystem::path& path, std::string* bytes, std::string* why);
+// The whole file, handed to take in pieces of at most pieceSize bytes, so
+// that a large file is looked at without being held.
+bool ReadFileInPieces(const std::filesystem::path& path, const std::function<void(const char*, size_t)>& take,
+                      std::string* why, size_t pieceSize = 64 * 1024);
 
 class AtomicFileWriter {
  public:

@@ -19,6 +19,34 @@ void ModuleText::Index() {
   }
 }
 
+void ExtentCounter::Add(const char* bytes, size_t size) {
+  const char* const end = bytes + size;
+  for (const char* at = bytes; at < end;) {
+    const char* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+    const char* const stop = lf != nullptr ? lf : end;
+    if (stop > at) {
+      m_current += static_cast<size_t>(stop - at);
+      m_lastWasCr = stop[-1] == '\r';
+    }
+    if (lf == nullptr) break;
+    // A line end: its length without the LF and a CR before it.
+    const size_t length = m_current > 0 && m_lastWasCr ? m_current - 1 : m_current;
+    m_longest = std::max(m_longest, length);
+    ++m_lines;
+    m_current = 0;
+    m_lastWasCr = false;
+    at = lf + 1;
+  }
+}
+
+Extent ExtentCounter::Result() const {
+  // Text after the last line end is a line of its own, kept as it is.
+  const uint64_t lines = m_current > 0 ? m_lines + 1 : m_lines;
+  const size_t longest = std::max(m_longest, m_current);
+  return Extent{static_cast<uint32_t>(std::min<uint64_t>(lines, UINT32_MAX)),
+                static_cast<uint32_t>(std::min<size_t>(longest, UINT32_MAX))};
+}
+
 uint32_t ModuleText::LineCount() const {
   // The last start is a line of its own only when text follows it.
   const size_t starts = m_starts.size();

@@ -100,7 +100,7 @@ bool ReadEdit(ArgReader& in, bool withText, EditArgs* edit) {
 
 const VirtualController::Served VirtualController::kServed[] = {
     {u"GET", u"ModInfo", &VirtualController::ModInfo, false},
-    {u"GET", u"ModuleExtension", &VirtualController::ModuleExtension, true},
+    {u"GET", u"ModuleExtension", &VirtualController::ModuleExtension, false},
     {u"GET", u"ChangeCount", &VirtualController::ChangeCount, false},
     {u"SET", u"SyncPers", &VirtualController::SyncPers, false},
     {u"GET", u"SyncPersStatus", &VirtualController::SyncPersStatus, false},
@@ -564,7 +564,22 @@ Answer VirtualController::ModInfo(Module& module, const Request& request) {
 
 Answer VirtualController::ModuleExtension(Module& module, const Request& request) {
   if (!IsEmptyArgs(request)) return NoArguments(request);
-  return Answer{kOk, WireFormat(u"%lu,%lu -CC %lu", module.text.LineCount(), module.text.LongestLine(),
+  // The extent of a text not read yet is counted from its file in pieces,
+  // so asking it of a large module holds no copy of it.
+  if (module.loaded) {
+    module.extent = Extent{module.text.LineCount(), module.text.LongestLine()};
+  } else if (!module.counted) {
+    ExtentCounter counter;
+    std::string why;
+    if (!ReadFileInPieces(module.file, [&counter](const char* bytes, size_t size) { counter.Add(bytes, size); },
+                          &why)) {
+      return Fail(kStoreFailed, request.resource + u": cannot read module " + module.task + u"/" + module.name +
+                                    u": " + FromUtf8(why));
+    }
+    module.extent = counter.Result();
+    module.counted = true;
+  }
+  return Answer{kOk, WireFormat(u"%lu,%lu -CC %lu", module.extent.lines, module.extent.longest,
                                 module.state.changeCount)};
 }
 

@@ -82,6 +82,8 @@ class VirtualController {
     std::filesystem::path file;
     ModuleText text;    // once loaded
     bool loaded = false;  // read when a request first needs the text
+    bool counted = false;  // extent counted from the file, text not read
+    Extent extent;
     ModuleState state;
     std::string attributes = "000000";
   };

@@ -562,3 +562,53 @@ TEST(ControllerFolderTest, TheExampleIsASeedThatStaysAsItIs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A module's extent counted from its file in pieces of any size is the one
+// its text gives: lines, and the longest line without LF or CR LF.
+TEST(ModuleExtentTest, CountedInPiecesAsTheTextGivesIt) {
+  const std::string longLine(70000, 'x');
+  const std::vector<std::string> texts = {
+      "",
+      "a",
+      "\n",
+      "\r\n",
+      "ab\n",
+      "ab\r\n",
+      "ab\r\ncd",
+      "\r",
+      "ab\r",
+      "ab\rc\n",
+      "\r\r\n",
+      "\n\n\n",
+      "\r\n\r\n",
+      "MODULE M\r\n  a := 1;\r\nENDMODULE",
+      kModuleM,
+      longLine + "\r\n" + "short\n",
+      "short\n" + longLine,
+      longLine + "\r",
+  };
+  TempFolder folder;
+  const fs::path file = folder.Path() / "module.txt";
+  for (const std::string& text : texts) {
+    WriteBytes(file, text);
+    const vc::ModuleText whole{std::string(text)};
+    for (const size_t piece : {size_t(1), size_t(2), size_t(3), size_t(7), size_t(64 * 1024)}) {
+      vc::ExtentCounter counter;
+      std::string why;
+      ASSERT_TRUE(vc::ReadFileInPieces(
+          file, [&counter](const char* bytes, size_t size) { counter.Add(bytes, size); }, &why, piece))
+          << why;
+      const vc::Extent extent = counter.Result();
+      const std::string shown = text.size() < 40 ? text : text.substr(0, 20) + "... (" + std::to_string(text.size()) + ")";
+      EXPECT_EQ(whole.LineCount(), extent.lines) << '"' << shown << "\" in pieces of " << piece;
+      EXPECT_EQ(whole.LongestLine(), extent.longest) << '"' << shown << "\" in pieces of " << piece;
+    }
+  }
+  std::string why;
+  EXPECT_FALSE(vc::ReadFileInPieces(folder.Path() / "none.txt", [](const char*, size_t) {}, &why));
+  EXPECT_EQ("no such file", why);
+}
+
+}  // namespace
