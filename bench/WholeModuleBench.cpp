@@ -260,6 +260,47 @@ void BM_PlainFileRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainFileRoundTrip)->Arg(1 << 20)->Arg(16 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The round trip with the conversions a transfer makes, done plainly: the
+// characters to bytes, the file work above, the bytes back into a new
+// string of characters (new each time, as a transfer's result is).
+void BM_PlainFileRoundTripWithConversion(benchmark::State& state) {
+  const size_t size = static_cast<size_t>(state.range(0));
+  CBenchFolder local("local");
+  CBenchFolder remote("store");
+  const Utf16String text = ModuleText(size);
+  const fs::path up = local.Path() / "up.tmp";
+  const fs::path stored = remote.Path() / "module.mod";
+  const fs::path down = local.Path() / "down.tmp";
+  for (auto _ : state) {
+    std::error_code error;
+    {
+      std::string bytes(size, '\0');
+      for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(text[i]);
+      std::ofstream(up, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
+    }
+    bool ok = fs::copy_file(up, stored, fs::copy_options::overwrite_existing, error);
+    fs::remove(up, error);
+    ok = ok && fs::copy_file(stored, down, fs::copy_options::overwrite_existing, error);
+    fs::remove(stored, error);
+    std::string back(size, '\0');
+    std::ifstream in(down, std::ios::binary);
+    in.read(&back[0], static_cast<std::streamsize>(size));
+    ok = ok && static_cast<size_t>(in.gcount()) == size;
+    in.close();
+    fs::remove(down, error);
+    Utf16String result(size, OLECHAR(0));
+    for (size_t i = 0; i < size; ++i) result[i] = static_cast<unsigned char>(back[i]);
+    benchmark::DoNotOptimize(result.data());
+    if (!ok) {
+      state.SkipWithError("round trip failed");
+      break;
+    }
+  }
+  ReportPeak(state);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+}
+BENCHMARK(BM_PlainFileRoundTripWithConversion)->Arg(1 << 20)->Arg(16 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The two conversions of a transfer on their own, in memory: characters to
 // bytes on the way up, bytes to a BSTR on the way down. With the rates above
 // they show which share of a transfer is not file work.
