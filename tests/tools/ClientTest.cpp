@@ -68,6 +68,22 @@ class ClientTest : public ::testing::Test {
   // --url out. Arguments are UTF-8; on Windows the command line goes to the
   // process as UTF-16.
   ClientRun Client(const std::string& args, const std::string& url = kMainModule) {
+#ifdef _WIN32
+    // Under a loaded wine the shell now and then fails to start the program
+    // (status 9009, or a failure with no word said): the client always says
+    // something, so such a run never reached it and is tried again.
+    ClientRun run;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      run = ClientOnce(args, url);
+      const bool neverStarted = run.status == 9009 || (run.status != 0 && run.out.empty() && run.err.empty());
+      if (!neverStarted) break;
+    }
+    return run;
+#else
+    return ClientOnce(args, url);
+#endif
+  }
+  ClientRun ClientOnce(const std::string& args, const std::string& url) {
     const fs::path errFile = work / "stderr.txt";
     std::string command = "\"" + HostPath(ROB_CLIENT_PATH) + "\" --controller \"" + controller.string() +
                           "\" --seed \"" + HostPath(ROB_EXAMPLE_CONTROLLER) + "\"" +
