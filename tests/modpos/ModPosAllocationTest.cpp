@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/modpos/ModPosFixture.h"
+#include "tests/support/AllocationFailures.h"
 
 namespace {
 
@@ -17,18 +18,7 @@ class ModPosAllocationTest : public ModPosTest {
   // HRESULT and shows its out values in *outs.
   void EveryFailure(const char* answer, const std::function<HRESULT(std::string*)>& op, const std::string& succeeded,
                     const std::string& failedOuts, std::set<std::string>* errors = nullptr) {
-    std::string outs;
-    const ULONG runs = RobComForEachAllocationFailure(
-        [&] {
-          if (answer != nullptr && ctl.UnusedAnswers() == 0) ctl.Answer(W(answer));
-          return op(&outs);
-        },
-        [&](HRESULT hr, bool failed) {
-          EXPECT_EQ(failed ? E_OUTOFMEMORY : S_OK, hr);
-          EXPECT_EQ(failed ? failedOuts : succeeded, outs);
-          if (failed && errors != nullptr) errors->insert(Error());
-        });
-    EXPECT_GT(runs, 0u);
+    SweepComAllocations(ctl, answer, op, succeeded, failedOuts, 0, [&] { return Error(); }, errors);
   }
 };
 

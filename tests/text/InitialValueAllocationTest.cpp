@@ -8,6 +8,7 @@
 
 #include "RobKorvoInternal.h"
 #include "tests/text/TextFixture.h"
+#include "tests/support/AllocationFailures.h"
 
 namespace {
 
@@ -28,18 +29,7 @@ class InitialValueAllocationTest : public TextTest {
  protected:
   void EveryFailure(const char* answer, const std::function<HRESULT(std::string*)>& op, const std::string& succeeded,
                     const std::string& failedOuts) {
-    std::string outs;
-    const ULONG runs = RobComForEachAllocationFailure(
-        [&] {
-          // A run that failed before sending left its answer queued.
-          if (answer != nullptr && ctl.UnusedAnswers() == 0) ctl.Answer(W(answer));
-          return op(&outs);
-        },
-        [&](HRESULT hr, bool failed) {
-          EXPECT_EQ(failed ? E_OUTOFMEMORY : S_OK, hr);
-          EXPECT_EQ(failed ? failedOuts : succeeded, outs);
-        });
-    EXPECT_GT(runs, 3u);
+    SweepComAllocations(ctl, answer, op, succeeded, failedOuts, 3);
   }
 };
 

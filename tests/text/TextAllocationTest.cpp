@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/text/TextFixture.h"
+#include "tests/support/AllocationFailures.h"
 
 namespace {
 
@@ -18,19 +19,7 @@ class TextAllocationTest : public TextTest {
   // errors, when given, collects the last error text of every failed run.
   void EveryFailure(const char* answer, const std::function<HRESULT(std::string*)>& op, const std::string& succeeded,
                     const std::string& failedOuts, std::set<std::string>* errors = nullptr) {
-    std::string outs;
-    const ULONG runs = RobComForEachAllocationFailure(
-        [&] {
-          // A run that failed before sending left its answer queued.
-          if (ctl.UnusedAnswers() == 0) ctl.Answer(W(answer));
-          return op(&outs);
-        },
-        [&](HRESULT hr, bool failed) {
-          EXPECT_EQ(failed ? E_OUTOFMEMORY : S_OK, hr);
-          EXPECT_EQ(failed ? failedOuts : succeeded, outs);
-          if (failed && errors != nullptr) errors->insert(Error());
-        });
-    EXPECT_GT(runs, 0u);
+    SweepComAllocations(ctl, answer, op, succeeded, failedOuts, 0, [&] { return Error(); }, errors);
   }
 };
 
