@@ -14,7 +14,7 @@ CStatus ReadModuleChange(Utf16View answer, CModuleChange& change) {
   const size_t at = view.find(kMarker);
   CModuleChange read;
   if (at != view.npos) {
-    if (WireScan(view.substr(at), OLESTR("-NewModuleName %32s"), &read.newName) != 1) {
+    if (WireScan(view.substr(at), WIRE_SCAN_FORMAT("-NewModuleName %32s"), &read.newName) != 1) {
       return Fault(E_FAIL, OLESTR("UnpackSetText: Could not read the new module name"));
     }
     read.renamed = true;

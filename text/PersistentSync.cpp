@@ -24,7 +24,9 @@ CStatus ReadSyncPersStatus(Utf16View answer, LONG& status) {
   const size_t at = view.find(kMarker);
   if (at == view.npos) return Fault(E_FAIL, OLESTR("Bad VARIANT, No Status in answer"));
   LONG read = 0;
-  if (WireScan(view.substr(at), OLESTR("-Status %d"), &read) != 1) return Fault(E_FAIL, OLESTR("Bad VARIANT"));
+  if (WireScan(view.substr(at), WIRE_SCAN_FORMAT("-Status %d"), &read) != 1) {
+    return Fault(E_FAIL, OLESTR("Bad VARIANT"));
+  }
   status = read;
   return Ok();
 }

@@ -30,7 +30,7 @@ CStatus WriteSearchTextArgs(const RobPos& start, Utf16View text, ULONG mediumMes
 
 CStatus ReadSearchText(Utf16View answer, CSearchTextAnswer& read) {
   CSearchTextAnswer got;
-  if (WireScan(answer, OLESTR("%ld,%ld"), &got.found.line, &got.found.col) != 2) {
+  if (WireScan(answer, WIRE_SCAN_FORMAT("%ld,%ld"), &got.found.line, &got.found.col) != 2) {
     return Fault(E_FAIL, OLESTR("UnpackSearchText. Invalid data %s"), UpToNull(answer));
   }
   got.cc = ParseChangeCount(answer);

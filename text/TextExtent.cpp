@@ -13,7 +13,7 @@ constexpr CUnpackForm kExtentAnswer(OLESTR("UnpackTextExt. Empty VARIANT"));
 
 CStatus ReadTextExtent(Utf16View answer, CTextExtent& extent) {
   CTextExtent read;
-  if (WireScan(answer, OLESTR("%ld,%ld"), &read.lines, &read.columns) != 2) {
+  if (WireScan(answer, WIRE_SCAN_FORMAT("%ld,%ld"), &read.lines, &read.columns) != 2) {
     return Fault(E_FAIL, OLESTR("UnpackTextExt. Invalid data: %s"), UpToNull(answer));
   }
   read.cc = ParseChangeCount(answer);

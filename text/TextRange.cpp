@@ -60,13 +60,13 @@ CStatus ReadTextRange(Utf16View answer, CTextRangeAnswer& read) {
   RobPosExt& r = got.range;
   got.cc = kNoChangeCount;
   size_t used = kUnread;
-  const bool withHead = WireScan(answer, OLESTR("-Head %d,%d;%d,%d;%d;%lu;%n"), &r.startPos.line, &r.startPos.col,
-                                 &r.endPos.line, &r.endPos.col, &got.status, &got.cc, &used) == 6 &&
+  const bool withHead = WireScan(answer, WIRE_SCAN_FORMAT("-Head %d,%d;%d,%d;%d;%lu;%n"), &r.startPos.line,
+                                 &r.startPos.col, &r.endPos.line, &r.endPos.col, &got.status, &got.cc, &used) == 6 &&
                         used != kUnread;
   if (!withHead) {
     got.cc = kNoChangeCount;
     used = kUnread;
-    const bool plain = WireScan(answer, OLESTR("%d,%d;%d,%d;%d;%n"), &r.startPos.line, &r.startPos.col,
+    const bool plain = WireScan(answer, WIRE_SCAN_FORMAT("%d,%d;%d,%d;%d;%n"), &r.startPos.line, &r.startPos.col,
                                 &r.endPos.line, &r.endPos.col, &got.status, &used) == 5 &&
                        used != kUnread;
     if (!plain) return Fault(E_FAIL, OLESTR("UnpackGetTextRange. Invalid data header"));

@@ -101,7 +101,7 @@ CStatus ReadTextAnswer(Utf16View answer, CTextAnswer& read) {
   size_t pos = 0;
   ULONG cc = kNoChangeCount;
   size_t used = 0;
-  if (WireScan(answer, OLESTR("-CC %lu%n"), &cc, &used) == 1) {
+  if (WireScan(answer, WIRE_SCAN_FORMAT("-CC %lu%n"), &cc, &used) == 1) {
     read.cc = cc;
     pos = used;
   }
@@ -118,7 +118,8 @@ CStatus ReadTextAnswer(Utf16View answer, CTextAnswer& read) {
   }
   if (!StartsWith(rest, OLESTR("-FilePath "))) return Fault(E_FAIL, OLESTR("Bad data"));
   // An unreadable path is sent as it reads (empty); the download then fails.
-  if (WireScan(rest, OLESTR("-FilePath \"%200[^\"]\""), &read.controllerPath) != 1) read.controllerPath = Utf16View();
+  if (WireScan(rest, WIRE_SCAN_FORMAT("-FilePath \"%200[^\"]\""), &read.controllerPath) != 1)
+    read.controllerPath = Utf16View();
   return Ok();
 }
 
