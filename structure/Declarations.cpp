@@ -38,8 +38,8 @@ CStatus WriteSymbolDeclarationArgs(Utf16View symbolUrl, Utf16String& args) {
 
 CStatus ReadSymbolDeclaration(Utf16View answer, CSymbolDeclaration& read) {
   LONG* n = read.numbers;
-  const int got = WireScan(answer, OLESTR("%d %d %d %d %d %d %d %d"), &n[0], &n[1], &n[2], &n[3], &n[4], &n[5],
-                           &n[6], &n[7]);
+  const int got = WireScan(answer, WIRE_SCAN_FORMAT("%d %d %d %d %d %d %d %d"), &n[0], &n[1], &n[2], &n[3], &n[4],
+                           &n[5], &n[6], &n[7]);
   read.count = got < 0 ? 0 : got;
   if (read.count != 8) return Fault(E_FAIL, OLESTR("UnpackSymbolDeclaration. Invalid variant"));
   return Ok();
@@ -67,19 +67,20 @@ CStatus ReadObjectList(Utf16View answer, CObjectList& read) {
   WireCursor<OLECHAR> cursor(answer);
   LONG version = 0;
   // A tag counts only with its closing bracket (the cursor moves only then).
-  if (cursor.Peek() == OLECHAR('[') && (WireScan(cursor, OLESTR("[%d] "), &version) != 1 || cursor.Position() == 0)) {
+  if (cursor.Peek() == OLECHAR('[') &&
+      (WireScan(cursor, WIRE_SCAN_FORMAT("[%d] "), &version) != 1 || cursor.Position() == 0)) {
     return Fault(E_FAIL, OLESTR("UnpackObjectListExtX. Bad data"));
   }
   LONG n[12] = {};
   CObjectList got;
   if (version == 0) {
-    if (WireScan(cursor, OLESTR("{%d,%d} {%d,%d}"), &n[0], &n[1], &n[2], &n[3]) != 4) {
+    if (WireScan(cursor, WIRE_SCAN_FORMAT("{%d,%d} {%d,%d}"), &n[0], &n[1], &n[2], &n[3]) != 4) {
       return Fault(E_FAIL, OLESTR("UnpackObjectListExtX. Bad data"));
     }
     SetRange(got.range, n);
   } else if (version == 2) {
-    if (WireScan(cursor, OLESTR("{{%d,%d},{%d,%d}} {{%d,%d},{%d,%d}} {{%d,%d},{%d,%d}}"), &n[0], &n[1], &n[2], &n[3],
-                 &n[4], &n[5], &n[6], &n[7], &n[8], &n[9], &n[10], &n[11]) != 12) {
+    if (WireScan(cursor, WIRE_SCAN_FORMAT("{{%d,%d},{%d,%d}} {{%d,%d},{%d,%d}} {{%d,%d},{%d,%d}}"), &n[0], &n[1], &n[2],
+                 &n[3], &n[4], &n[5], &n[6], &n[7], &n[8], &n[9], &n[10], &n[11]) != 12) {
       return Fault(E_FAIL, OLESTR("UnpackObjectListExtX. Bad data"));
     }
     SetRange(got.range, n);

@@ -115,11 +115,13 @@ CStatus ReadObjectChildren(Utf16View answer, CObjectChildren& read) {
   read = CObjectChildren();
   WireCursor<OLECHAR> cursor(answer);
   LONG tag = 0;
-  if (cursor.Peek() != OLECHAR('[') || WireScan(cursor, OLESTR("[%d] "), &tag) != 1 || cursor.Position() == 0 ||
-      tag != 1) {
+  if (cursor.Peek() != OLECHAR('[') || WireScan(cursor, WIRE_SCAN_FORMAT("[%d] "), &tag) != 1 ||
+      cursor.Position() == 0 || tag != 1) {
     return Fault(E_FAIL, OLESTR("UnpackObjectChildren. Bad data"));
   }
-  if (WireScan(cursor, OLESTR("%d "), &read.type) != 1) return Fault(E_FAIL, OLESTR("UnpackObjectChildren. Bad data"));
+  if (WireScan(cursor, WIRE_SCAN_FORMAT("%d "), &read.type) != 1) {
+    return Fault(E_FAIL, OLESTR("UnpackObjectChildren. Bad data"));
+  }
   read.typeRead = true;
   if (read.type < 0 || read.type >= kObjectTypes) return Fault(E_FAIL, OLESTR("UnpackObjectChildren. Bad data"));
   const unsigned parts = kObjectChildren[read.type].parts;

@@ -49,16 +49,16 @@ CStatus ReadObjectRecord(Utf16View answer, int version, CObjectRecord& read) {
   RobPosExt& r = got.range;
   if (version == 3) {
     Utf16View word;
-    if (WireScan(answer, OLESTR("%d %d %d %d %d %ld %ld %s %d"), &r.startPos.line, &r.startPos.col, &r.endPos.line,
-                 &r.endPos.col, &got.type, &got.lstnum, &got.lstlen, &word, &got.expType) != 9) {
+    if (WireScan(answer, WIRE_SCAN_FORMAT("%d %d %d %d %d %ld %ld %s %d"), &r.startPos.line, &r.startPos.col,
+                 &r.endPos.line, &r.endPos.col, &got.type, &got.lstnum, &got.lstlen, &word, &got.expType) != 9) {
       return Fault(E_FAIL, OLESTR("UnpackObject. Invalid data"));
     }
     got.dattyp = DataType(word);
   } else {
     constexpr size_t kUnread = size_t(-1);
     size_t used = kUnread;
-    if (WireScan(answer, OLESTR("%d %d %d %d %d %ld %ld %n"), &r.startPos.line, &r.startPos.col, &r.endPos.line,
-                 &r.endPos.col, &got.type, &got.lstnum, &got.lstlen, &used) != 7 ||
+    if (WireScan(answer, WIRE_SCAN_FORMAT("%d %d %d %d %d %ld %ld %n"), &r.startPos.line, &r.startPos.col,
+                 &r.endPos.line, &r.endPos.col, &got.type, &got.lstnum, &got.lstlen, &used) != 7 ||
         used == kUnread) {
       return Fault(E_FAIL, OLESTR("UnpackObject. Invalid data"));
     }

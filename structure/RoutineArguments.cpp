@@ -68,14 +68,14 @@ bool ParseArgumentRecord(WireCursor<OLECHAR>& cursor, LONG format, CArgumentReco
   const size_t before = cursor.Position();
   if (format == 0) {
     // Whole, closing brace included: the cursor moves only then.
-    if (WireScan(cursor, OLESTR("%d %d {%d,%d,%d,%d} "), &got.parNo, &got.altNo, &r.startPos.line, &r.startPos.col,
-                 &r.endPos.line, &r.endPos.col) != 6 ||
+    if (WireScan(cursor, WIRE_SCAN_FORMAT("%d %d {%d,%d,%d,%d} "), &got.parNo, &got.altNo, &r.startPos.line,
+                 &r.startPos.col, &r.endPos.line, &r.endPos.col) != 6 ||
         cursor.Position() == before) {
       return false;
     }
   } else if (format == 2) {
     WireCursor<OLECHAR> at = cursor;
-    if (WireScan(at, OLESTR("%d %d {%d,%d,%d,%d} %d %s %ld %ld "), &got.parNo, &got.altNo, &r.startPos.line,
+    if (WireScan(at, WIRE_SCAN_FORMAT("%d %d {%d,%d,%d,%d} %d %s %ld %ld "), &got.parNo, &got.altNo, &r.startPos.line,
                  &r.startPos.col, &r.endPos.line, &r.endPos.col, &got.type, &got.dattyp, &got.lstnum,
                  &got.lstlen) != 10 ||
         got.dattyp.size() > kMaxArgumentDataType) {
@@ -109,7 +109,9 @@ CStatus ReadArgumentElements(Utf16View answer, size_t pos, ULONG count, CRobEnum
   LONG format = 0;
   if (cursor.Peek() == OLECHAR('[')) {
     const size_t before = cursor.Position();
-    if (WireScan(cursor, OLESTR("[%d] "), &format) != 1 || cursor.Position() == before) return InvalidData<Element>();
+    if (WireScan(cursor, WIRE_SCAN_FORMAT("[%d] "), &format) != 1 || cursor.Position() == before) {
+      return InvalidData<Element>();
+    }
   }
   if (format != 0 && format != 2) return InvalidData<Element>();
   for (ULONG i = 0; i < count; ++i) {
