@@ -7,8 +7,8 @@ bool ParseModuleUrl(const OLECHAR* text, size_t length, CModuleUrl& url) {
   OLECHAR task[64];
   OLECHAR module[64];
   size_t consumed = 0;
-  const int read = WireScan(std::basic_string_view<OLECHAR>(text, length), OLESTR("/%63[^/]/KORVO/%63[^/]/%63[^/]%n"),
-                            controller, task, module, &consumed);
+  const int read = WireScan(std::basic_string_view<OLECHAR>(text, length),
+                            WIRE_SCAN_FORMAT("/%63[^/]/KORVO/%63[^/]/%63[^/]%n"), controller, task, module, &consumed);
   if (read < 3) return false;
   url.controller = controller;
   url.task = task;

@@ -45,7 +45,9 @@ CStatus WriteModifyPositionArgs(const RobPosExt& range, LONG limitCheck, LONG me
 
 CStatus ReadIsModPossible(Utf16View answer, LONG& modPossible) {
   LONG value = 0;
-  if (WireScan(answer, OLESTR("%d"), &value) != 1) return Fault(E_FAIL, OLESTR("UnpackIsModPossible. Invalid variant"));
+  if (WireScan(answer, WIRE_SCAN_FORMAT("%d"), &value) != 1) {
+    return Fault(E_FAIL, OLESTR("UnpackIsModPossible. Invalid variant"));
+  }
   modPossible = value != 0 ? 1 : 0;
   return Ok();
 }
@@ -53,7 +55,7 @@ CStatus ReadIsModPossible(Utf16View answer, LONG& modPossible) {
 CStatus ReadModPossibleCount(Utf16View answer, CModPossibleCount& read) {
   ULONG count = 0;
   size_t used = 0;
-  if (WireScan(answer, OLESTR("%lu%n"), &count, &used) != 1) {
+  if (WireScan(answer, WIRE_SCAN_FORMAT("%lu%n"), &count, &used) != 1) {
     return Fault(E_FAIL, OLESTR("UnpackModPossible. Invalid variant"));
   }
   if (!AnnouncedCountFits(count, kMinPlaceChars, answer.size() - used)) {
