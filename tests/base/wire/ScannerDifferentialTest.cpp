@@ -125,6 +125,34 @@ struct Text {
   }
 };
 
+// A view into the input, as the readers take words and fields, against the
+// characters sscanf copied.
+struct TextView {
+  using Narrow = Text::Narrow;
+  using Wide = Utf16View;
+  static Utf16View Poisoned() {
+    static const Utf16String junk(Text::kSize, OLECHAR('Z'));
+    return junk;
+  }
+  static void Reset(Narrow& n, Wide& w) {
+    std::fill(n.b, n.b + Text::kSize, 'Z');
+    w = Poisoned();
+  }
+  static char* NarrowArg(Narrow& n) { return n.b; }
+  static Utf16View* WideArg(Wide& w) { return &w; }
+  static size_t Length(const Narrow& n) { return size_t(std::find(n.b, n.b + Text::kSize, '\0') - n.b); }
+  static bool Same(const Narrow& n, const Wide& w) {
+    if (Length(n) != w.size()) return false;
+    for (size_t i = 0; i < w.size(); ++i) {
+      if (static_cast<unsigned char>(n.b[i]) != static_cast<unsigned>(w[i])) return false;
+    }
+    return true;
+  }
+  static std::string Show(const Narrow& n, const Wide& w) {
+    return "\"" + Escape(std::string_view(n.b, Length(n))) + "\" / \"" + Escape(::Narrow(w)) + "\"";
+  }
+};
+
 struct Char {
   using Narrow = char;
   using Wide = OLECHAR;
@@ -319,6 +347,30 @@ void Check(Fmt compiled, Style style, std::vector<std::string> tokens, uint64_t 
   EXPECT_EQ(0, failures) << "inputs that differ";
 }
 
+// One format over every prefix of a whole answer, and over the answer with a
+// NUL at each place: where the range or a NUL ends it, all three readers stop alike.
+template <class... K, class Fmt>
+void CheckAnswer(Fmt compiled, const std::string& answer) {
+  const char* format = Fmt::Source();
+  SCOPED_TRACE(format);
+  const Utf16String wideFormat = W(format);
+  std::vector<std::string> inputs;
+  for (size_t n = 0; n <= answer.size(); ++n) inputs.push_back(answer.substr(0, n));
+  for (size_t i = 0; i < answer.size(); ++i) {
+    inputs.push_back(answer);
+    inputs.back()[i] = '\0';
+  }
+  int failures = 0;
+  for (const std::string& narrow : inputs) {
+    // Past the range: more of the answer, which would extend its last field.
+    const Utf16String wide = W(narrow) + W(answer) + W("7a");
+    const std::string diff = Compare<Fmt, K...>(std::index_sequence_for<K...>(), compiled, wideFormat.c_str(), narrow,
+                                                Utf16View(wide).substr(0, narrow.size()));
+    if (!diff.empty() && ++failures <= 5) ADD_FAILURE() << diff;
+  }
+  EXPECT_EQ(0, failures) << "inputs that differ";
+}
+
 // F("...") is the format for all three readers.
 #define F(text) WIRE_SCAN_FORMAT(text)
 
@@ -391,6 +443,67 @@ TEST(WireScanDifferentialTest, Reals) {
   Check<Double, Pos>(F(" %lf%n"), Style::Reals, {}, 54);
   Check<Double, Pos>(F("%4lf%n"), Style::RealsNoExponent, {}, 55);
   Check<Float, Pos>(F("%3f%n"), Style::RealsNoExponent, {}, 56);
+}
+
+// The answer readers' formats not already above. A %n is added at the end
+// where the reader has none, to compare where the scan stopped: a cursor goes
+// on from there.
+TEST(WireScanDifferentialTest, ReaderFormats) {
+  const Style s = Style::Integers;
+  Check<Int, Pos>(F("-Status %d%n"), s, {"-Status ", "-Status", "-St"}, 71);
+  Check<Int, Int, Int, Int, Int, ULong, Pos>(F("-Head %d,%d;%d,%d;%d;%lu;%n"), s,
+                                             {"-Head ", "-Head", ",", ";", "1,0;"}, 72);
+  Check<Int, Int, Int, Int, Int, Pos>(F("%d,%d;%d,%d;%d;%n"), s, {",", ";", "1,0;"}, 73);
+  Check<Int, Pos>(F("%d %n"), s, {}, 74);
+  Check<Int, Pos>(F("[%d] %n"), s, {"[", "]", "[1] ", "[2]"}, 75);
+  Check<Int, Int, Int, Int, Int, Int, Pos>(F("%d %d {%d,%d,%d,%d} %n"), s, {"{", ",", "}", "1 0 {", "20,12,"}, 76);
+  Check<Int, Int, Int, Int, Int, Int, Int, Int, Pos>(F("%d %d %d %d %d %d %d %d%n"), s, {}, 77);
+  Check<Int, Int, Int, Int, Pos>(F("{%d,%d} {%d,%d}%n"), s, {"{", ",", "}", "} {", "{1,"}, 78);
+  Check<Int, Int, Int, Int, Int, Int, Int, Int, Int, Int, Int, Int, Pos>(
+      F("{{%d,%d},{%d,%d}} {{%d,%d},{%d,%d}} {{%d,%d},{%d,%d}}%n"), s, {"{{", "},{", "}}", "}} {{", ",", "{1,2},"},
+      79);
+  Check<Int, Int, Int, Int, Int, Long, Long, TextView, Int, Pos>(F("%d %d %d %d %d %ld %ld %s %d%n"), s,
+                                                                 {"<NONE>", "num", "7 "}, 80);
+  Check<Int, Int, Int, Int, Int, Long, Long, Pos>(F("%d %d %d %d %d %ld %ld %n"), s, {"7 "}, 81);
+  Check<Int, Int, Int, Int, Int, Int, Int, TextView, Long, Long, Pos>(
+      F("%d %d {%d,%d,%d,%d} %d %s %ld %ld %n"), s, {"{", ",", "} ", "1 0 {", "20,12,20,16} ", " num "}, 82);
+  const Style w = Style::Words;
+  Check<TextView, Pos>(F("-NewModuleName %32s%n"), w, {"-NewModuleName ", "-NewModuleName", "ModuleName3456789"}, 83);
+  const std::vector<std::string> path{"-FilePath ", "-FilePath \"", "\"", "/hd0a/temp/m.mod", std::string(120, 'p')};
+  Check<TextView, Pos>(F("-FilePath \"%200[^\"]\"%n"), w, path, 84);
+  Check<Text, Pos>(F("-FilePath \"%200[^\"]\"%n"), w, path, 85);
+}
+
+// The same formats over whole answers, cut short and cut by a NUL everywhere;
+// fields longer than their widths.
+TEST(WireScanDifferentialTest, ReaderFormatsOnWholeAnswers) {
+  CheckAnswer<ULong, Pos>(F("-CC %lu%n"), "-CC 4711-Text;MODULE m");
+  CheckAnswer<Int, Pos>(F("-Status %d%n"), "-Status 1 -CC 3");
+  CheckAnswer<Long, Long, Pos>(F("%ld,%ld%n"), "34,70 -CC 2");
+  CheckAnswer<Int, Int, Int, Int, Int, ULong, Pos>(F("-Head %d,%d;%d,%d;%d;%lu;%n"), "-Head 1,0;7,13;0;4711;MODULE m");
+  CheckAnswer<Int, Int, Int, Int, Int, Pos>(F("%d,%d;%d,%d;%d;%n"), "1,0;7,13;0;MODULE m");
+  CheckAnswer<Int, Pos>(F("[%d] %n"), "[1] 3 {1,0,2,0}");
+  CheckAnswer<Int, Pos>(F("%d %n"), "3 {1,0,2,0}");
+  CheckAnswer<Int, Int, Int, Int, Int, Int, Pos>(F("%d %d {%d,%d,%d,%d} %n"), "1 0 {20,12,20,16} 2 0 {");
+  CheckAnswer<Int, Int, Int, Int, Int, Int, Int, TextView, Long, Long, Pos>(
+      F("%d %d {%d,%d,%d,%d} %d %s %ld %ld %n"), "1 0 {20,12,20,16} 35 num 0 0 2 1 {");
+  CheckAnswer<Int, Int, Int, Int, Int, Int, Int, Int, Pos>(F("%d %d %d %d %d %d %d %d%n"), "3 2 8 4 8 13 0 0 ");
+  CheckAnswer<Int, Int, Int, Int, Pos>(F("{%d,%d} {%d,%d}%n"), "{8,4} {8,13} ");
+  CheckAnswer<Int, Int, Int, Int, Int, Int, Int, Int, Int, Int, Int, Int, Pos>(
+      F("{{%d,%d},{%d,%d}} {{%d,%d},{%d,%d}} {{%d,%d},{%d,%d}}%n"), "{{1,0},{34,9}} {{2,2},{3,10}} {{30,2},{33,9}} ");
+  CheckAnswer<Int, Int, Int, Int, Int, Long, Long, TextView, Int, Pos>(F("%d %d %d %d %d %ld %ld %s %d%n"),
+                                                                       "3 2 3 9 21 0 0 num 1 ");
+  CheckAnswer<Int, Int, Int, Int, Int, Long, Long, Pos>(F("%d %d %d %d %d %ld %ld %n"), "3 2 3 9 21 0 0 <NONE>");
+  CheckAnswer<ULong, Pos>(F("%lu%n"), "2 3 0 3 9");
+  CheckAnswer<TextView, Pos>(F("-NewModuleName %32s%n"), "-NewModuleName " + std::string(40, 'n') + " -CC 2");
+  CheckAnswer<Text, Pos>(F("-NewModuleName %32s%n"), "-NewModuleName " + std::string(40, 'n') + " -CC 2");
+  const std::string longPath = "-FilePath \"" + std::string(230, 'p') + "\"";
+  CheckAnswer<TextView, Pos>(F("-FilePath \"%200[^\"]\"%n"), longPath);
+  CheckAnswer<Text, Pos>(F("-FilePath \"%200[^\"]\"%n"), longPath);
+  CheckAnswer<TextView, Pos>(F("-FilePath \"%200[^\"]\"%n"), "-FilePath \"/hd0a/temp/m.mod\" -CC 1");
+  CheckAnswer<Text, Text, Text, Pos>(F("/%63[^/]/KORVO/%63[^/]/%63[^/]%n"),
+                                     "/" + std::string(70, 'c') + "/KORVO/T_ROB1/MainModule");
+  CheckAnswer<Text, Text, Text, Pos>(F("/%63[^/]/KORVO/%63[^/]/%63[^/]%n"), "/ctrl1/KORVO/T_ROB1/MainModule/x");
 }
 
 }  // namespace
