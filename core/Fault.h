@@ -4,7 +4,7 @@
 // carry, with the line it was found on. Readers and writers know nothing of
 // COM or of the error text; the operation's runner reports the fault.
 //
-//   if (WireScan(answer, OLESTR("%ld,%ld"), &line, &col) != 2)
+//   if (WireScan(answer, WIRE_SCAN_FORMAT("%ld,%ld"), &line, &col) != 2)
 //     return Fault(E_FAIL, OLESTR("UnpackSearchText. Invalid data %s"), UpToNull(answer));
 //   return Ok();
 #include <windows.h>

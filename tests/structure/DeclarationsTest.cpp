@@ -90,7 +90,9 @@ TEST_F(DeclarationsTest, EachListTypeAddsItsText) {
       EXPECT_EQ(std::string("Get ObjListExt -SymUrl sym1 -Type ") + kTypes[type - 1], OnlyRequest());
       EXPECT_EQ("{5,0-12,7}", Show(range));
       EXPECT_EQ(kNoCC, cc);
-      if (second) EXPECT_EQ("{0,0-0,0} {0,0-0,0}", Show(first) + " " + Show(last));
+      if (second) {
+        EXPECT_EQ("{0,0-0,0} {0,0-0,0}", Show(first) + " " + Show(last));
+      }
     }
   }
   // A null URL leaves two blanks before the type.
