@@ -45,8 +45,6 @@ class VirtualControllerRegistration {
   std::unique_ptr<Impl> m_impl;
 };
 
-// The same as functions, for a client that keeps a cookie: folder and seed as
-// above (null for the environment's); *pErrorText (may be null) gets why a
-// registration failed, to be freed with SysFreeString.
-HRESULT RobVirtualControllerRegister(const OLECHAR* folder, const OLECHAR* seed, DWORD* pCookie, BSTR* pErrorText);
-HRESULT RobVirtualControllerRevoke(DWORD cookie);
+// The same as functions, for a client that keeps a cookie, and the exports
+// of the virtual controller's own library.
+#include "connection/virtual/RobVirtualController.h"
