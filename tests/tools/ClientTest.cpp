@@ -58,6 +58,7 @@ class ClientTest : public ::testing::Test {
     fs::remove_all(work);
     fs::create_directories(work);
     controller = work / "controller";
+    program = HostPath(ROB_CLIENT_PATH);
   }
   void TearDown() override {
     std::error_code ignored;
@@ -85,7 +86,7 @@ class ClientTest : public ::testing::Test {
   }
   ClientRun ClientOnce(const std::string& args, const std::string& url) {
     const fs::path errFile = work / "stderr.txt";
-    std::string command = "\"" + HostPath(ROB_CLIENT_PATH) + "\" --controller \"" + controller.string() +
+    std::string command = "\"" + program.string() + "\" --controller \"" + controller.string() +
                           "\" --seed \"" + HostPath(ROB_EXAMPLE_CONTROLLER) + "\"" +
                           (url.empty() ? std::string() : " --url " + url) + " " + args + " 2>\"" +
                           errFile.string() + "\"";
@@ -137,6 +138,7 @@ class ClientTest : public ::testing::Test {
 
   fs::path work;
   fs::path controller;
+  fs::path program;  // the client that runs
 };
 
 TEST_F(ClientTest, ShowsTheModuleAndPrintsItAsTextAndJson) {
@@ -561,29 +563,84 @@ TEST_F(ClientFamilyTest, MissingInterfacesAndBadPositionsAreSaidSo) {
   }
 }
 
-#ifdef ROB_REGSVR_PATH
-// Registered, the component comes through the registry: a registered copy is
-// what the client creates, and once that copy is gone the client says so
-// rather than quietly loading another.
-TEST_F(ClientTest, TheRegisteredComponentIsTheOneCreated) {
+// Registered as users register it, the component comes through the registry:
+// a registered copy is what a client without the library beside it creates;
+// once that copy is gone the client says so rather than quietly loading
+// another, and once unregistered it looks beside itself. On Windows this
+// runs in a wine prefix of its own, as its registry changes.
+class ClientRegistryTest : public ClientTest {
+ protected:
+  // The platform's registering program, run to its end: its exit status.
+  int Registering(const fs::path& library, bool unregister) {
+#ifdef _WIN32
+    std::wstring command = std::wstring(L"regsvr32.exe /s ") + (unregister ? L"/u \"" : L"\"") + library.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) return -1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return int(code);
+#else
+    const std::string command = "\"" + std::string(ROB_REGSVR_PATH) + "\" -s " + (unregister ? "-u \"" : "\"") +
+                                library.string() + "\"";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+  }
+  void SetUp() override {
+    ClientTest::SetUp();
+#ifndef _WIN32
+    setenv("ROBCOM_REGISTRY", (work / "registry").c_str(), 1);
+#endif
+  }
+  void TearDown() override {
+    // Whatever failed, the registry is left as it was found.
+    if (!library.empty() && !fs::exists(library) && fs::exists(work / "aside")) fs::rename(work / "aside", library);
+    if (!library.empty() && fs::exists(library)) Registering(library, true);
+#ifndef _WIN32
+    unsetenv("ROBCOM_REGISTRY");
+#endif
+    ClientTest::TearDown();
+  }
+  fs::path library;
+};
+
+TEST_F(ClientRegistryTest, TheRegisteredComponentIsTheOneCreated) {
+  const fs::path built(HostPath(ROB_COMPONENT_PATH));
   const fs::path copy = work / "component";
   fs::create_directories(copy);
-  const fs::path built(ROB_COMPONENT_PATH);
-  fs::copy_file(built, copy / built.filename());
-  fs::copy_file(built.parent_path() / "RobKorvoModule.tlb", copy / "RobKorvoModule.tlb");
-  const std::string registry = (work / "registry").string();
-  setenv("ROBCOM_REGISTRY", registry.c_str(), 1);
-  const std::string regsvr = "\"" + std::string(ROB_REGSVR_PATH) + "\" -s ";
-  ASSERT_EQ(0, std::system((regsvr + "\"" + (copy / built.filename()).string() + "\"").c_str()));
+  library = copy / built.filename();
+  fs::copy_file(built, library);
+#ifndef _WIN32
+  fs::copy_file(built.parent_path() / "RobKorvoModule.tlb", copy / "RobKorvoModule.tlb");  // registration needs it
+#endif
+  // The client in a folder of its own, without the component beside it.
+  const fs::path clientFolder = work / "client";
+  fs::create_directories(clientFolder);
+  program = clientFolder / fs::path(HostPath(ROB_CLIENT_PATH)).filename();
+  fs::copy_file(HostPath(ROB_CLIENT_PATH), program);
+  ASSERT_EQ(0, Registering(library, false));
 
   const nlohmann::json served = Json("info");
   EXPECT_TRUE(served.value("ok", false)) << served.dump();
+  EXPECT_EQ(34, served.value("lines", 0)) << served.dump();
 
-  fs::remove(copy / built.filename());
+  const fs::path aside = work / "aside";
+  fs::rename(library, aside);
   int status = 0;
   const nlohmann::json gone = Json("info", kMainModule, &status);
   EXPECT_EQ(1, status);
-  EXPECT_NE(std::string::npos, gone.dump().find("the registered component cannot be loaded")) << gone.dump();
-  unsetenv("ROBCOM_REGISTRY");
+  EXPECT_NE(std::string::npos, gone.value("error", "").find("the registered component cannot be loaded")) << gone.dump();
+
+  fs::rename(aside, library);
+  ASSERT_EQ(0, Registering(library, true));
+  const nlohmann::json unregistered = Json("info", kMainModule, &status);
+  EXPECT_EQ(1, status);
+  EXPECT_NE(std::string::npos, unregistered.value("error", "").find("cannot load " + (clientFolder / built.filename()).string()))
+      << unregistered.dump();
+  fs::remove(library);
 }
-#endif
