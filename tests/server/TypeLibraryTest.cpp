@@ -315,7 +315,8 @@ std::wstring ServerPath() {
   return path;
 }
 
-TEST(TypeLibraryTest, ReadsAsTheIdlDeclaresIt) {
+// Every type of the library, walked and rendered, against the IDL file.
+void ExpectReadsAsTheIdlDeclaresIt(ITypeLib* lib) {
   std::map<std::string, std::string> declared = FromIdl(ROB_IDL_PATH);
   // IID is the standard imports' GUID, which the library carries as an alias
   // of a record with a generated name.
@@ -334,8 +335,6 @@ TEST(TypeLibraryTest, ReadsAsTheIdlDeclaresIt) {
   ASSERT_NE(std::string::npos, retrieval.find(withCursor));
   retrieval.replace(retrieval.find(withCursor), withCursor.size(), "  unsigned long[4] cursor\n");
   ASSERT_GT(declared.size(), 40u);
-  ITypeLib* lib = nullptr;
-  ASSERT_EQ(S_OK, LoadTypeLib(ServerPath().c_str(), &lib));
   std::set<std::string> missing;
   for (const auto& entry : declared) missing.insert(entry.first);
   size_t seen = 0;
@@ -352,9 +351,63 @@ TEST(TypeLibraryTest, ReadsAsTheIdlDeclaresIt) {
     missing.erase(name);
     ++seen;
   }
-  lib->Release();
   EXPECT_GT(seen, 40u);
   EXPECT_EQ(std::set<std::string>{}, missing);
+}
+
+// A type-library importer given the library file.
+TEST(TypeLibraryTest, ReadsAsTheIdlDeclaresIt) {
+  ITypeLib* lib = nullptr;
+  ASSERT_EQ(S_OK, LoadTypeLib(ServerPath().c_str(), &lib));
+  ExpectReadsAsTheIdlDeclaresIt(lib);
+  lib->Release();
+}
+
+// A client that knows only the library's LIBID and version: registration
+// must lead it to the library. A copy of the server is registered, so that
+// the library comes from the path the registry names and from no earlier
+// load; the prefix is the registration tests' own.
+TEST(TypeLibraryTest, TheRegisteredLibraryReadsAsTheIdlDeclaresIt) {
+  OLECHAR temp[MAX_PATH] = {};
+  ASSERT_NE(0u, GetTempPathW(MAX_PATH, temp));
+  const std::wstring folder = std::wstring(temp) + L"robkorvo-typelib-" + std::to_wstring(GetCurrentProcessId());
+  const std::wstring copy = folder + L"\\RobKorvoModule.dll";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  ASSERT_TRUE(CopyFileW(ServerPath().c_str(), copy.c_str(), FALSE));
+  HMODULE server = LoadLibraryW(copy.c_str());
+  ASSERT_NE(nullptr, server);
+  using Entry = HRESULT(STDAPICALLTYPE*)();
+  const auto registerServer = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(server, "DllRegisterServer")));
+  const auto unregisterServer = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(server, "DllUnregisterServer")));
+  ASSERT_NE(nullptr, registerServer);
+  ASSERT_NE(nullptr, unregisterServer);
+  ASSERT_EQ(S_OK, registerServer());
+
+  BSTR path = nullptr;
+  EXPECT_EQ(S_OK, QueryPathOfRegTypeLib(LIBID_ROBKORVOMODULELib, 1, 0, LOCALE_NEUTRAL, &path));
+  EXPECT_EQ(0, lstrcmpiW(copy.c_str(), path)) << Narrow(path);
+  SysFreeString(path);
+  ITypeLib* lib = nullptr;
+  EXPECT_EQ(S_OK, LoadRegTypeLib(LIBID_ROBKORVOMODULELib, 1, 0, LOCALE_NEUTRAL, &lib));
+  if (lib != nullptr) {
+    TLIBATTR* attr = nullptr;
+    ASSERT_EQ(S_OK, lib->GetLibAttr(&attr));
+    EXPECT_TRUE(IsEqualGUID(LIBID_ROBKORVOMODULELib, attr->guid));
+    EXPECT_EQ(1, attr->wMajorVerNum);
+    EXPECT_EQ(0, attr->wMinorVerNum);
+    EXPECT_EQ(SYS_WIN64, attr->syskind);
+    lib->ReleaseTLibAttr(attr);
+    ExpectReadsAsTheIdlDeclaresIt(lib);
+    lib->Release();
+  }
+
+  EXPECT_EQ(S_OK, unregisterServer());
+  lib = nullptr;
+  EXPECT_EQ(TYPE_E_LIBNOTREGISTERED, LoadRegTypeLib(LIBID_ROBKORVOMODULELib, 1, 0, LOCALE_NEUTRAL, &lib));
+  if (lib != nullptr) lib->Release();
+  FreeLibrary(server);
+  DeleteFileW(copy.c_str());
+  RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace
