@@ -89,9 +89,13 @@ LONG VirtualControllerRegistration::LiveObjects() const {
 namespace {
 
 std::mutex g_lock;
+// Never destroyed: a registration still alive when the process exits ends
+// with it. Ending it then would stop the worker thread and revoke the class
+// object at a time when, in the controller's own library, the other threads
+// are gone and COM must not be called, and the exit would hang.
 std::map<DWORD, std::unique_ptr<VirtualControllerRegistration>>& Registrations() {
-  static std::map<DWORD, std::unique_ptr<VirtualControllerRegistration>> registrations;
-  return registrations;
+  static auto* registrations = new std::map<DWORD, std::unique_ptr<VirtualControllerRegistration>>();
+  return *registrations;
 }
 DWORD g_nextCookie = 1;
 
