@@ -10,6 +10,8 @@ ROBCOM_API_BEGIN
 // (SysAllocString*, SysReAllocString*, VarBstrCat, the BSTR copy of
 // VariantCopy) and the task allocator (CoTaskMemAlloc, CoTaskMemRealloc, and
 // what uses it, such as StringFromCLSID). The settings hold for all threads.
+// Counting begins with the first call of any of these functions in the
+// process; allocations before it are neither counted nor made to fail.
 
 // The nth allocation from now fails (1: the next one), that one only.
 EXTERN_C void RobComFailAllocationAt(ULONG nth);
@@ -17,9 +19,9 @@ EXTERN_C void RobComFailAllocationAt(ULONG nth);
 EXTERN_C void RobComFailAllocationsFrom(ULONG nth);
 // Allocations succeed again.
 EXTERN_C void RobComStopFailingAllocations(void);
-// Allocations attempted since the process started, failed ones included.
+// Allocations attempted since counting began, failed ones included.
 EXTERN_C ULONG RobComAllocationCount(void);
-// Allocations made to fail since the process started.
+// Allocations made to fail since counting began.
 EXTERN_C ULONG RobComFailedAllocationCount(void);
 // Counts one allocation made outside the layer, such as by a test's
 // operator new, as one of the layer's, so that both fail in one sequence.
