@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include "base/com/Utf16.h"
 
 namespace {
@@ -206,54 +209,76 @@ V Load(const BYTE* block, size_t offset) {
   return value;
 }
 
-// "%d;%n" / "%lu;%n": a matched format moves the cursor and stores a position
-// of at least 2, so a zero position means the field was refused.
-// Read with the cursor's own primitives, which are the scanner's %d, %lu and
-// %[^;] without a format to interpret per field (most of a long answer's cost).
-bool ReadLong(CRobSymbolCursor& cursor, LONG* value) {
-  const size_t start = cursor.Position();
-  int32_t read = 0;
-  if (!cursor.ReadInt32(read) || !cursor.Literal(OLECHAR(';'))) {
-    cursor.Seek(start);
+// "%d;" / "%lu;": the cursor's %d and %lu (white space, sign, wrap to 32
+// bits), then the ';'. A field of plain digits, as nearly every one is, is
+// read here in one loop with the same result; anything else goes to the
+// cursor. The cursor stays where it was when the field is refused.
+bool ReadBits(CRobSymbolCursor& cursor, uint32_t* value) {
+  const OLECHAR* const start = cursor.Here();
+  const OLECHAR* const end = cursor.End();
+  const OLECHAR* p = start;
+  uint32_t bits = 0;
+  while (p != end && *p >= OLECHAR('0') && *p <= OLECHAR('9')) bits = bits * 10u + uint32_t(*p++ - OLECHAR('0'));
+  if (p != start && p != end && *p == OLECHAR(';')) {
+    cursor.Advance(size_t(p - start) + 1);
+    *value = bits;
+    return true;
+  }
+  const size_t position = cursor.Position();
+  if (!cursor.ReadUInt32(bits) || !cursor.Literal(OLECHAR(';'))) {
+    cursor.Seek(position);
     return false;
   }
-  *value = read;
+  *value = bits;
+  return true;
+}
+bool ReadLong(CRobSymbolCursor& cursor, LONG* value) {
+  uint32_t bits = 0;
+  if (!ReadBits(cursor, &bits)) return false;
+  *value = static_cast<LONG>(static_cast<int32_t>(bits));
   return true;
 }
 bool ReadULong(CRobSymbolCursor& cursor, ULONG* value) {
-  const size_t start = cursor.Position();
-  uint32_t read = 0;
-  if (!cursor.ReadUInt32(read) || !cursor.Literal(OLECHAR(';'))) {
-    cursor.Seek(start);
-    return false;
-  }
-  *value = read;
+  uint32_t bits = 0;
+  if (!ReadBits(cursor, &bits)) return false;
+  *value = bits;
   return true;
 }
 
-// "%[^;];": one character at least up to the next ';', then the ';'. The
-// cursor stays where it was when the field is refused.
-bool ReadUpToSemicolon(CRobSymbolCursor& cursor, Utf16View* field) {
-  const size_t start = cursor.Position();
-  Utf16View text;
-  if (!cursor.ReadUntil(text, OLECHAR(';')) || !cursor.Literal(OLECHAR(';'))) {
-    cursor.Seek(start);
-    return false;
+// The first ';' or NUL from p on, or end. Eight units a step with SSE2,
+// which every x86-64 build has; the scalar loop covers the rest.
+const OLECHAR* FindFieldEnd(const OLECHAR* p, const OLECHAR* end) {
+#ifdef __SSE2__
+  const __m128i semicolon = _mm_set1_epi16(';');
+  const __m128i zero = _mm_setzero_si128();
+  while (end - p >= 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, semicolon), _mm_cmpeq_epi16(units, zero)));
+    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits)) / 2;
+    p += 8;
   }
-  *field = text;
+#endif
+  while (p != end && *p != OLECHAR(';') && *p != 0) ++p;
+  return p;
+}
+
+// Every character up to the next ';' (a NUL or the end of the text leaves
+// the field without its ';', refused), then the ';'. Empty only when
+// allowEmpty; "%[^;];" is not. The cursor stays where it was when the field
+// is refused.
+bool ReadUpToSemicolon(CRobSymbolCursor& cursor, Utf16View* field, bool allowEmpty = false) {
+  const OLECHAR* const start = cursor.Here();
+  const OLECHAR* const end = cursor.End();
+  const OLECHAR* const p = FindFieldEnd(start, end);
+  if (p == end || *p != OLECHAR(';') || (p == start && !allowEmpty)) return false;
+  *field = Utf16View(start, size_t(p - start));
+  cursor.Advance(size_t(p - start) + 1);
   return true;
 }
 
 // A text field of the properties part: every character up to the next ';',
 // none included, then the ';'.
-bool ReadTextField(CRobSymbolCursor& cursor, Utf16View* field) {
-  const Utf16View empty(cursor.Here(), 0);
-  if (cursor.Literal(OLECHAR(';'))) {
-    *field = empty;
-    return true;
-  }
-  return ReadUpToSemicolon(cursor, field);
-}
+bool ReadTextField(CRobSymbolCursor& cursor, Utf16View* field) { return ReadUpToSemicolon(cursor, field, true); }
 
 // A name, URL or type code: "%[^;];" with one character at least and at most
 // maxLength. The cursor stays where it was when the field is refused.

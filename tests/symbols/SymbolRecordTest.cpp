@@ -110,6 +110,9 @@ const std::vector<RecordCase>& Cases() {
        "~|~|REC|0|{local=0 size=0 valtyp=0 ncom=4464 storage=0 arltyp=0 key=0 refcount=0}", ""},
       {"%lu wraps a minus", 12, 1, "TSK;0;-1;", S_OK, "~|~|TSK|0|{change_count=4294967295}", ""},
       {"white space before a number is skipped", 12, 1, "TSK;0; 17;", S_OK, "~|~|TSK|0|{change_count=17}", ""},
+      {"a plus sign before a number", 12, 1, "TSK;0;+17;", S_OK, "~|~|TSK|0|{change_count=17}", ""},
+      {"digits beyond 32 bits wrap", 12, 1, "TSK;0;4294967313;", S_OK, "~|~|TSK|0|{change_count=17}", ""},
+      {"a sign alone is not a number", 12, 1, "TSK;0;-;", E_INVALIDARG, "~|~|TSK|0|{change_count=0}", nullptr},
       {"enumeration values are stored as sent", 12, 0, "ATM;0;0;99;;;-5;1000;0;", S_OK,
        "~|~|ATM|0|{size=0 valtyp=99 typurl='' dattyp='' storage=-5 arltyp=1000 key=0 refcount=0}", ""},
 
@@ -153,6 +156,10 @@ const std::vector<RecordCase>& Cases() {
        nullptr},
       {"empty text", 15, 0, "", E_INVALIDARG, "~|~|NONE|0|-", nullptr},
       {"NUL ends the text", 1, 0, std::string("a\0b;", 4), E_INVALIDARG, "~|~|NONE|0|-", nullptr},
+      {"NUL in a long name, past its eighth character", 1, 0, std::string("abcdefghijkl\0nop;", 17), E_INVALIDARG,
+       "~|~|NONE|0|-", nullptr},
+      {"';' right after eight characters", 3, 0, "abcdefgh;abcdefghijklmnop;x", S_OK,
+       "'abcdefgh'|'abcdefghijklmnop'|NONE|0|-", "x"},
   };
   return cases;
 }
@@ -219,6 +226,24 @@ INSTANTIATE_TEST_SUITE_P(Records, SymbolRecordFormat, testing::ValuesIn(Cases())
                            }
                            return std::to_string(info.index) + "_" + name;
                          });
+
+// A field of any length whose ';' lies just past the end of the range is
+// refused: the reader never looks beyond the range, for a name as for a text
+// field of the properties.
+TEST(SymbolRecordCursor, FieldEndingJustPastTheRangeIsRefused) {
+  for (size_t length = 1; length <= 40; ++length) {
+    const Utf16String name = Wide(Repeat('n', length) + ";");
+    CRobSymbolCursor cut(name.data(), name.data() + length);
+    CRecord<RobSymbol> symbol;
+    EXPECT_EQ(CRobSymbolUtils().ParseSymbol(1, 0, cut, symbol.Get()), E_INVALIDARG) << length;
+    EXPECT_EQ(cut.Position(), 0u) << length;
+
+    const Utf16String props = Wide("ATM;0;8;1;" + Repeat('t', length) + ";");
+    CRobSymbolCursor short_(props.data(), props.data() + props.size() - 1);
+    CRecord<RobSymbol> atomic;
+    EXPECT_EQ(CRobSymbolUtils().ParseSymbol(12, 0, short_, atomic.Get()), E_INVALIDARG) << length;
+  }
+}
 
 // Records follow each other in one answer; the reader stops at the end of the
 // bounded range even when the memory behind it holds the rest of a record.
