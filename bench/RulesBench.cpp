@@ -1,37 +1,24 @@
-// Initial values, rules arguments and preferable data types: N elements read
-// by their reader alone (views into the answer) and by the unpack operation
-// of a bound helper (BSTRs, the element array and the enumerator), against a
-// plain scan of the same buffer. Time per element must stay flat.
+// Editing rules: the arguments of an instruction template and the preferable
+// data types, N elements read by their readers (views into the answer) in the
+// list suite, and by the unpack operations of a bound helper (a BSTR per text
+// field, the element array and the enumerator).
 #include <windows.h>
 #include <oleauto.h>
 
 #include <benchmark/benchmark.h>
 
+#include <cwchar>
 #include <string>
 
 #include "RobKorvoModule.h"
-#include "base/com/Bstr.h"
-#include "base/com/ComPtr.h"
 #include "bench/BenchText.h"
-#include "connection/scripted/ScriptedController.h"
+#include "bench/BoundHelper.h"
+#include "bench/ListBench.h"
 #include "rules/RulesWire.h"
-#include "server/ObjectMap.h"
-#include "text/InitialValueWire.h"
 
 namespace {
 
-Utf16String InitialValues(size_t count) {
-  Utf16String text;
-  text.reserve(40 + count * 40);
-  Append(text, "-noelts,all,mark,cc " + std::to_string(count) + ",1," + std::to_string(count) + ",7");
-  for (size_t i = 0; i < count; ++i) {
-    const std::string n = std::to_string(i);
-    const std::string value = "[" + n + ", {" + n + "}]";
-    Append(text, ";{" + n + ",10," + n + ",30} {" + n + "} " + n + " 1 " + std::to_string(value.size()) + " " + value);
-  }
-  return text;
-}
-
+// "[2]3 {N} {0} {1}" then N version-2 template elements.
 Utf16String RulesArgs(size_t count) {
   Utf16String text;
   text.reserve(40 + count * 72);
@@ -44,6 +31,7 @@ Utf16String RulesArgs(size_t count) {
   return text;
 }
 
+// The list header then N × " -name namei -type typei".
 Utf16String PreferableTypes(size_t count) {
   Utf16String text;
   text.reserve(40 + count * 30);
@@ -55,15 +43,6 @@ Utf16String PreferableTypes(size_t count) {
   return text;
 }
 
-// The floor: every character looked at once.
-void PlainScan(benchmark::State& state, const Utf16String& text) {
-  for (auto _ : state) {
-    size_t blanks = 0;
-    for (OLECHAR c : text) blanks += c == OLECHAR(' ') ? 1 : 0;
-    benchmark::DoNotOptimize(blanks);
-  }
-}
-
 void Report(benchmark::State& state, const Utf16String& text) {
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -72,149 +51,6 @@ void Report(benchmark::State& state, const Utf16String& text) {
 
 #define ROB_LIST_BENCH(name) \
   BENCHMARK(name)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)
-
-void BM_InitialValuesReader(benchmark::State& state) {
-  const ULONG count = static_cast<ULONG>(state.range(0));
-  const Utf16String text = InitialValues(count);
-  const Utf16View answer(text);
-  for (auto _ : state) {
-    CListHeader header;
-    size_t pos = 0;
-    if (!ReadInitialValuesHeader(answer, header, &pos) || !CheckInitialValuesCount(answer, header.noOfElts, pos)) {
-      state.SkipWithError("header refused");
-      break;
-    }
-    for (ULONG i = 0; i < header.noOfElts; ++i) {
-      CInitValueText element;
-      if (!ReadInitialValuesElement(answer, &pos, element)) {
-        state.SkipWithError("element refused");
-        break;
-      }
-      benchmark::DoNotOptimize(element);
-    }
-  }
-  Report(state, text);
-}
-ROB_LIST_BENCH(BM_InitialValuesReader);
-
-void BM_RulesArgsReader(benchmark::State& state) {
-  const ULONG count = static_cast<ULONG>(state.range(0));
-  const Utf16String text = RulesArgs(count);
-  for (auto _ : state) {
-    CRulesCursor cursor{Utf16View(text)};
-    CRulesArgsHeader header;
-    if (!ParseRulesArgsHeader(cursor, header) || !CheckRulesArgsCount(cursor, header)) {
-      state.SkipWithError("header refused");
-      break;
-    }
-    for (LONG i = 0; i < header.count; ++i) {
-      CRulesArgText element;
-      if (!ParseRulesArg(cursor, header.version, element)) {
-        state.SkipWithError("element refused");
-        break;
-      }
-      benchmark::DoNotOptimize(element);
-    }
-  }
-  Report(state, text);
-}
-ROB_LIST_BENCH(BM_RulesArgsReader);
-
-void BM_PreferableDataTypesReader(benchmark::State& state) {
-  const ULONG count = static_cast<ULONG>(state.range(0));
-  const Utf16String text = PreferableTypes(count);
-  const Utf16View answer(text);
-  for (auto _ : state) {
-    CListHeader header;
-    size_t pos = 0;
-    if (!ReadPreferableDataTypesHeader(answer, header, &pos) ||
-        !CheckPreferableDataTypesCount(answer, header.noOfElts, pos)) {
-      state.SkipWithError("header refused");
-      break;
-    }
-    for (ULONG i = 0; i < header.noOfElts; ++i) {
-      CPreferableTypeText element;
-      if (!ReadPreferableDataType(answer, &pos, element)) {
-        state.SkipWithError("element refused");
-        break;
-      }
-      benchmark::DoNotOptimize(element);
-    }
-  }
-  Report(state, text);
-}
-ROB_LIST_BENCH(BM_PreferableDataTypesReader);
-
-void BM_PlainScanInitialValues(benchmark::State& state) {
-  const Utf16String text = InitialValues(static_cast<size_t>(state.range(0)));
-  PlainScan(state, text);
-  Report(state, text);
-}
-ROB_LIST_BENCH(BM_PlainScanInitialValues);
-
-void BM_PlainScanRulesArgs(benchmark::State& state) {
-  const Utf16String text = RulesArgs(static_cast<size_t>(state.range(0)));
-  PlainScan(state, text);
-  Report(state, text);
-}
-ROB_LIST_BENCH(BM_PlainScanRulesArgs);
-
-void BM_PlainScanPreferableDataTypes(benchmark::State& state) {
-  const Utf16String text = PreferableTypes(static_cast<size_t>(state.range(0)));
-  PlainScan(state, text);
-  Report(state, text);
-}
-ROB_LIST_BENCH(BM_PlainScanPreferableDataTypes);
-
-// A helper bound through the scripted connection; unpack operations need no request.
-struct CBoundHelper {
-  ScriptedController ctl;
-  ComPtr<IRobKorvoModule> module;
-  bool Bind(benchmark::State& state) {
-    ComPtr<IClassFactory> factory;
-    CBstr url;
-    const Utf16String text = OLESTR("/ctrl1/KORVO/T_ROB1/MainModule");
-    url.Assign(text.data(), static_cast<UINT>(text.size()));
-    if (FAILED(ctl.RegistrationResult()) ||
-        FAILED(RobGetClassFactory(CLSID_RobKorvoModule8, IID_IClassFactory, factory.OutVoid())) ||
-        FAILED(factory->CreateInstance(nullptr, IID_IRobKorvoModule, module.OutVoid())) ||
-        FAILED(module->Init(url.Get()))) {
-      state.SkipWithError("helper not bound");
-      return false;
-    }
-    return true;
-  }
-};
-
-struct CAnswer {
-  CBstr text;
-  VARIANT var{};
-  explicit CAnswer(const Utf16String& t) {
-    text.Assign(t.data(), static_cast<UINT>(t.size()));
-    V_VT(&var) = VT_BSTR;
-    V_BSTR(&var) = text.Get();
-  }
-};
-
-void BM_UnpackInitialValues(benchmark::State& state) {
-  CBoundHelper helper;
-  if (!helper.Bind(state)) return;
-  ComPtr<IRobKorvoText2> text;
-  helper.module->QueryInterface(IID_IRobKorvoText2, text.OutVoid());
-  const Utf16String answerText = InitialValues(static_cast<size_t>(state.range(0)));
-  CAnswer answer(answerText);
-  for (auto _ : state) {
-    RobRetrievalParams retrieval{};
-    ComPtr<IEnumRobInitValue> values;
-    ULONG cc = 0;
-    if (FAILED(text->UnpackInitialValues(&answer.var, &retrieval, values.Out(), &cc))) {
-      state.SkipWithError("unpack failed");
-      break;
-    }
-  }
-  Report(state, answerText);
-}
-ROB_LIST_BENCH(BM_UnpackInitialValues);
 
 void BM_UnpackRulesArgs(benchmark::State& state) {
   CBoundHelper helper;
@@ -255,5 +91,92 @@ void BM_UnpackPreferableDataTypes(benchmark::State& state) {
   Report(state, answerText);
 }
 ROB_LIST_BENCH(BM_UnpackPreferableDataTypes);
+
+// ---- the list suite (bench/ListBench.h) ----------------------------------
+
+size_t ReadRulesArgs(Utf16View answer, size_t count) {
+  CRulesCursor cursor{answer};
+  CRulesArgsHeader header;
+  if (!ParseRulesArgsHeader(cursor, header) || static_cast<size_t>(header.count) != count ||
+      !CheckRulesArgsCount(cursor, header)) {
+    return 0;
+  }
+  size_t read = 0;
+  for (; read < count; ++read) {
+    CRulesArgText element;
+    if (!ParseRulesArg(cursor, header.version, element)) break;
+    benchmark::DoNotOptimize(element);
+  }
+  return read;
+}
+
+// swscanf per element, each text field into a buffer of its limit.
+size_t ReadRulesArgsReference(const std::wstring& answer, size_t count) {
+  const wchar_t* p = answer.c_str();
+  int version = 0, select = 0, announced = 0, mark = 0, last = 0, used = 0;
+  if (std::swscanf(p, L"[%d]%d {%d} {%d} {%d}%n", &version, &select, &announced, &mark, &last, &used) != 5 ||
+      static_cast<size_t>(announced) != count) {
+    return 0;
+  }
+  p += used;
+  size_t read = 0;
+  for (; read < count; ++read) {
+    unsigned long argno = 0, ndim = 0;
+    int tail = 0;
+    wchar_t required[34], argname[34], declare[34], argsym[202], datvalue[202], dattype[34], objtype[34];
+    used = 0;
+    if (std::swscanf(p, L" #{{%lu} {%33l[^}]} {%33l[^}]} {%33l[^}]} {%201l[^}]} {%201l[^}]} {%33l[^}]} {%33l[^}]} "
+                        L"{%lu} {%d}}%n",
+                     &argno, required, argname, declare, argsym, datvalue, dattype, objtype, &ndim, &tail,
+                     &used) != 10 ||
+        used == 0) {
+      break;
+    }
+    p += used;
+    benchmark::DoNotOptimize(argsym);
+  }
+  return *p == 0 ? read : 0;
+}
+
+size_t ReadPreferableTypes(Utf16View answer, size_t count) {
+  CListHeader header;
+  size_t pos = 0;
+  if (!ReadPreferableDataTypesHeader(answer, header, &pos) || header.noOfElts != count ||
+      !CheckPreferableDataTypesCount(answer, header.noOfElts, pos)) {
+    return 0;
+  }
+  size_t read = 0;
+  for (; read < count; ++read) {
+    CPreferableTypeText element;
+    if (!ReadPreferableDataType(answer, &pos, element)) break;
+    benchmark::DoNotOptimize(element);
+  }
+  return read;
+}
+
+size_t ReadPreferableTypesReference(const std::wstring& answer, size_t count) {
+  const wchar_t* p = answer.c_str();
+  unsigned long n = 0, mark = 0, cc = 0;
+  int all = 0, used = 0;
+  if (std::swscanf(p, L"-noelts,all,mark,cc %lu,%d,%lu,%lu%n", &n, &all, &mark, &cc, &used) != 4 || n != count) {
+    return 0;
+  }
+  p += used;
+  size_t read = 0;
+  for (; read < count; ++read) {
+    wchar_t name[33], type[33];
+    used = 0;
+    if (std::swscanf(p, L" -name %32ls -type %32ls%n", name, type, &used) != 2 || used == 0) break;
+    p += used;
+    benchmark::DoNotOptimize(name);
+  }
+  return *p == 0 ? read : 0;
+}
+
+// One '#' opens each template element; the preferable types have two '-' each.
+const bool kRulesRegistered =
+    RegisterListBench({"RulesArgs", RulesArgs, OLECHAR('#'), ReadRulesArgs, ReadRulesArgsReference, 10000}) &&
+    RegisterListBench({"PreferableDataTypes", PreferableTypes, OLECHAR('-'), ReadPreferableTypes,
+                       ReadPreferableTypesReference, 10000});
 
 }  // namespace

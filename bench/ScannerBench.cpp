@@ -1,6 +1,7 @@
-// The scanner over a list answer: the header, then N position ranges, each
-// read where the last one stopped. Time per element must stay flat from a
-// thousand to a million elements.
+// The range list, the list of the shared answer readers: the header, then N
+// position ranges, each read where the last one stopped, by ReadPositionRange
+// (compiled formats) and by WireScan with the format as text. Time per
+// element must stay flat from a thousand to a million elements.
 #include <windows.h>
 
 #include <benchmark/benchmark.h>
@@ -30,66 +31,6 @@ Utf16String RangeList(size_t count) {
   }
   return text;
 }
-
-void BM_WireScanRangeList(benchmark::State& state) {
-  const size_t count = static_cast<size_t>(state.range(0));
-  const Utf16String text = RangeList(count);
-  for (auto _ : state) {
-    WireCursor<OLECHAR> cursor(text);
-    ULONG noOfElts = 0, mark = 0, cc = 0;
-    LONG all = 0;
-    if (WireScan(cursor, OLESTR("-noelts,all,mark,cc %lu,%d,%lu,%lu "), &noOfElts, &all, &mark, &cc) != 4) {
-      state.SkipWithError("header not read");
-      break;
-    }
-    LONG sum = 0;
-    for (ULONG i = 0; i < noOfElts; ++i) {
-      LONG v[4];
-      size_t used = 0;
-      if (WireScan(cursor, OLESTR("{%d,%d,%d,%d} %n"), &v[0], &v[1], &v[2], &v[3], &used) != 4) {
-        state.SkipWithError("range not read");
-        break;
-      }
-      sum += v[0] ^ v[3];
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetComplexityN(state.range(0));
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size() * sizeof(OLECHAR)));
-}
-BENCHMARK(BM_WireScanRangeList)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
-
-// The same list through the shared answer readers, which take an offset into
-// the whole answer rather than a cursor.
-void BM_ReadPositionRangeList(benchmark::State& state) {
-  const size_t count = static_cast<size_t>(state.range(0));
-  const Utf16String text = RangeList(count);
-  const Utf16View answer(text);
-  for (auto _ : state) {
-    size_t pos = 0;
-    CListHeader header;
-    if (!ReadListHeader(answer, &pos, &header)) {
-      state.SkipWithError("header not read");
-      break;
-    }
-    while (pos < text.size() && text[pos] == OLECHAR(' ')) ++pos;
-    LONG sum = 0;
-    for (ULONG i = 0; i < header.noOfElts; ++i) {
-      RobPosExt range;
-      if (!ReadPositionRange(answer, &pos, &range)) {
-        state.SkipWithError("range not read");
-        break;
-      }
-      sum += range.startPos.line ^ range.endPos.col;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetComplexityN(state.range(0));
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size() * sizeof(OLECHAR)));
-}
-BENCHMARK(BM_ReadPositionRangeList)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
 // ---- the list suite (bench/ListBench.h) ----------------------------------
 

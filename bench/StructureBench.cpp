@@ -1,16 +1,19 @@
-// Routine argument lists: N format-2 elements read into RobArgument2
-// elements (a data type string each), against a plain scan of the same
-// buffer with the element format into locals. Time per element must stay
-// flat from 1k to 1M and close to the plain scan.
+// Routine argument lists, the one list reader of the structure family (object
+// children, declarations and object lists are fixed records, not lists): N
+// elements of format 2 (a data type string each) and of format 0 read into
+// their element arrays, in the list suite; and the same list scanned with the
+// element format as text, to show the scanner's share.
 #include <windows.h>
 #include <oleauto.h>
 
 #include <benchmark/benchmark.h>
 
+#include <cwchar>
 #include <string>
 
 #include "base/wire/Scanner.h"
 #include "bench/BenchText.h"
+#include "bench/ListBench.h"
 #include "enum/EnumArray.h"
 #include "structure/RoutineArguments.h"
 
@@ -29,28 +32,21 @@ Utf16String ArgumentAnswer(size_t count) {
   return text;
 }
 
-void BM_ReadRoutineArguments(benchmark::State& state) {
-  const ULONG count = static_cast<ULONG>(state.range(0));
-  const Utf16String text = ArgumentAnswer(count);
-  for (auto _ : state) {
-    CListHeader header;
-    size_t pos = 0;
-    CRobEnumArray<RobArgument2> elements;
-    if (!ReadArgumentListHeader<RobArgument2>(text, header, &pos) ||
-        !ReadArgumentElements(text, pos, header.noOfElts, elements)) {
-      state.SkipWithError("answer refused");
-      break;
-    }
-    benchmark::DoNotOptimize(elements.Data());
+// Format 0: no tag, parNo, altNo and the range only.
+Utf16String ArgumentAnswer0(size_t count) {
+  Utf16String text;
+  text.reserve(48 + count * 24);
+  Append(text, "-noelts,all,mark,cc " + std::to_string(count) + ",1,0,57");
+  for (size_t i = 0; i < count; ++i) {
+    const std::string line = std::to_string(20 + i / 8);
+    Append(text, " " + std::to_string(i % 8 + 1) + " 0 {" + line + ",12," + line + ",16}");
   }
-  state.SetComplexityN(state.range(0));
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  return text;
 }
-BENCHMARK(BM_ReadRoutineArguments)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
-// The floor: the header and every element scanned with the element format
-// through a cursor, into locals, nothing allocated.
-void BM_PlainScanArgumentList(benchmark::State& state) {
+// The scanner with the element format as text, header and tag too, into
+// locals: nothing allocated.
+void BM_WireScanArgumentList(benchmark::State& state) {
   const ULONG count = static_cast<ULONG>(state.range(0));
   const Utf16String text = ArgumentAnswer(count);
   for (auto _ : state) {
@@ -78,6 +74,79 @@ void BM_PlainScanArgumentList(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PlainScanArgumentList)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_WireScanArgumentList)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// ---- the list suite (bench/ListBench.h) ----------------------------------
+
+// Header, tag and elements into the array, freed afterwards: RobArgument2
+// for format 2 (UnpackRoutineArguments2), RobArgument for format 0.
+template <class Element>
+size_t ReadArguments(Utf16View answer, size_t count) {
+  CListHeader header;
+  size_t pos = 0;
+  CRobEnumArray<Element> elements;
+  if (!ReadArgumentListHeader<Element>(answer, header, &pos) || header.noOfElts != count ||
+      !ReadArgumentElements(answer, pos, header.noOfElts, elements)) {
+    return 0;
+  }
+  benchmark::DoNotOptimize(elements.Data());
+  return elements.Count();
+}
+
+// A straight port: swscanf per element, the data type into a string as the
+// reader makes it.
+size_t ReadArgumentsReference(const std::wstring& answer, size_t count, bool tagged) {
+  const wchar_t* p = answer.c_str();
+  unsigned long n = 0, mark = 0, cc = 0;
+  int all = 0, format = 0, used = 0;
+  if (std::swscanf(p, L"-noelts,all,mark,cc %lu,%d,%lu,%lu %n", &n, &all, &mark, &cc, &used) != 4 || n != count) {
+    return 0;
+  }
+  p += used;
+  if (tagged) {
+    used = 0;
+    if (std::swscanf(p, L"[%d] %n", &format, &used) != 1 || used == 0) return 0;
+    p += used;
+  }
+  size_t read = 0;
+  long sum = 0;
+  for (; read < n; ++read) {
+    int v[7] = {};
+    long l[2] = {};
+    wchar_t dattyp[500];
+    used = 0;
+    if (format == 2) {
+      if (std::swscanf(p, L"%d %d {%d,%d,%d,%d} %d %499ls %ld %ld %n", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                       &v[6], dattyp, &l[0], &l[1], &used) != 10 ||
+          used == 0) {
+        break;
+      }
+      const size_t length = std::wcslen(dattyp);
+      BSTR copy = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+      if (copy == nullptr) break;
+      for (size_t i = 0; i < length; ++i) copy[i] = static_cast<OLECHAR>(dattyp[i]);
+      SysFreeString(copy);
+    } else if (std::swscanf(p, L"%d %d {%d,%d,%d,%d} %n", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &used) != 6 ||
+               used == 0) {
+      break;
+    }
+    p += used;
+    sum += v[0] ^ v[5];
+  }
+  benchmark::DoNotOptimize(sum);
+  return *p == 0 ? read : 0;
+}
+size_t ReadArgumentsReference2(const std::wstring& answer, size_t count) {
+  return ReadArgumentsReference(answer, count, true);
+}
+size_t ReadArgumentsReference0(const std::wstring& answer, size_t count) {
+  return ReadArgumentsReference(answer, count, false);
+}
+
+const bool kArgumentsRegistered =
+    RegisterListBench({"RoutineArguments", ArgumentAnswer, OLECHAR('{'), ReadArguments<RobArgument2>,
+                       ReadArgumentsReference2, 10000}) &&
+    RegisterListBench({"RoutineArgumentsFormat0", ArgumentAnswer0, OLECHAR('{'), ReadArguments<RobArgument>,
+                       ReadArgumentsReference0, 10000});
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Symbol lists: N records of mixed types read one after the other with
-// ParseSymbol, as a search answer holds them, then handed to an enumerator
-// and read back with RemNext. Time per record must stay flat.
+// ParseSymbol, as a search answer holds them (in the list suite), and the
+// same handed to an enumerator and read back with RemNext. Time per record
+// must stay flat.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -11,6 +12,7 @@
 
 #include "bench/BenchText.h"
 #include "bench/ListBench.h"
+#include "bench/SymbolReference.h"
 #include "base/com/ComPtr.h"
 #include "enum/EnumArray.h"
 #include "enum/EnumHandOff.h"
@@ -75,20 +77,6 @@ bool ParseAll(const Utf16String& text, CRobEnumArray<RobSymbol>& elements, ULONG
   return true;
 }
 
-void BM_ParseSymbolList(benchmark::State& state) {
-  const ULONG count = static_cast<ULONG>(state.range(0));
-  const Utf16String text = SymbolAnswer(count);
-  for (auto _ : state) {
-    CRobEnumArray<RobSymbol> elements;
-    if (!ParseAll(text, elements, count, state)) break;
-    benchmark::DoNotOptimize(elements.Data());
-  }
-  state.SetComplexityN(state.range(0));
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size() * sizeof(OLECHAR)));
-}
-BENCHMARK(BM_ParseSymbolList)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-
 // What a caller of a symbol search sees: the list parsed, the enumerator made
 // and every element fetched (deep copies, freed by the caller) in batches.
 void BM_SymbolListThroughEnumerator(benchmark::State& state) {
@@ -142,72 +130,13 @@ size_t ReadSymbols(Utf16View answer, size_t count) {
   return cursor.AtEnd() ? read : 0;
 }
 
-// The fields after the type code in the records SymbolAnswer makes, version
-// 2: i a number, t a text, n the number of dimensions, D that many numbers.
-const char* FieldsOf(const wchar_t* code) {
-  if (std::wcscmp(code, L"VAR") == 0) return "iiittniiiDi";
-  if (std::wcscmp(code, L"PER") == 0) return "iiiittniiiD";
-  if (std::wcscmp(code, L"CON") == 0) return "iiittniiD";
-  if (std::wcscmp(code, L"PRC") == 0) return "iiiii";
-  if (std::wcscmp(code, L"FUN") == 0) return "iiittiii";
-  return nullptr;
-}
-
-BSTR NewBstr(const wchar_t* text) {
-  const size_t n = std::wcslen(text);
-  BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(n));
-  if (out != nullptr) {
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<OLECHAR>(text[i]);
-  }
-  return out;
-}
-
-// A straight port with swscanf on the rest of the text per field: the same
-// allocations as the reader (two strings, the block and its two strings).
+// The swscanf port of the same grammar (bench/SymbolReference.h).
 size_t ReadSymbolsReference(const std::wstring& answer, size_t count) {
   const wchar_t* p = answer.c_str();
   int version = 0, used = 0;
   if (std::swscanf(p, L"#%d;%n", &version, &used) != 1 || used == 0) return 0;
   p += used;
-  size_t read = 0;
-  for (; read < count; ++read) {
-    wchar_t name[40], url[300], code[10], text[2][300];
-    used = 0;
-    if (std::swscanf(p, L"%39l[^;];%299l[^;];%9l[^;];%n", name, url, code, &used) != 3 || used == 0) break;
-    p += used;
-    const char* fields = FieldsOf(code);
-    if (fields == nullptr) break;
-    BSTR bName = NewBstr(name);
-    BSTR bUrl = NewBstr(url);
-    void* block = CoTaskMemAlloc(sizeof(RobSymbolProperties));
-    long numbers[16] = {};
-    int texts = 0, ndim = 0;
-    bool ok = true;
-    for (const char* f = fields; *f != 0 && ok; ++f) {
-      used = 0;
-      if (*f == 't') {
-        ok = std::swscanf(p, L"%299l[^;];%n", text[texts], &used) == 1 && used != 0;
-        ++texts;
-      } else {
-        for (int d = 0, dims = *f == 'D' ? ndim : 1; d < dims && ok; ++d) {
-          used = 0;
-          ok = std::swscanf(p, L"%ld;%n", &numbers[d], &used) == 1 && used != 0;
-          p += used;
-        }
-        if (*f == 'n') ndim = static_cast<int>(numbers[0]);
-        continue;
-      }
-      p += used;
-    }
-    BSTR bText[2] = {texts > 0 ? NewBstr(text[0]) : nullptr, texts > 1 ? NewBstr(text[1]) : nullptr};
-    benchmark::DoNotOptimize(numbers);
-    SysFreeString(bText[0]);
-    SysFreeString(bText[1]);
-    CoTaskMemFree(block);
-    SysFreeString(bUrl);
-    SysFreeString(bName);
-    if (!ok) break;
-  }
+  const size_t read = SwscanfSymbolRecords(p, count);
   return *p == 0 ? read : 0;
 }
 

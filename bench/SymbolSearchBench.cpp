@@ -1,11 +1,13 @@
-// A symbol search answer of N records read by UnpackSearchSymbols into an
-// enumerator, against a plain scan of the same buffer. Time per record must
-// stay flat from a thousand to a million records, and near the plain scan.
+// A symbol search answer of N records: read by ReadSymbolSearch (header and
+// records into the array, the path of UnpackSearchSymbols) in the list
+// suite, and by UnpackSearchSymbols itself into an enumerator. Time per
+// record must stay flat from a thousand to a million records.
 #include <windows.h>
 #include <oleauto.h>
 
 #include <benchmark/benchmark.h>
 
+#include <cwchar>
 #include <string>
 
 #include "RobKorvoModule.h"
@@ -13,6 +15,10 @@
 #include "base/com/ComPtr.h"
 #include "base/wire/Scanner.h"
 #include "bench/BenchText.h"
+#include "bench/ListBench.h"
+#include "bench/SymbolReference.h"
+#include "enum/EnumArray.h"
+#include "symbols/SymbolAnswers.h"
 #include "server/ObjectMap.h"
 
 namespace {
@@ -36,11 +42,16 @@ std::string SearchRecord(size_t i) {
   }
 }
 
-CBstr SearchAnswer(size_t count) {
+Utf16String SearchText(size_t count) {
   Utf16String text;
   text.reserve(32 + count * 72);
   Append(text, "15;0;" + std::to_string(count) + ";1;#2;");
   for (size_t i = 0; i < count; ++i) Append(text, SearchRecord(i));
+  return text;
+}
+
+CBstr SearchAnswer(size_t count) {
+  const Utf16String text = SearchText(count);
   CBstr answer;
   answer.Assign(text.data(), static_cast<UINT>(text.size()));
   return answer;
@@ -94,9 +105,9 @@ BENCHMARK(BM_UnpackSearchSymbols)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
-// The floor: the same buffer read once field by field with the scanner's
-// "%[^;];" primitive, nothing converted or allocated.
-void BM_PlainScanSearchAnswer(benchmark::State& state) {
+// The scanner's share: the same buffer read once field by field with the
+// cursor's "%[^;]" primitive and the ';', nothing converted or allocated.
+void BM_ScanOnlySearchAnswer(benchmark::State& state) {
   const ULONG count = static_cast<ULONG>(state.range(0));
   CBstr text = SearchAnswer(count);
   for (auto _ : state) {
@@ -115,10 +126,37 @@ void BM_PlainScanSearchAnswer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.Length() * sizeof(OLECHAR)));
 }
-BENCHMARK(BM_PlainScanSearchAnswer)
+BENCHMARK(BM_ScanOnlySearchAnswer)
     ->RangeMultiplier(10)
     ->Range(1000, 1000000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// ---- the list suite (bench/ListBench.h) ----------------------------------
+
+// The header and the records into the array, freed afterwards.
+size_t ReadSearch(Utf16View answer, size_t count) {
+  CSymbolSearchHeader header;
+  CRobEnumArray<RobSymbol> records;
+  if (!ReadSymbolSearch(answer, header, records) || header.count != count) return 0;
+  benchmark::DoNotOptimize(records.Data());
+  return records.Count();
+}
+
+size_t ReadSearchReference(const std::wstring& answer, size_t count) {
+  const wchar_t* p = answer.c_str();
+  int level = 0, last = 0, version = 0, used = 0;
+  unsigned long mark = 0, announced = 0;
+  if (std::swscanf(p, L"%d;%lu;%lu;%d;#%d;%n", &level, &mark, &announced, &last, &version, &used) != 5 ||
+      used == 0 || announced != count) {
+    return 0;
+  }
+  p += used;
+  const size_t read = SwscanfSymbolRecords(p, count);
+  return *p == 0 ? read : 0;
+}
+
+const bool kSearchRegistered =
+    RegisterListBench({"SymbolSearch", SearchText, OLECHAR(';'), ReadSearch, ReadSearchReference, 10000});
 
 }  // namespace
