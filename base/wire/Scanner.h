@@ -83,10 +83,6 @@ inline CharT At(const CharT* p, const CharT* end) {
   return p == end ? CharT(0) : *p;
 }
 
-template <class CharT>
-inline void SkipSpace(const CharT*& p, const CharT* end) {
-  while (p != end && IsSpace(*p)) ++p;
-}
 
 // Mismatch: the input has the wrong character. InputEnd: it ended first.
 enum class ScanStatus { Ok, Mismatch, InputEnd };
@@ -94,8 +90,21 @@ enum class ScanStatus { Ok, Mismatch, InputEnd };
 constexpr size_t kNoWidth = std::numeric_limits<size_t>::max();
 inline size_t Limit(size_t width) { return width == 0 ? kNoWidth : width; }
 
+// Inlined into every compiled %d: an answer list is mostly numbers, and the
+// call alone cost as much as reading a short number.
+#if defined(__GNUC__)
+#define WIRE_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define WIRE_ALWAYS_INLINE inline
+#endif
+
 template <class CharT>
-ScanStatus ScanDecimal(const CharT*& p, const CharT* end, size_t width, uint32_t& bits) {
+WIRE_ALWAYS_INLINE void SkipSpace(const CharT*& p, const CharT* end) {
+  while (p != end && IsSpace(*p)) ++p;
+}
+
+template <class CharT>
+WIRE_ALWAYS_INLINE ScanStatus ScanDecimal(const CharT*& p, const CharT* end, size_t width, uint32_t& bits) {
   SkipSpace(p, end);
   const CharT* q = p;
   size_t limit = Limit(width);
