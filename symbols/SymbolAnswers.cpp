@@ -48,7 +48,7 @@ CStatus ReadSymbolSearchHeader(Utf16View answer, CSymbolSearchHeader& header) {
   CSymbolSearchHeader got;
   CRobSymbolCursor cursor(answer);
   size_t used = 0;
-  if (WireScan(cursor, OLESTR("%d;%lu;%lu;%d;%n"), &got.level, &got.mark, &got.count, &got.last, &used) != 4 ||
+  if (WireScan(cursor, WIRE_SCAN_FORMAT("%d;%lu;%lu;%d;%n"), &got.level, &got.mark, &got.count, &got.last, &used) != 4 ||
       used == 0) {
     return SearchInvalid();
   }

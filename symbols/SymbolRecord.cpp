@@ -463,7 +463,7 @@ bool CRobSymbolUtils::ParseFormatVersion(CRobSymbolCursor& cursor, int* pVersion
   if (cursor.Peek() != OLECHAR('#')) return true;
   LONG version = 0;
   size_t used = 0;
-  WireScan(cursor, OLESTR("#%d;%n"), &version, &used);
+  WireScan(cursor, WIRE_SCAN_FORMAT("#%d;%n"), &version, &used);
   if (used == 0) return false;
   *pVersion = version;
   return true;
