@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "RobKorvoModule.h"
+#include "tests/support/RunProgram.h"
 
 #if defined(_WIN32)
 #include <oaidl.h>
@@ -71,16 +72,7 @@ int RunRegisteringProgram(bool unregister, const std::string& library = ROB_SERV
   if (unregister) command += L"/u ";
   (void)library;
   command += L"\"" + std::wstring(Wide(ServerPath()).c_str()) + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) return -1;
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 1;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return int(code);
+  return RunToEnd(command);
 #else
   std::vector<std::string> args = {ROB_REGSVR_PATH, "-s"};
   if (unregister) args.push_back("-u");

@@ -15,6 +15,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include "tests/support/RunProgram.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -574,16 +575,7 @@ class ClientRegistryTest : public ClientTest {
   int Registering(const fs::path& library, bool unregister) {
 #ifdef _WIN32
     std::wstring command = std::wstring(L"regsvr32.exe /s ") + (unregister ? L"/u \"" : L"\"") + library.wstring() + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) return -1;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return int(code);
+    return RunToEnd(command);
 #else
     const std::string command = "\"" + std::string(ROB_REGSVR_PATH) + "\" -s " + (unregister ? "-u \"" : "\"") +
                                 library.string() + "\"";
