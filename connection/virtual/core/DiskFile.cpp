@@ -91,6 +91,29 @@ std::filesystem::path FirstLinkBelow(const std::filesystem::path& root, const st
   return std::filesystem::path();
 }
 
+bool CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target, bool* sourceFailed,
+                        std::string* why) {
+  *sourceFailed = false;
+  auto fromSource = [&](const char* reason) {
+    *sourceFailed = true;
+    *why = reason;
+    return false;
+  };
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(source, error)) return fromSource("no such file");
+  std::ifstream in(source, std::ios::binary);
+  if (!in) return fromSource("cannot open the file");
+  AtomicFileWriter writer;
+  if (!writer.Open(target, why)) return false;
+  constexpr size_t kPiece = 64 * 1024;
+  std::unique_ptr<char[]> piece(new char[kPiece]);
+  while (in.read(piece.get(), static_cast<std::streamsize>(kPiece)), in.gcount() > 0) {
+    if (!writer.Write(piece.get(), static_cast<size_t>(in.gcount()), why)) return false;
+  }
+  if (in.bad()) return fromSource("cannot read the file");
+  return writer.Commit(why);
+}
+
 bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes, std::string* why) {
   AtomicFileWriter writer;
   return writer.Open(target, why) && writer.Write(bytes.data(), bytes.size(), why) && writer.Commit(why);

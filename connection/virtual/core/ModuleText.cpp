@@ -3,39 +3,72 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vc {
 
-void ModuleText::Index() {
-  m_starts.clear();
-  m_starts.push_back(0);
-  // memchr finds each line end at memory speed; a byte loop does not at -O2.
-  const char* const begin = m_bytes.data();
-  const char* const end = begin + m_bytes.size();
-  for (const char* at = begin; at < end;) {
-    const void* found = std::memchr(at, '\n', static_cast<size_t>(end - at));
-    if (found == nullptr) break;
-    at = static_cast<const char*>(found) + 1;
-    m_starts.push_back(static_cast<size_t>(at - begin));
+namespace {
+
+#ifdef __SSE2__
+// The line ends among bytes[at, at + 16), one bit each.
+unsigned LineEndMask(const char* bytes, size_t at) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+}
+#endif
+
+// Calls take(i) for the index i of every line end in bytes, in order: with
+// SSE2 sixteen bytes a step, each line end a bit of a mask (memchr costs a
+// call per line, most of the time for short lines).
+template <class Take>
+void ForEachLineEnd(const char* bytes, size_t size, Take&& take) {
+  size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= size; i += 16) {
+    for (unsigned mask = LineEndMask(bytes, i); mask != 0; mask &= mask - 1) {
+      take(i + static_cast<size_t>(__builtin_ctz(mask)));
+    }
+  }
+#endif
+  for (; i < size; ++i) {
+    if (bytes[i] == '\n') take(i);
   }
 }
 
+}  // namespace
+
+void ModuleText::Index() {
+  m_starts.clear();
+  const char* const bytes = m_bytes.data();
+  // Counted first, so the index is made at its size: growing it by doubling
+  // copied it and touched twice its memory.
+  size_t lineEnds = 0;
+  ForEachLineEnd(bytes, m_bytes.size(), [&lineEnds](size_t) { ++lineEnds; });
+  m_starts.reserve(lineEnds + 1);
+  m_starts.push_back(0);
+  ForEachLineEnd(bytes, m_bytes.size(), [this](size_t lf) { m_starts.push_back(lf + 1); });
+}
+
 void ExtentCounter::Add(const char* bytes, size_t size) {
-  const char* const end = bytes + size;
-  for (const char* at = bytes; at < end;) {
-    const char* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
-    const char* const stop = lf != nullptr ? lf : end;
-    if (stop > at) {
-      m_current += static_cast<size_t>(stop - at);
-      m_lastWasCr = stop[-1] == '\r';
+  size_t start = 0;  // where the open line's bytes in this piece begin
+  ForEachLineEnd(bytes, size, [&](size_t lf) {
+    if (lf > start) {
+      m_current += lf - start;
+      m_lastWasCr = bytes[lf - 1] == '\r';
     }
-    if (lf == nullptr) break;
     // A line end: its length without the LF and a CR before it.
     const size_t length = m_current > 0 && m_lastWasCr ? m_current - 1 : m_current;
     m_longest = std::max(m_longest, length);
     ++m_lines;
     m_current = 0;
     m_lastWasCr = false;
-    at = lf + 1;
+    start = lf + 1;
+  });
+  if (size > start) {
+    m_current += size - start;
+    m_lastWasCr = bytes[size - 1] == '\r';
   }
 }
 
