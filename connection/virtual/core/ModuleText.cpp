@@ -39,16 +39,78 @@ void ForEachLineEnd(const char* bytes, size_t size, Take&& take) {
 
 }  // namespace
 
+void LineStarts::Reset(size_t textSize, size_t count) {
+  m_narrow = textSize <= UINT32_MAX;
+  m_32 = std::vector<uint32_t>();
+  m_64 = std::vector<uint64_t>();
+  if (m_narrow) {
+    m_32.reserve(count);
+  } else {
+    m_64.reserve(count);
+  }
+}
+
+size_t LineStarts::UpperBound(size_t offset) const {
+  if (m_narrow) {
+    if (offset >= UINT32_MAX) return m_32.size();
+    return static_cast<size_t>(std::upper_bound(m_32.begin(), m_32.end(), static_cast<uint32_t>(offset)) -
+                               m_32.begin());
+  }
+  return static_cast<size_t>(std::upper_bound(m_64.begin(), m_64.end(), static_cast<uint64_t>(offset)) -
+                             m_64.begin());
+}
+
+size_t LineStarts::UpperBoundNear(size_t offset, size_t near) const {
+  const size_t size = Size();
+  if (size == 0) return 0;
+  size_t low = 0;     // a start at index low - 1 is not after offset (or low is 0)
+  size_t high = size;  // the start at index high is after offset (or high is size)
+  near = near < size ? near : size - 1;
+  // Galloping: steps of 1, 2, 4 ... away from near until offset is passed.
+  if ((*this)[near] <= offset) {
+    low = near + 1;
+    for (size_t step = 1;; step *= 2) {
+      const size_t at = near + step;
+      if (at >= size) break;
+      if ((*this)[at] > offset) {
+        high = at;
+        break;
+      }
+      low = at + 1;
+    }
+  } else {
+    high = near;
+    for (size_t step = 1;; step *= 2) {
+      if (step > near) break;
+      const size_t at = near - step;
+      if ((*this)[at] <= offset) {
+        low = at + 1;
+        break;
+      }
+      high = at;
+    }
+  }
+  // Then halving between the two.
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if ((*this)[middle] <= offset) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
 void ModuleText::Index() {
-  m_starts.clear();
   const char* const bytes = m_bytes.data();
   // Counted first, so the index is made at its size: growing it by doubling
   // copied it and touched twice its memory.
   size_t lineEnds = 0;
   ForEachLineEnd(bytes, m_bytes.size(), [&lineEnds](size_t) { ++lineEnds; });
-  m_starts.reserve(lineEnds + 1);
-  m_starts.push_back(0);
-  ForEachLineEnd(bytes, m_bytes.size(), [this](size_t lf) { m_starts.push_back(lf + 1); });
+  m_starts.Reset(m_bytes.size(), lineEnds + 1);
+  m_starts.Push(0);
+  ForEachLineEnd(bytes, m_bytes.size(), [this](size_t lf) { m_starts.Push(lf + 1); });
 }
 
 void ExtentCounter::Add(const char* bytes, size_t size) {
@@ -82,12 +144,12 @@ Extent ExtentCounter::Result() const {
 
 uint32_t ModuleText::LineCount() const {
   // The last start is a line of its own only when text follows it.
-  const size_t starts = m_starts.size();
-  return static_cast<uint32_t>(m_starts.back() < m_bytes.size() ? starts : starts - 1);
+  const size_t starts = m_starts.Size();
+  return static_cast<uint32_t>(m_starts.Back() < m_bytes.size() ? starts : starts - 1);
 }
 
 size_t ModuleText::LineLength(size_t index) const {
-  const size_t next = index + 1 < m_starts.size() ? m_starts[index + 1] : m_bytes.size();
+  const size_t next = index + 1 < m_starts.Size() ? m_starts[index + 1] : m_bytes.size();
   return next - m_starts[index];
 }
 
@@ -131,8 +193,13 @@ bool ModuleText::EndOffset(Pos pos, size_t* offset) const {
 
 Pos ModuleText::PositionOf(size_t offset) const {
   // The line whose start is the last one not after offset.
-  const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), offset);
-  const size_t index = static_cast<size_t>(after - m_starts.begin()) - 1;
+  const size_t index = m_starts.UpperBound(offset) - 1;
+  return Pos{static_cast<int32_t>(index + 1), static_cast<int32_t>(offset - m_starts[index])};
+}
+
+Pos ModuleText::PositionOf(size_t offset, int32_t nearLine) const {
+  const size_t near = nearLine >= 1 ? static_cast<size_t>(nearLine) - 1 : 0;
+  const size_t index = m_starts.UpperBoundNear(offset, near) - 1;
   return Pos{static_cast<int32_t>(index + 1), static_cast<int32_t>(offset - m_starts[index])};
 }
 

@@ -46,6 +46,34 @@ struct Pos {
   bool operator==(const Pos& other) const { return line == other.line && col == other.col; }
 };
 
+// The start offsets of a text's lines, 32 bits each while the text is below
+// 4 GiB (a module of short lines has nearly as many starts as a tenth of its
+// bytes: half the memory to fill and to search), 64 bits otherwise.
+class LineStarts {
+ public:
+  void Reset(size_t textSize, size_t count);
+  void Push(size_t start) {
+    if (m_narrow) {
+      m_32.push_back(static_cast<uint32_t>(start));
+    } else {
+      m_64.push_back(start);
+    }
+  }
+  size_t Size() const { return m_narrow ? m_32.size() : m_64.size(); }
+  size_t operator[](size_t i) const { return m_narrow ? m_32[i] : static_cast<size_t>(m_64[i]); }
+  size_t Back() const { return (*this)[Size() - 1]; }
+  // The index of the first start after offset (Size() when none is).
+  size_t UpperBound(size_t offset) const;
+  // The same, searched outward from the start at index near: a few steps
+  // when the answer is close to it.
+  size_t UpperBoundNear(size_t offset, size_t near) const;
+
+ private:
+  bool m_narrow = true;
+  std::vector<uint32_t> m_32;
+  std::vector<uint64_t> m_64;
+};
+
 class ModuleText {
  public:
   ModuleText() { Index(); }
@@ -66,6 +94,9 @@ class ModuleText {
   bool EndOffset(Pos pos, size_t* offset) const;
   // The position of the character at offset, or the end point at Size().
   Pos PositionOf(size_t offset) const;
+  // The same, looked for from line nearLine on (any line is right; a near one
+  // is faster).
+  Pos PositionOf(size_t offset, int32_t nearLine) const;
   Pos EndPoint() const { return PositionOf(m_bytes.size()); }
   // Offset one past the line end of a line (1..LineCount()).
   size_t LineEnd(int32_t line) const;
@@ -80,7 +111,7 @@ class ModuleText {
   size_t LineLength(size_t index) const;  // 0-based line index, line end included
 
   std::string m_bytes;
-  std::vector<size_t> m_starts;  // start offset of every line, and of the empty rest after a final line end
+  LineStarts m_starts;  // start offset of every line, and of the empty rest after a final line end
 };
 
 }  // namespace vc

@@ -714,7 +714,9 @@ Answer VirtualController::GetTextRange(Module& module, const Request& request) {
   char16_t header[kHeadRoom];
   size_t headerSize = 0;
   for (;;) {
-    const Pos last = taken > 0 ? text.PositionOf(from + taken - 1) : Pos{begin.line, begin.col - 1};
+    // The whole rest ends near the module's end, a page near its start.
+    const int32_t near = taken == to - from ? static_cast<int32_t>(text.LineCount()) : begin.line;
+    const Pos last = taken > 0 ? text.PositionOf(from + taken - 1, near) : Pos{begin.line, begin.col - 1};
     const int32_t status = taken < to - from ? 1 : from + taken == text.Size() ? 2 : 0;
     headerSize = FormatHead(header, begin, last, status, module.state.changeCount);
     if (headerSize + taken <= limit || taken == 0) break;
