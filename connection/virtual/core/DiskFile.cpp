@@ -58,6 +58,17 @@ bool ReadFileBytes(const std::filesystem::path& path, std::string* bytes, std::s
 
 bool ReadFileInPieces(const std::filesystem::path& path, const std::function<void(const char*, size_t)>& take,
                       std::string* why, size_t pieceSize) {
+  return ReadFileInPiecesWhile(
+      path,
+      [&take](const char* bytes, size_t size) {
+        take(bytes, size);
+        return true;
+      },
+      why, pieceSize);
+}
+
+bool ReadFileInPiecesWhile(const std::filesystem::path& path, const std::function<bool(const char*, size_t)>& take,
+                           std::string* why, size_t pieceSize) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) {
     *why = "no such file";
@@ -70,7 +81,7 @@ bool ReadFileInPieces(const std::filesystem::path& path, const std::function<voi
   }
   std::unique_ptr<char[]> piece(new char[pieceSize]);
   while (in.read(piece.get(), static_cast<std::streamsize>(pieceSize)), in.gcount() > 0) {
-    take(piece.get(), static_cast<size_t>(in.gcount()));
+    if (!take(piece.get(), static_cast<size_t>(in.gcount()))) return true;
   }
   if (in.bad()) {
     *why = "cannot read the file";

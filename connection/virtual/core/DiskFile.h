@@ -26,6 +26,10 @@ bool ReadFileBytes(const std::filesystem::path& path, std::string* bytes, std::s
 bool ReadFileInPieces(const std::filesystem::path& path, const std::function<void(const char*, size_t)>& take,
                       std::string* why, size_t pieceSize = 64 * 1024);
 
+// The same, stopping early when take returns false.
+bool ReadFileInPiecesWhile(const std::filesystem::path& path, const std::function<bool(const char*, size_t)>& take,
+                           std::string* why, size_t pieceSize = 64 * 1024);
+
 class AtomicFileWriter {
  public:
   AtomicFileWriter() = default;

@@ -213,4 +213,120 @@ void ModuleText::Replace(size_t begin, size_t end, std::string_view bytes) {
   Index();
 }
 
+void CountLineEnds(const char* bytes, size_t size, uint64_t* count, size_t* afterLast) {
+  uint64_t found = 0;
+  size_t last = 0;
+  ForEachLineEnd(bytes, size, [&](size_t lf) {
+    ++found;
+    last = lf + 1;
+  });
+  *count += found;
+  if (found > 0) *afterLast = last;
+}
+
+StreamSearch::StreamSearch(Pos begin, std::string needle, bool matchable)
+    : m_begin(begin), m_needle(std::move(needle)), m_matchable(matchable) {
+  // A point has a line from 1 and a column from 0; anything else is none, and
+  // the text is only counted to say so.
+  if (begin.line < 1 || begin.col < 0) m_phase = Phase::kCount;
+}
+
+void StreamSearch::Pass(const char* bytes, size_t size) {
+  size_t afterLast = 0;
+  const uint64_t before = m_lineEnds;
+  CountLineEnds(bytes, size, &m_lineEnds, &afterLast);
+  if (m_lineEnds != before) m_lineStart = m_windowStart + afterLast;
+  m_windowStart += size;
+}
+
+bool StreamSearch::Add(const char* bytes, size_t size) {
+  const uint64_t pieceStart = m_size;
+  m_size += size;
+  size_t i = 0;
+  while (i < size && m_phase == Phase::kLocate) {
+    // Until line begin.line starts, lines are passed: a piece that ends
+    // before it whole, else line by line.
+    const uint64_t line = static_cast<uint64_t>(m_begin.line) - 1;
+    if (m_lineEnds < line) {
+      uint64_t inPiece = 0;
+      size_t afterLast = 0;
+      CountLineEnds(bytes + i, size - i, &inPiece, &afterLast);
+      if (m_lineEnds + inPiece < line) {
+        Pass(bytes + i, size - i);
+        i = size;
+        continue;
+      }
+    }
+    const void* lf = std::memchr(bytes + i, '\n', size - i);
+    const size_t lfAt = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - bytes) : size;
+    if (m_lineEnds < line) {
+      const size_t take = lf != nullptr ? lfAt + 1 - i : size - i;
+      Pass(bytes + i, take);
+      i += take;
+      continue;
+    }
+    // On that line: begin is a character when it comes before the line's end
+    // (its LF, which is a character of the line, included).
+    m_offset = m_lineStart + static_cast<uint64_t>(m_begin.col);
+    if (lf != nullptr && pieceStart + lfAt < m_offset) {
+      m_phase = Phase::kCount;  // the line ends first
+      break;
+    }
+    if (m_offset < pieceStart + size) {
+      const size_t to = static_cast<size_t>(m_offset - pieceStart);
+      Pass(bytes + i, to - i);  // no line end among them
+      i = to;
+      m_phase = m_matchable ? Phase::kSearch : Phase::kDone;
+      break;
+    }
+    Pass(bytes + i, size - i);  // the line goes on in the next piece
+    i = size;
+  }
+  if (m_phase == Phase::kCount) {
+    Pass(bytes + i, size - i);
+    return true;
+  }
+  if (m_phase == Phase::kSearch) {
+    // What could not be ruled out of the last piece, then this one.
+    m_window.append(bytes + i, size - i);
+    const size_t at = std::string_view(m_window).find(m_needle);
+    if (at != std::string::npos) {
+      m_found = true;
+      m_at = m_windowStart + at;
+      m_phase = Phase::kDone;
+      return false;
+    }
+    // Only the last needle.size() - 1 bytes can begin an occurrence that
+    // ends in a later piece.
+    const size_t keep = std::min(m_window.size(), m_needle.size() - 1);
+    Pass(m_window.data(), m_window.size() - keep);
+    m_window.erase(0, m_window.size() - keep);
+    return true;
+  }
+  return m_phase != Phase::kDone;
+}
+
+StreamSearch::Result StreamSearch::Finish() const {
+  Result result;
+  if (m_phase == Phase::kDone || m_phase == Phase::kSearch) {
+    if (!m_found) return result;  // from a character of the text on: not there
+    // The occurrence's line: the line ends before the window and those in it
+    // before the occurrence.
+    uint64_t lineEnds = m_lineEnds;
+    size_t afterLast = 0;
+    CountLineEnds(m_window.data(), static_cast<size_t>(m_at - m_windowStart), &lineEnds, &afterLast);
+    const uint64_t lineStart = lineEnds != m_lineEnds ? m_windowStart + afterLast : m_lineStart;
+    result.outcome = Outcome::kFound;
+    result.found = Pos{static_cast<int32_t>(lineEnds + 1), static_cast<int32_t>(m_at - lineStart)};
+    return result;
+  }
+  // The whole text was counted: begin is its end point or no point at all.
+  const Pos endPoint{static_cast<int32_t>(m_lineEnds + 1), static_cast<int32_t>(m_size - m_lineStart)};
+  if (m_begin == endPoint) return result;
+  result.outcome = Outcome::kOutOfRange;
+  result.lines = static_cast<uint32_t>(m_lineStart < m_size ? m_lineEnds + 1 : m_lineEnds);
+  result.endPoint = endPoint;
+  return result;
+}
+
 }  // namespace vc

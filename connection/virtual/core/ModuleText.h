@@ -114,4 +114,56 @@ class ModuleText {
   LineStarts m_starts;  // start offset of every line, and of the empty rest after a final line end
 };
 
+// The line ends in bytes: how many, and the offset just after the last one
+// (none: *afterLast is left as it was).
+void CountLineEnds(const char* bytes, size_t size, uint64_t* count, size_t* afterLast);
+
+// SearchText over a module's text given in pieces, so that a module whose
+// text is not held is searched through one piece at a time: the same answer
+// as ModuleText's PointOffset of begin, the first occurrence of needle from
+// there, and its PositionOf, without an index of the lines. Add the pieces
+// in order until Add returns false (the answer is known) or the text ends,
+// then Finish.
+class StreamSearch {
+ public:
+  enum class Outcome {
+    kFound,       // at found
+    kNotFound,    // begin is a point of the text; needle does not occur from it
+    kOutOfRange,  // begin is no point of the text: lines and endPoint describe it
+  };
+  struct Result {
+    Outcome outcome = Outcome::kNotFound;
+    Pos found;
+    uint32_t lines = 0;
+    Pos endPoint;
+  };
+
+  // needle is not empty; matchable false when it has no bytes in the text
+  // (it then occurs nowhere).
+  StreamSearch(Pos begin, std::string needle, bool matchable);
+  bool Add(const char* bytes, size_t size);
+  Result Finish() const;
+
+ private:
+  enum class Phase { kLocate, kSearch, kCount, kDone };
+  // Counts bytes[0, size) into the lines before the window.
+  void Pass(const char* bytes, size_t size);
+
+  Pos m_begin;
+  std::string m_needle;
+  bool m_matchable;
+  Phase m_phase = Phase::kLocate;
+  uint64_t m_size = 0;        // bytes added so far
+  // Over the bytes before the window: line ends, and where the last line began.
+  uint64_t m_lineEnds = 0;
+  uint64_t m_lineStart = 0;
+  // From the begin point on: the bytes that may still hold the start of an
+  // occurrence; m_window[0] is at m_windowStart.
+  std::string m_window;
+  uint64_t m_windowStart = 0;
+  uint64_t m_offset = 0;      // of begin, once located
+  bool m_found = false;
+  uint64_t m_at = 0;
+};
+
 }  // namespace vc

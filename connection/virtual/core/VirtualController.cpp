@@ -80,9 +80,11 @@ Answer NoArguments(const Request& request) {
 
 bool IsEmptyArgs(const Request& request) { return ArgReader(request.args).AtEnd(); }
 
-Text Describe(const ModuleText& text) {
-  return WireFormat(u"the module has %u lines and ends at %s", text.LineCount(), PosText(text.EndPoint()));
+Text Describe(uint32_t lines, Pos endPoint) {
+  return WireFormat(u"the module has %u lines and ends at %s", lines, PosText(endPoint));
 }
+
+Text Describe(const ModuleText& text) { return Describe(text.LineCount(), text.EndPoint()); }
 
 enum class InsertMode { Replace, Before, After };
 
@@ -147,7 +149,7 @@ const VirtualController::Served VirtualController::kServed[] = {
     {u"GET", u"SyncPersStatus", &VirtualController::SyncPersStatus, false},
     {u"GET", u"TextRange", &VirtualController::GetTextRange, true},
     {u"SET", u"TextRange", &VirtualController::SetTextRange, true},
-    {u"GET", u"SearchText", &VirtualController::SearchText, true},
+    {u"GET", u"SearchText", &VirtualController::SearchText, false},  // reads the text itself, or searches its file
     {u"SET", u"CopyToBuffer", &VirtualController::CopyToBuffer, true},
     {u"SET", u"PasteFromBuffer", &VirtualController::PasteFromBuffer, true},
     {u"SET", u"CopyFileToBuffer", &VirtualController::CopyFileToBuffer, false},
@@ -794,6 +796,15 @@ Answer VirtualController::PasteFromBuffer(Module& module, const Request& request
 }
 
 Answer VirtualController::SearchText(Module& module, const Request& request) {
+  // A text not read yet is searched in its file, a piece at a time: it is
+  // neither held nor indexed for this. As for every request that needs the
+  // text, a file that cannot be read is refused before the arguments are
+  // looked at.
+  if (!module.loaded && !std::ifstream(module.file, std::ios::binary)) {
+    Text message;
+    const int32_t loaded = LoadText(module, &message);
+    if (Failed(loaded)) return Fail(loaded, request.resource + u": " + message);
+  }
   ArgReader in(request.args);
   Pos begin;
   in.SkipSpace();
@@ -805,6 +816,7 @@ Answer VirtualController::SearchText(Module& module, const Request& request) {
   }
   const TextView needle = in.Rest().substr(0, in.Rest().size() - 1);
   if (needle.empty()) return Fail(kBadRequest, request.resource + u": the search text is empty");
+  if (!module.loaded) return SearchFile(module, request, begin, needle);
   size_t from = 0;
   if (!module.text.PointOffset(begin, &from)) {
     return Fail(kOutOfRange, request.resource + u": the search begins at " + PosText(begin) +
@@ -818,6 +830,28 @@ Answer VirtualController::SearchText(Module& module, const Request& request) {
   }
   const Pos found = module.text.PositionOf(at);
   return Answer{kOk, WireFormat(u"%d,%d -CC %lu", found.line, found.col, module.state.changeCount)};
+}
+
+Answer VirtualController::SearchFile(Module& module, const Request& request, Pos begin, TextView needle) {
+  std::string bytes;
+  const bool matchable = WireToModule(needle, &bytes);
+  StreamSearch search(begin, matchable ? std::move(bytes) : std::string(1, '\0'), matchable);
+  std::string why;
+  if (!ReadFileInPiecesWhile(
+          module.file, [&search](const char* piece, size_t size) { return search.Add(piece, size); }, &why)) {
+    return Fail(kStoreFailed, request.resource + u": cannot read module " + module.task + u"/" + module.name + u": " +
+                                  FromUtf8(why));
+  }
+  const StreamSearch::Result result = search.Finish();
+  if (result.outcome == StreamSearch::Outcome::kOutOfRange) {
+    return Fail(kOutOfRange, request.resource + u": the search begins at " + PosText(begin) +
+                                 u", outside the module; " + Describe(result.lines, result.endPoint));
+  }
+  if (result.outcome == StreamSearch::Outcome::kNotFound) {
+    return Fail(kNotFound, request.resource + u": " + Quoted(needle) + u" does not occur from " + PosText(begin) +
+                               u" on");
+  }
+  return Answer{kOk, WireFormat(u"%d,%d -CC %lu", result.found.line, result.found.col, module.state.changeCount)};
 }
 
 Answer VirtualController::CopyToBuffer(Module& module, const Request& request) {

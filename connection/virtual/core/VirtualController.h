@@ -137,6 +137,8 @@ class VirtualController {
   Answer GetTextRange(Module& module, const Request& request);
   Answer SetTextRange(Module& module, const Request& request);
   Answer SearchText(Module& module, const Request& request);
+  // SearchText in the module's file, for a text not read yet.
+  Answer SearchFile(Module& module, const Request& request, Pos begin, TextView needle);
   Answer CopyToBuffer(Module& module, const Request& request);
   Answer PasteFromBuffer(Module& module, const Request& request);
   Answer CopyFileToBuffer(Module& module, const Request& request);
