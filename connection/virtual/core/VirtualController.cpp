@@ -724,7 +724,7 @@ Answer VirtualController::GetTextRange(Module& module, const Request& request) {
     if (headerSize + taken <= limit || taken == 0) break;
     taken = headerSize >= limit ? 0 : std::min(taken - 1, limit - headerSize);
   }
-  // One allocation for the answer; the text is widened straight into it.
+  // One allocation for the answer, the text widened into it.
   Answer answer{kOk, Text()};
   answer.text.reserve(headerSize + taken);
   answer.text.append(header, headerSize);
