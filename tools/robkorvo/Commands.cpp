@@ -8,8 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
+#include <new>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "base/com/Bstr.h"
 #include "connection/common/Utf8.h"
@@ -59,8 +63,6 @@ bool AnsiIsSingleByte() {
 
 // Module files move in pieces of this size.
 constexpr size_t kPieceBytes = 64 * 1024;
-// ISO 8859-1: every byte is the character of its value, on both builds.
-constexpr UINT kLatin1CodePage = 28591;
 
 // The characters of a module file, one a byte: allocated by the file's size
 // and not filled first, each piece widened straight into it.
@@ -69,12 +71,19 @@ struct CModuleChars {
   size_t size = 0;
 };
 
+// Every byte the character of its value, sixteen a step with SSE2 (g++
+// leaves the plain loop scalar at -O2).
 void WidenPiece(const char* bytes, size_t size, OLECHAR* out) {
-  if (size > 0 && MultiByteToWideChar(kLatin1CodePage, 0, bytes, static_cast<int>(size), out,
-                                      static_cast<int>(size)) == static_cast<int>(size)) {
-    return;
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
   }
-  for (size_t i = 0; i < size; ++i) out[i] = static_cast<OLECHAR>(static_cast<unsigned char>(bytes[i]));
+#endif
+  for (; i < size; ++i) out[i] = static_cast<OLECHAR>(static_cast<unsigned char>(bytes[i]));
 }
 
 bool ReadLatin1(const std::string& file, CModuleChars& text) {
@@ -227,7 +236,11 @@ bool PrintText(CSession& session, CRangeArg range, Report& report) {
     }
     range.endLine = static_cast<LONG>(lines);
     range.endCol = static_cast<LONG>(columns);
-    utf8.reserve(TextReserve(lines, columns));
+    try {
+      utf8.reserve(TextReserve(lines, columns));
+    } catch (const std::bad_alloc&) {
+      // Only a hint: the text grows as it comes.
+    }
   }
   RobPosExt next = ToRange(range);
   // Each page goes straight into the UTF-8 text: no copy of the pages in
