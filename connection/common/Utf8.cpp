@@ -2,39 +2,124 @@
 
 #include <oleauto.h>
 
-std::string ToUtf8(const OLECHAR* text, size_t length) {
-  std::string out;
-  out.reserve(length);
-  for (size_t i = 0; i < length; ++i) {
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+bool IsHigh(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// One code point (no surrogate) in UTF-8 at o; the end of what was written.
+char* Encode(char32_t c, char* o) {
+  if (c < 0x80) {
+    *o++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *o++ = static_cast<char>(0xC0 | (c >> 6));
+    *o++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *o++ = static_cast<char>(0xE0 | (c >> 12));
+    *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *o++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *o++ = static_cast<char>(0xF0 | (c >> 18));
+    *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *o++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return o;
+}
+
+// Appends text[0, length) to out. With holdLastHigh, a high surrogate that
+// is the text's last unit is not written: true is returned, and the caller
+// pairs it with what comes next. The output goes through a buffer on the
+// stack, appended in large pieces, so the string grows only as it needs to
+// (a caller that reserved the text's size never reallocates). Runs of ASCII
+// go eight units a step with SSE2 (g++ leaves the byte loop scalar at -O2).
+bool AppendUtf8(std::string& out, const OLECHAR* text, size_t length, bool holdLastHigh) {
+  constexpr size_t kBuffer = 16384;
+  char buffer[kBuffer];
+  char* o = buffer;
+  // Room for one step: eight ASCII bytes or one four-byte character.
+  char* const limit = buffer + kBuffer - 8;
+  size_t i = 0;
+  bool held = false;
+  while (i < length) {
+    if (o >= limit) {
+      out.append(buffer, static_cast<size_t>(o - buffer));
+      o = buffer;
+    }
+#ifdef __SSE2__
+    if (i + 8 <= length) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
+        o += 8;
+        i += 8;
+        continue;
+      }
+    }
+#endif
     char32_t c = static_cast<char16_t>(text[i]);
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length) {
+    if (c < 0x80) {
+      *o++ = static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    if (IsHigh(c) && i + 1 == length && holdLastHigh) {
+      held = true;
+      break;
+    }
+    if (IsHigh(c) && i + 1 < length) {
       const char32_t low = static_cast<char16_t>(text[i + 1]);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
+      if (IsLow(low)) {
         c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
         ++i;
       }
     }
     if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    o = Encode(c, o);
+    ++i;
   }
+  out.append(buffer, static_cast<size_t>(o - buffer));
+  return held;
+}
+
+}  // namespace
+
+std::string ToUtf8(const OLECHAR* text, size_t length) {
+  std::string out;
+  out.reserve(length);
+  AppendUtf8(out, text, length, false);
   return out;
 }
 
 std::string ToUtf8(BSTR text) { return text == nullptr ? std::string() : ToUtf8(text, SysStringLen(text)); }
+
+void CUtf8Appender::Append(const OLECHAR* text, size_t length) {
+  if (length == 0) return;
+  if (m_pendingHigh != 0) {
+    const OLECHAR pair[2] = {static_cast<OLECHAR>(m_pendingHigh), text[0]};
+    m_pendingHigh = 0;
+    if (IsLow(static_cast<char16_t>(text[0]))) {
+      AppendUtf8(m_out, pair, 2, false);
+      ++text;
+      --length;
+    } else {
+      AppendUtf8(m_out, pair, 1, false);  // a lone high surrogate
+    }
+  }
+  if (AppendUtf8(m_out, text, length, true)) m_pendingHigh = static_cast<char16_t>(text[length - 1]);
+}
+
+void CUtf8Appender::Finish() {
+  if (m_pendingHigh == 0) return;
+  const OLECHAR lone = static_cast<OLECHAR>(m_pendingHigh);
+  m_pendingHigh = 0;
+  AppendUtf8(m_out, &lone, 1, false);
+}
 
 Utf16String FromUtf8(const std::string& text) {
   Utf16String out;

@@ -1,12 +1,16 @@
 // The client's pieces that need no component: what it accepts as a
 // position, how it takes the helper's error text apart, what it lets reach a
-// terminal, and how often it draws the progress bar.
+// terminal, how often it draws the progress bar, and how it turns UTF-16
+// into UTF-8, whole or in pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "connection/common/Utf8.h"
 #include "tools/robkorvo/ErrorText.h"
 #include "tools/robkorvo/Positions.h"
 #include "tools/robkorvo/ProgressBar.h"
@@ -204,6 +208,111 @@ TEST(ProgressBar, OffTheTerminalItWritesNothing) {
   }
   EXPECT_EQ(0L, std::ftell(file));
   std::fclose(file);
+}
+
+// UTF-8 as a plain loop writes it, one character at a time: the reference.
+std::string PlainUtf8(const std::u16string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+struct Random {
+  uint32_t state;
+  uint32_t Next() {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  }
+};
+
+// Mostly ASCII runs of every length, with Latin-1, other BMP characters,
+// surrogate pairs and lone surrogates among them.
+std::u16string RandomUtf16(Random& random, size_t length) {
+  std::u16string text;
+  while (text.size() < length) {
+    const uint32_t kind = random.Next() % 16;
+    if (kind < 9) {
+      const size_t run = random.Next() % 40;
+      for (size_t i = 0; i < run; ++i) text += static_cast<char16_t>(random.Next() % 0x80);
+    } else if (kind < 11) {
+      text += static_cast<char16_t>(0x80 + random.Next() % 0x80);
+    } else if (kind < 13) {
+      text += static_cast<char16_t>(0x100 + random.Next() % 0xD700);
+    } else if (kind < 14) {
+      text += static_cast<char16_t>(0xD800 + random.Next() % 0x400);
+      text += static_cast<char16_t>(0xDC00 + random.Next() % 0x400);
+    } else if (kind < 15) {
+      text += static_cast<char16_t>(0xD800 + random.Next() % 0x800);  // alone
+    } else {
+      text += static_cast<char16_t>(0xE000 + random.Next() % 0x2000);
+    }
+  }
+  return text;
+}
+
+const OLECHAR* Units(const std::u16string& text) { return reinterpret_cast<const OLECHAR*>(text.data()); }
+
+TEST(Utf8, WholeTextsAsThePlainLoopWritesThem) {
+  Random random{7};
+  std::vector<std::u16string> texts = {u"", u"a", u"MODULE M\n", std::u16string(40000, u'x'),
+                                       std::u16string(1, char16_t(0xD800)), std::u16string(1, char16_t(0xDC00)),
+                                       u"\u00e9t\u00e9 \u20ac", std::u16string(u"ab") + char16_t(0xD83D)};
+  for (int n = 0; n < 200; ++n) texts.push_back(RandomUtf16(random, random.Next() % (n < 150 ? 100 : 40000)));
+  for (const std::u16string& text : texts) EXPECT_EQ(ToUtf8(Units(text), text.size()), PlainUtf8(text));
+}
+
+// Cut anywhere, a surrogate pair between two pieces too, the pieces give
+// what the whole text gives; a high surrogate at the very end becomes U+FFFD.
+TEST(Utf8, PiecesAppendAsTheWholeText) {
+  Random random{11};
+  for (int n = 0; n < 200; ++n) {
+    std::u16string text = RandomUtf16(random, random.Next() % (n < 150 ? 200 : 30000));
+    if (n % 5 == 0) text += char16_t(0xDA00);
+    std::string out = "kept:";
+    CUtf8Appender append(out);
+    for (size_t at = 0; at < text.size();) {
+      const size_t piece = std::min<size_t>(text.size() - at, random.Next() % (n % 2 == 0 ? 5 : 5000));
+      append.Append(Units(text) + at, piece);
+      at += piece;
+    }
+    append.Finish();
+    EXPECT_EQ(out, "kept:" + PlainUtf8(text));
+  }
+  std::string out;
+  CUtf8Appender append(out);
+  const std::u16string pair = {char16_t(0xD83D), char16_t(0xDE00)};
+  append.Append(Units(pair), 1);
+  append.Append(Units(pair), 0);
+  append.Append(Units(pair) + 1, 1);
+  append.Finish();
+  EXPECT_EQ(out, "\xF0\x9F\x98\x80");
+  const std::u16string highThenA = {char16_t(0xD83D), u'a'};
+  append.Append(Units(highThenA), 1);
+  append.Append(Units(highThenA) + 1, 1);
+  append.Finish();
+  EXPECT_EQ(out, "\xF0\x9F\x98\x80\xEF\xBF\xBD" "a");
 }
 
 }  // namespace

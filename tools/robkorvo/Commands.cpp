@@ -2,11 +2,18 @@
 
 #include <oleauto.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <memory>
+#include <new>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "base/com/Bstr.h"
 #include "connection/common/Utf8.h"
@@ -44,27 +51,82 @@ std::filesystem::path LocalPath(const std::string& utf8) {
 #endif
 }
 
-// Module files are one byte per character.
-bool ReadLatin1(const std::string& file, Utf16String& text) {
-  std::ifstream in(LocalPath(file), std::ios::binary);
+// Whether the ANSI code page takes one byte a character.
+bool AnsiIsSingleByte() {
+#ifdef _WIN32
+  CPINFO info;
+  return GetCPInfo(CP_ACP, &info) != FALSE && info.MaxCharSize == 1;
+#else
+  return true;  // the Linux layer's ANSI code page is ISO 8859-1
+#endif
+}
+
+// Module files move in pieces of this size.
+constexpr size_t kPieceBytes = 64 * 1024;
+
+// The characters of a module file, one a byte: allocated by the file's size
+// and not filled first, each piece widened straight into it.
+struct CModuleChars {
+  std::unique_ptr<OLECHAR[]> chars;
+  size_t size = 0;
+};
+
+// Every byte the character of its value, sixteen a step with SSE2 (g++
+// leaves the plain loop scalar at -O2).
+void WidenPiece(const char* bytes, size_t size, OLECHAR* out) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+  }
+#endif
+  for (; i < size; ++i) out[i] = static_cast<OLECHAR>(static_cast<unsigned char>(bytes[i]));
+}
+
+bool ReadLatin1(const std::string& file, CModuleChars& text) {
+  std::ifstream in(LocalPath(file), std::ios::binary | std::ios::ate);
   if (!in) return false;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  text.resize(bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) text[i] = static_cast<OLECHAR>(static_cast<unsigned char>(bytes[i]));
-  return true;
+  const std::streamoff length = in.tellg();
+  in.seekg(0);
+  if (length < 0 || !in) return false;
+  size_t capacity = static_cast<size_t>(length);
+  text.chars.reset(new OLECHAR[capacity > 0 ? capacity : 1]);
+  text.size = 0;
+  std::unique_ptr<char[]> piece(new char[kPieceBytes]);
+  // A file that grew since its size was taken is read to its end.
+  while (in.read(piece.get(), static_cast<std::streamsize>(kPieceBytes)), in.gcount() > 0) {
+    const size_t got = static_cast<size_t>(in.gcount());
+    if (text.size + got > capacity) {
+      const size_t larger = std::max(capacity * 2, text.size + got);
+      std::unique_ptr<OLECHAR[]> moved(new OLECHAR[larger]);
+      std::copy(text.chars.get(), text.chars.get() + text.size, moved.get());
+      text.chars = std::move(moved);
+      capacity = larger;
+    }
+    WidenPiece(piece.get(), got, text.chars.get() + text.size);
+    text.size += got;
+  }
+  return !in.bad();
 }
 
 // The component reads a module file with the thread's ANSI code page, so the
 // bytes go back through the same code page; on Linux that is ISO 8859-1, so
 // both builds give back the bytes that were uploaded.
+//
+// The whole text is checked first (its size in bytes and whether a character
+// is missing from the code page), so nothing is written when it cannot be.
+// With a code page of one byte a character the bytes then go out a piece at
+// a time; a multi-byte code page is converted whole, so no character is cut.
 bool WriteModuleFile(const std::string& file, BSTR text, std::string& why) {
   const int length = static_cast<int>(SysStringLen(text));
-  std::string bytes;
+  int size = 0;
   if (length > 0) {
     BOOL lossy = FALSE;
-    const int size = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, &lossy);
-    bytes.resize(static_cast<size_t>(size));
-    if (size <= 0 || WideCharToMultiByte(CP_ACP, 0, text, length, bytes.data(), size, nullptr, &lossy) != size) {
+    size = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, &lossy);
+    if (size <= 0) {
       why = "the module text cannot be written in this machine's code page";
       return false;
     }
@@ -73,8 +135,32 @@ bool WriteModuleFile(const std::string& file, BSTR text, std::string& why) {
       return false;
     }
   }
+  const bool singleByte = AnsiIsSingleByte() && size == length;
+  std::string whole;
+  if (length > 0 && !singleByte) {
+    whole.resize(static_cast<size_t>(size));
+    BOOL lossy = FALSE;
+    if (WideCharToMultiByte(CP_ACP, 0, text, length, whole.data(), size, nullptr, &lossy) != size || lossy) {
+      why = "the module text cannot be written in this machine's code page";
+      return false;
+    }
+  }
   std::ofstream out(LocalPath(file), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (singleByte) {
+    char piece[kPieceBytes];
+    for (int at = 0; out && at < length;) {
+      const int n = std::min(length - at, static_cast<int>(kPieceBytes));
+      if (WideCharToMultiByte(CP_ACP, 0, text + at, n, piece, n, nullptr, nullptr) != n) {
+        why = "the module text cannot be written in this machine's code page";
+        return false;
+      }
+      out.write(piece, n);
+      at += n;
+    }
+  } else {
+    out.write(whole.data(), static_cast<std::streamsize>(whole.size()));
+  }
+  out.close();
   if (!out) {
     why = "cannot write " + file;
     return false;
@@ -128,8 +214,19 @@ bool ShowInfo(CSession& session, Report& report) {
   return true;
 }
 
+// What to reserve for the text of lines lines of at most columns characters
+// (each with a CR LF), as UTF-8 of one byte a character: a hint only, and
+// capped, since the longest line says little of the others. Reserved memory
+// the text does not fill is never touched.
+size_t TextReserve(ULONG lines, ULONG columns) {
+  constexpr uint64_t kCap = uint64_t(1) << 28;  // 256 MB
+  const uint64_t bound = uint64_t(lines) * (uint64_t(columns) + 2);
+  return static_cast<size_t>(bound < kCap ? bound : kCap);
+}
+
 bool PrintText(CSession& session, CRangeArg range, Report& report) {
   IRobKorvoText* text = session.Text();
+  std::string utf8;
   if (range.endLine == 0) {
     ULONG lines = 0, columns = 0, cc = kNoChangeCount;
     if (!session.Call(
@@ -139,9 +236,17 @@ bool PrintText(CSession& session, CRangeArg range, Report& report) {
     }
     range.endLine = static_cast<LONG>(lines);
     range.endCol = static_cast<LONG>(columns);
+    try {
+      utf8.reserve(TextReserve(lines, columns));
+    } catch (const std::bad_alloc&) {
+      // Only a hint: the text grows as it comes.
+    }
   }
   RobPosExt next = ToRange(range);
-  Utf16String all;
+  // Each page goes straight into the UTF-8 text: no copy of the pages in
+  // UTF-16 is kept.
+  CUtf8Appender append(utf8);
+  size_t characters = 0;
   ULONG pages = 0, cc = kNoChangeCount;
   RobRetrievalStatus status = RobRetrievalStatus_OK;
   // What was read is what the answers' ranges say: from the first answer's
@@ -163,7 +268,8 @@ bool PrintText(CSession& session, CRangeArg range, Report& report) {
       last = page.endPos;
       anyText = true;
     }
-    all.append(part.Get() == nullptr ? Utf16String() : Utf16String(part.Get(), part.Length()));
+    characters += part.Length();
+    append.Append(part.Get(), part.Length());
     if (status != RobRetrievalStatus_BufferFull) break;
     if (part.Length() == 0) return LocalFailure(session, "the controller reported a full buffer without text", report);
     // A range names its last character: go on after it, on the next line
@@ -172,13 +278,14 @@ bool PrintText(CSession& session, CRangeArg range, Report& report) {
     next.startPos.line = lineEnd ? page.endPos.line + 1 : page.endPos.line;
     next.startPos.col = lineEnd ? 0 : page.endPos.col + 1;
   }
+  append.Finish();
   report["read"] = {{"first", anyText ? PosJson(first) : nlohmann::ordered_json()},
                     {"last", anyText ? PosJson(last) : nlohmann::ordered_json()},
-                    {"characters", all.size()}};
+                    {"characters", characters}};
   report["pages"] = pages;
   report["status"] = status == RobRetrievalStatus_EndOfFile ? "end of file" : "ok";
   report["change_count"] = Count(cc);
-  report["text"] = ToUtf8(all);
+  report["text"] = std::move(utf8);
   return true;
 }
 
@@ -261,19 +368,20 @@ bool CopyFileIntoBuffer(CSession& session, const std::string& file, Report& repo
 }
 
 bool Upload(CSession& session, const std::string& file, Report& report) {
-  Utf16String content;
+  CModuleChars content;
   if (!ReadLatin1(file, content)) return LocalFailure(session, "cannot read " + file, report);
   IRobKorvoText* text = session.Text();
   CBstr name;
   ULONG cc = kNoChangeCount;
-  auto* chars = reinterpret_cast<unsigned short*>(content.data());
+  auto* chars = reinterpret_cast<unsigned short*>(content.chars.get());
   if (!session.CallSyncOnly("SetText", [&](RobInParams* rip) {
-        return text->SetText(rip, static_cast<ULONG>(content.size()), chars, name.Out(), &cc);
+        return text->SetText(rip, static_cast<ULONG>(content.size), chars, name.Out(), &cc);
       })) {
     return false;
   }
+  content.chars.reset();  // the component is done with it
   report["uploaded"] = file;
-  report["characters"] = content.size();
+  report["characters"] = content.size;
   report["new_module_name"] = name.IsNull() ? nlohmann::ordered_json() : nlohmann::ordered_json(ToUtf8(name.Get()));
   report["change_count"] = Count(cc);
   return true;

@@ -109,7 +109,13 @@ void PrintHuman(const Report& report, bool terminal) {
   for (auto item = report.begin(); item != report.end(); ++item) {
     if (item.key() == "text" && item->is_string()) {
       const std::string& text = item->get_ref<const std::string&>();
-      std::cout << "--- text ---\n" << shown(text);
+      std::cout << "--- text ---\n";
+      // Written as it is, without a copy, unless controls are escaped.
+      if (terminal) {
+        std::cout << EscapeControls(text);
+      } else {
+        std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+      }
       if (!text.empty() && text.back() != '\n') std::cout << '\n';
       std::cout << "------------\n";
     } else if (item->is_array() && !item->empty() && item->front().is_object()) {

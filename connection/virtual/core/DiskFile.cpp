@@ -58,6 +58,17 @@ bool ReadFileBytes(const std::filesystem::path& path, std::string* bytes, std::s
 
 bool ReadFileInPieces(const std::filesystem::path& path, const std::function<void(const char*, size_t)>& take,
                       std::string* why, size_t pieceSize) {
+  return ReadFileInPiecesWhile(
+      path,
+      [&take](const char* bytes, size_t size) {
+        take(bytes, size);
+        return true;
+      },
+      why, pieceSize);
+}
+
+bool ReadFileInPiecesWhile(const std::filesystem::path& path, const std::function<bool(const char*, size_t)>& take,
+                           std::string* why, size_t pieceSize) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) {
     *why = "no such file";
@@ -70,7 +81,7 @@ bool ReadFileInPieces(const std::filesystem::path& path, const std::function<voi
   }
   std::unique_ptr<char[]> piece(new char[pieceSize]);
   while (in.read(piece.get(), static_cast<std::streamsize>(pieceSize)), in.gcount() > 0) {
-    take(piece.get(), static_cast<size_t>(in.gcount()));
+    if (!take(piece.get(), static_cast<size_t>(in.gcount()))) return true;
   }
   if (in.bad()) {
     *why = "cannot read the file";
@@ -89,6 +100,29 @@ std::filesystem::path FirstLinkBelow(const std::filesystem::path& root, const st
     if (!std::filesystem::exists(at, error)) break;
   }
   return std::filesystem::path();
+}
+
+bool CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target, bool* sourceFailed,
+                        std::string* why) {
+  *sourceFailed = false;
+  auto fromSource = [&](const char* reason) {
+    *sourceFailed = true;
+    *why = reason;
+    return false;
+  };
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(source, error)) return fromSource("no such file");
+  std::ifstream in(source, std::ios::binary);
+  if (!in) return fromSource("cannot open the file");
+  AtomicFileWriter writer;
+  if (!writer.Open(target, why)) return false;
+  constexpr size_t kPiece = 64 * 1024;
+  std::unique_ptr<char[]> piece(new char[kPiece]);
+  while (in.read(piece.get(), static_cast<std::streamsize>(kPiece)), in.gcount() > 0) {
+    if (!writer.Write(piece.get(), static_cast<size_t>(in.gcount()), why)) return false;
+  }
+  if (in.bad()) return fromSource("cannot read the file");
+  return writer.Commit(why);
 }
 
 bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes, std::string* why) {

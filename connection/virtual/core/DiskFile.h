@@ -26,6 +26,10 @@ bool ReadFileBytes(const std::filesystem::path& path, std::string* bytes, std::s
 bool ReadFileInPieces(const std::filesystem::path& path, const std::function<void(const char*, size_t)>& take,
                       std::string* why, size_t pieceSize = 64 * 1024);
 
+// The same, stopping early when take returns false.
+bool ReadFileInPiecesWhile(const std::filesystem::path& path, const std::function<bool(const char*, size_t)>& take,
+                           std::string* why, size_t pieceSize = 64 * 1024);
+
 class AtomicFileWriter {
  public:
   AtomicFileWriter() = default;
@@ -52,6 +56,19 @@ class AtomicFileWriter {
 
 // Open, Write, Commit in one.
 bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes, std::string* why);
+
+// The file source copied over target as ReplaceFileAtomically writes it, in
+// pieces, so that no copy of it is held; *sourceFailed tells a source that
+// could not be read from a target that could not be written.
+bool CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target, bool* sourceFailed,
+                        std::string* why);
+
+// Puts the file from in target's place by renaming it (atomic, as the
+// writer's last step), with the mode of the file it replaces, and flushes the
+// folder's entry. False, with from left as it was, when that cannot be done
+// (a target that is a link, another file system; on Windows always: a copy
+// is made there instead).
+bool MoveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& target, std::string* why);
 
 // The temporary files AtomicFileWriter makes begin with this, so that a
 // folder listing can pass over one left by a crash.

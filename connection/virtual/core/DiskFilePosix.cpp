@@ -132,6 +132,32 @@ bool AtomicFileWriter::Commit(std::string* why) {
   return true;
 }
 
+bool MoveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& target, std::string* why) {
+  struct stat existing;
+  if (::lstat(target.c_str(), &existing) == 0) {
+    if (S_ISLNK(existing.st_mode)) {
+      *why = "it is a link, and the controller follows no links";
+      return false;
+    }
+    // The replacement keeps the mode of what it replaces.
+    if (::chmod(from.c_str(), existing.st_mode & 07777) != 0) {
+      *why = Reason("cannot keep the file's mode");
+      return false;
+    }
+  }
+  if (::rename(from.c_str(), target.c_str()) != 0) {
+    *why = Reason("cannot rename into place");
+    return false;
+  }
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // FolderLock
 

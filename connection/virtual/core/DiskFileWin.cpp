@@ -126,6 +126,13 @@ bool AtomicFileWriter::Commit(std::string* why) {
   return true;
 }
 
+// The transfer file may still be open to a claim or a reader here, and a
+// rename would carry its security over the module's: a copy is made instead.
+bool MoveIntoPlace(const std::filesystem::path&, const std::filesystem::path&, std::string* why) {
+  *why = "not done on Windows";
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // FolderLock
 

@@ -124,6 +124,40 @@ int32_t FileStore::Read(TextView controllerPath, std::string* bytes, Text* messa
   return kOk;
 }
 
+int32_t FileStore::Locate(TextView controllerPath, fs::path* stored, Text* message) const {
+  if (!Map(controllerPath, stored, message)) return kBadRequest;
+  std::error_code error;
+  bool readable = fs::is_regular_file(*stored, error);
+  if (readable) {
+    std::ifstream in(*stored, std::ios::binary);
+    readable = static_cast<bool>(in);
+  }
+  if (!readable) {
+    *message = Because("no controller file ", controllerPath, std::string());
+    return kNoFile;
+  }
+  return kOk;
+}
+
+int32_t FileStore::WriteFrom(TextView controllerPath, const fs::path& source, bool* sourceFailed,
+                             std::string* sourceWhy, Text* message) const {
+  *sourceFailed = false;
+  fs::path stored;
+  if (!Map(controllerPath, &stored, message)) return kBadRequest;
+  std::error_code error;
+  fs::create_directories(stored.parent_path(), error);
+  std::string why;
+  if (!CopyFileAtomically(source, stored, sourceFailed, &why)) {
+    if (*sourceFailed) {
+      *sourceWhy = why;
+    } else {
+      *message = Because("cannot store ", controllerPath, why);
+    }
+    return kStoreFailed;
+  }
+  return kOk;
+}
+
 int32_t FileStore::Write(TextView controllerPath, std::string_view bytes, Text* message) const {
   fs::path stored;
   if (!Map(controllerPath, &stored, message)) return kBadRequest;

@@ -60,7 +60,15 @@ class FileStore {
   Text NewTempPath() const;
 
   int32_t Read(TextView controllerPath, std::string* bytes, Text* message) const;
+  // The file a controller path names, when Read could read it; otherwise the
+  // refusal Read gives.
+  int32_t Locate(TextView controllerPath, std::filesystem::path* stored, Text* message) const;
   int32_t Write(TextView controllerPath, std::string_view bytes, Text* message) const;
+  // A local file written as Write writes its bytes, copied in pieces so that
+  // none of it is held. *sourceFailed (with *sourceWhy) when the source could
+  // not be read; the message is then empty.
+  int32_t WriteFrom(TextView controllerPath, const std::filesystem::path& source, bool* sourceFailed,
+                    std::string* sourceWhy, Text* message) const;
   int32_t Remove(TextView controllerPath, Text* message) const;
 
   // The stored file is claimed by *claim when one is given.

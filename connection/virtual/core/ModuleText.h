@@ -46,6 +46,34 @@ struct Pos {
   bool operator==(const Pos& other) const { return line == other.line && col == other.col; }
 };
 
+// The start offsets of a text's lines, 32 bits each while the text is below
+// 4 GiB (a module of short lines has nearly as many starts as a tenth of its
+// bytes: half the memory to fill and to search), 64 bits otherwise.
+class LineStarts {
+ public:
+  void Reset(size_t textSize, size_t count);
+  void Push(size_t start) {
+    if (m_narrow) {
+      m_32.push_back(static_cast<uint32_t>(start));
+    } else {
+      m_64.push_back(start);
+    }
+  }
+  size_t Size() const { return m_narrow ? m_32.size() : m_64.size(); }
+  size_t operator[](size_t i) const { return m_narrow ? m_32[i] : static_cast<size_t>(m_64[i]); }
+  size_t Back() const { return (*this)[Size() - 1]; }
+  // The index of the first start after offset (Size() when none is).
+  size_t UpperBound(size_t offset) const;
+  // The same, searched outward from the start at index near: a few steps
+  // when the answer is close to it.
+  size_t UpperBoundNear(size_t offset, size_t near) const;
+
+ private:
+  bool m_narrow = true;
+  std::vector<uint32_t> m_32;
+  std::vector<uint64_t> m_64;
+};
+
 class ModuleText {
  public:
   ModuleText() { Index(); }
@@ -66,6 +94,9 @@ class ModuleText {
   bool EndOffset(Pos pos, size_t* offset) const;
   // The position of the character at offset, or the end point at Size().
   Pos PositionOf(size_t offset) const;
+  // The same, looked for from line nearLine on (any line is right; a near one
+  // is faster).
+  Pos PositionOf(size_t offset, int32_t nearLine) const;
   Pos EndPoint() const { return PositionOf(m_bytes.size()); }
   // Offset one past the line end of a line (1..LineCount()).
   size_t LineEnd(int32_t line) const;
@@ -80,7 +111,59 @@ class ModuleText {
   size_t LineLength(size_t index) const;  // 0-based line index, line end included
 
   std::string m_bytes;
-  std::vector<size_t> m_starts;  // start offset of every line, and of the empty rest after a final line end
+  LineStarts m_starts;  // start offset of every line, and of the empty rest after a final line end
+};
+
+// The line ends in bytes: how many, and the offset just after the last one
+// (none: *afterLast is left as it was).
+void CountLineEnds(const char* bytes, size_t size, uint64_t* count, size_t* afterLast);
+
+// SearchText over a module's text given in pieces, so that a module whose
+// text is not held is searched through one piece at a time: the same answer
+// as ModuleText's PointOffset of begin, the first occurrence of needle from
+// there, and its PositionOf, without an index of the lines. Add the pieces
+// in order until Add returns false (the answer is known) or the text ends,
+// then Finish.
+class StreamSearch {
+ public:
+  enum class Outcome {
+    kFound,       // at found
+    kNotFound,    // begin is a point of the text; needle does not occur from it
+    kOutOfRange,  // begin is no point of the text: lines and endPoint describe it
+  };
+  struct Result {
+    Outcome outcome = Outcome::kNotFound;
+    Pos found;
+    uint32_t lines = 0;
+    Pos endPoint;
+  };
+
+  // needle is not empty; matchable false when it has no bytes in the text
+  // (it then occurs nowhere).
+  StreamSearch(Pos begin, std::string needle, bool matchable);
+  bool Add(const char* bytes, size_t size);
+  Result Finish() const;
+
+ private:
+  enum class Phase { kLocate, kSearch, kCount, kDone };
+  // Counts bytes[0, size) into the lines before the window.
+  void Pass(const char* bytes, size_t size);
+
+  Pos m_begin;
+  std::string m_needle;
+  bool m_matchable;
+  Phase m_phase = Phase::kLocate;
+  uint64_t m_size = 0;        // bytes added so far
+  // Over the bytes before the window: line ends, and where the last line began.
+  uint64_t m_lineEnds = 0;
+  uint64_t m_lineStart = 0;
+  // From the begin point on: the bytes that may still hold the start of an
+  // occurrence; m_window[0] is at m_windowStart.
+  std::string m_window;
+  uint64_t m_windowStart = 0;
+  uint64_t m_offset = 0;      // of begin, once located
+  bool m_found = false;
+  uint64_t m_at = 0;
 };
 
 }  // namespace vc

@@ -25,6 +25,8 @@ bool Narrow(TextView text, std::string* latin1, size_t* badIndex = nullptr);
 // back the same way; false (and the index of the first character without a
 // byte) when it cannot.
 Text ModuleToWire(std::string_view bytes);
+// The same, appended to out (one allocation for an answer and its text).
+void AppendModuleToWire(Text* out, std::string_view bytes);
 bool WireToModule(TextView text, std::string* bytes, size_t* badIndex = nullptr);
 // What a module can hold, for messages.
 const char* ModuleCharset();

@@ -1,7 +1,9 @@
 #include "connection/virtual/core/VirtualController.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <utility>
 
@@ -27,6 +29,45 @@ Text Quoted(TextView text) {
 
 Text PosText(Pos pos) { return WireFormat(u"%d,%d", pos.line, pos.col); }
 
+// Room for "-Head l,c;l,c;status;cc;" with every number at its longest.
+constexpr size_t kHeadRoom = 96;
+
+// A number as "%d" (or "%lu" for an unsigned 32-bit one) writes it.
+char16_t* PutNumber(char16_t* out, int64_t value) {
+  char16_t digits[24];
+  size_t n = 0;
+  uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+  do {
+    digits[n++] = char16_t(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *out++ = u'-';
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+// The header of a "TextRange" answer, as
+// WireFormat(u"-Head %d,%d;%d,%d;%d;%lu;", ...) writes it, without parsing a
+// format for each page of a long read; its length.
+size_t FormatHead(char16_t (&out)[kHeadRoom], Pos begin, Pos last, int32_t status, uint32_t changeCount) {
+  static constexpr char16_t kHead[] = u"-Head ";
+  char16_t* o = out;
+  for (const char16_t* c = kHead; *c != 0; ++c) *o++ = *c;
+  o = PutNumber(o, begin.line);
+  *o++ = u',';
+  o = PutNumber(o, begin.col);
+  *o++ = u';';
+  o = PutNumber(o, last.line);
+  *o++ = u',';
+  o = PutNumber(o, last.col);
+  *o++ = u';';
+  o = PutNumber(o, status);
+  *o++ = u';';
+  o = PutNumber(o, changeCount);
+  *o++ = u';';
+  return static_cast<size_t>(o - out);
+}
+
 // "Resource: malformed argument string "...", expected <grammar>"
 Answer Malformed(const Request& request, const char* grammar) {
   return Fail(kBadRequest, request.resource + u": malformed argument string " + Quoted(request.args) +
@@ -39,9 +80,11 @@ Answer NoArguments(const Request& request) {
 
 bool IsEmptyArgs(const Request& request) { return ArgReader(request.args).AtEnd(); }
 
-Text Describe(const ModuleText& text) {
-  return WireFormat(u"the module has %u lines and ends at %s", text.LineCount(), PosText(text.EndPoint()));
+Text Describe(uint32_t lines, Pos endPoint) {
+  return WireFormat(u"the module has %u lines and ends at %s", lines, PosText(endPoint));
 }
+
+Text Describe(const ModuleText& text) { return Describe(text.LineCount(), text.EndPoint()); }
 
 enum class InsertMode { Replace, Before, After };
 
@@ -106,11 +149,11 @@ const VirtualController::Served VirtualController::kServed[] = {
     {u"GET", u"SyncPersStatus", &VirtualController::SyncPersStatus, false},
     {u"GET", u"TextRange", &VirtualController::GetTextRange, true},
     {u"SET", u"TextRange", &VirtualController::SetTextRange, true},
-    {u"GET", u"SearchText", &VirtualController::SearchText, true},
+    {u"GET", u"SearchText", &VirtualController::SearchText, false},  // reads the text itself, or searches its file
     {u"SET", u"CopyToBuffer", &VirtualController::CopyToBuffer, true},
     {u"SET", u"PasteFromBuffer", &VirtualController::PasteFromBuffer, true},
     {u"SET", u"CopyFileToBuffer", &VirtualController::CopyFileToBuffer, false},
-    {u"GET", u"Text", &VirtualController::GetText, true},
+    {u"GET", u"Text", &VirtualController::GetText, false},  // reads the text itself, or copies its file
     {u"SET", u"Text", &VirtualController::SetText, false},
 };
 
@@ -557,6 +600,37 @@ int32_t VirtualController::Commit(Module& module, std::string bytes, Text* messa
   return kOk;
 }
 
+int32_t VirtualController::CommitFile(Module& module, const fs::path& stored, bool moveable, Text* message) {
+  // As Commit: the raised count reaches the disk before the text.
+  int32_t result = Writable(module, message);
+  if (Failed(result)) return result;
+  ModuleState next = module.state;
+  ++next.changeCount;
+  if (next.changeCount == UINT32_MAX) next.changeCount = 0;  // 0xFFFFFFFF means "no count" to a client
+  next.syncStatus = 1;
+  result = SaveState(StatesWith(module, next), message);
+  if (Failed(result)) return result;
+  module.state = next;
+  // A transfer file was flushed to the disk when it was stored, and is
+  // removed after this anyway: renaming it into place writes nothing again.
+  std::string why;
+  if (!moveable || !MoveIntoPlace(stored, module.file, &why)) {
+    bool sourceFailed = false;
+    if (!CopyFileAtomically(stored, module.file, &sourceFailed, &why)) {
+      *message = Ascii("cannot save module ") + module.task + u"/" + module.name +
+                 Ascii(sourceFailed ? ": cannot read the controller file: " + why : ": " + why) +
+                 u"; the module is unchanged";
+      return kStoreFailed;
+    }
+  }
+  // Read again from its file when a request needs it: the file holds just
+  // what was set.
+  module.text = ModuleText();
+  module.loaded = false;
+  module.counted = false;
+  return kOk;
+}
+
 Answer VirtualController::ModInfo(Module& module, const Request& request) {
   if (!IsEmptyArgs(request)) return NoArguments(request);
   return Answer{kOk, Widen(module.attributes)};
@@ -639,16 +713,23 @@ Answer VirtualController::GetTextRange(Module& module, const Request& request) {
   // for the next request, and the status says so.
   const size_t limit = MaxMessageSize() - 1;
   size_t taken = to - from;
-  Text header;
+  char16_t header[kHeadRoom];
+  size_t headerSize = 0;
   for (;;) {
-    const Pos last = taken > 0 ? text.PositionOf(from + taken - 1) : Pos{begin.line, begin.col - 1};
+    // The whole rest ends near the module's end, a page near its start.
+    const int32_t near = taken == to - from ? static_cast<int32_t>(text.LineCount()) : begin.line;
+    const Pos last = taken > 0 ? text.PositionOf(from + taken - 1, near) : Pos{begin.line, begin.col - 1};
     const int32_t status = taken < to - from ? 1 : from + taken == text.Size() ? 2 : 0;
-    header = WireFormat(u"-Head %d,%d;%d,%d;%d;%lu;", begin.line, begin.col, last.line, last.col, status,
-                        module.state.changeCount);
-    if (header.size() + taken <= limit || taken == 0) break;
-    taken = header.size() >= limit ? 0 : std::min(taken - 1, limit - header.size());
+    headerSize = FormatHead(header, begin, last, status, module.state.changeCount);
+    if (headerSize + taken <= limit || taken == 0) break;
+    taken = headerSize >= limit ? 0 : std::min(taken - 1, limit - headerSize);
   }
-  return Answer{kOk, header + ModuleToWire(text.Slice(from, from + taken))};
+  // One allocation for the answer, the text widened into it.
+  Answer answer{kOk, Text()};
+  answer.text.reserve(headerSize + taken);
+  answer.text.append(header, headerSize);
+  AppendModuleToWire(&answer.text, text.Slice(from, from + taken));
+  return answer;
 }
 
 Answer VirtualController::Edit(Module& module, const Request& request, bool withText) {
@@ -715,6 +796,15 @@ Answer VirtualController::PasteFromBuffer(Module& module, const Request& request
 }
 
 Answer VirtualController::SearchText(Module& module, const Request& request) {
+  // A text not read yet is searched in its file, a piece at a time: it is
+  // neither held nor indexed for this. As for every request that needs the
+  // text, a file that cannot be read is refused before the arguments are
+  // looked at.
+  if (!module.loaded && !std::ifstream(module.file, std::ios::binary)) {
+    Text message;
+    const int32_t loaded = LoadText(module, &message);
+    if (Failed(loaded)) return Fail(loaded, request.resource + u": " + message);
+  }
   ArgReader in(request.args);
   Pos begin;
   in.SkipSpace();
@@ -726,6 +816,7 @@ Answer VirtualController::SearchText(Module& module, const Request& request) {
   }
   const TextView needle = in.Rest().substr(0, in.Rest().size() - 1);
   if (needle.empty()) return Fail(kBadRequest, request.resource + u": the search text is empty");
+  if (!module.loaded) return SearchFile(module, request, begin, needle);
   size_t from = 0;
   if (!module.text.PointOffset(begin, &from)) {
     return Fail(kOutOfRange, request.resource + u": the search begins at " + PosText(begin) +
@@ -739,6 +830,28 @@ Answer VirtualController::SearchText(Module& module, const Request& request) {
   }
   const Pos found = module.text.PositionOf(at);
   return Answer{kOk, WireFormat(u"%d,%d -CC %lu", found.line, found.col, module.state.changeCount)};
+}
+
+Answer VirtualController::SearchFile(Module& module, const Request& request, Pos begin, TextView needle) {
+  std::string bytes;
+  const bool matchable = WireToModule(needle, &bytes);
+  StreamSearch search(begin, matchable ? std::move(bytes) : std::string(1, '\0'), matchable);
+  std::string why;
+  if (!ReadFileInPiecesWhile(
+          module.file, [&search](const char* piece, size_t size) { return search.Add(piece, size); }, &why)) {
+    return Fail(kStoreFailed, request.resource + u": cannot read module " + module.task + u"/" + module.name + u": " +
+                                  FromUtf8(why));
+  }
+  const StreamSearch::Result result = search.Finish();
+  if (result.outcome == StreamSearch::Outcome::kOutOfRange) {
+    return Fail(kOutOfRange, request.resource + u": the search begins at " + PosText(begin) +
+                                 u", outside the module; " + Describe(result.lines, result.endPoint));
+  }
+  if (result.outcome == StreamSearch::Outcome::kNotFound) {
+    return Fail(kNotFound, request.resource + u": " + Quoted(needle) + u" does not occur from " + PosText(begin) +
+                               u" on");
+  }
+  return Answer{kOk, WireFormat(u"%d,%d -CC %lu", result.found.line, result.found.col, module.state.changeCount)};
 }
 
 Answer VirtualController::CopyToBuffer(Module& module, const Request& request) {
@@ -812,9 +925,28 @@ Answer VirtualController::CopyFileToBuffer(Module& module, const Request& reques
 }
 
 Answer VirtualController::GetText(Module& module, const Request& request) {
-  if (!IsEmptyArgs(request)) return NoArguments(request);
   Text answer = WireFormat(u"-CC %lu -Text;", module.state.changeCount);
-  if (answer.size() + module.text.Size() < MaxMessageSize()) {
+  // A text not read yet that is too large for an answer goes from its file
+  // to the store in pieces: it is neither held nor indexed for this. As for
+  // every request that needs the text, a file that cannot be read is refused
+  // before the arguments are looked at.
+  bool fromFile = false;
+  if (!module.loaded) {
+    std::error_code error;
+    const uintmax_t size = fs::file_size(module.file, error);
+    fromFile = !error && answer.size() + size >= MaxMessageSize();
+    if (fromFile) {
+      std::ifstream in(module.file, std::ios::binary);
+      fromFile = static_cast<bool>(in);
+    }
+    if (!fromFile) {
+      Text message;
+      const int32_t loaded = LoadText(module, &message);
+      if (Failed(loaded)) return Fail(loaded, request.resource + u": " + message);
+    }
+  }
+  if (!IsEmptyArgs(request)) return NoArguments(request);
+  if (!fromFile && answer.size() + module.text.Size() < MaxMessageSize()) {
     return Answer{kOk, answer + ModuleToWire(module.text.Bytes())};
   }
   // Too large for an answer: the client fetches it from the file store. The
@@ -823,7 +955,17 @@ Answer VirtualController::GetText(Module& module, const Request& request) {
   Sweep(false);
   const Text path = m_store.NewTempPath();
   Text message;
-  const int32_t result = m_store.Write(path, module.text.Bytes(), &message);
+  int32_t result = kOk;
+  if (fromFile) {
+    bool sourceFailed = false;
+    std::string why;
+    result = m_store.WriteFrom(path, module.file, &sourceFailed, &why, &message);
+    if (sourceFailed) {
+      message = u"cannot read module " + module.task + u"/" + module.name + u": " + FromUtf8(why);
+    }
+  } else {
+    result = m_store.Write(path, module.text.Bytes(), &message);
+  }
   if (Failed(result)) return Fail(result, request.resource + u": " + message);
   fs::path stored;
   auto claim = std::make_unique<FileClaim>();
@@ -843,16 +985,20 @@ Answer VirtualController::SetText(Module& module, const Request& request) {
   const Text path(rest.substr(0, close));
   in.Advance(close + 1);
   if (!in.AtEnd()) return Malformed(request, "-FilePath \"controller path\"");
+  // A folder that persists takes the file as it is (moved or copied into
+  // place); one that keeps its texts in memory reads it.
   std::string bytes;
+  fs::path stored;
   Text message;
-  int32_t result = m_store.Read(path, &bytes, &message);
+  int32_t result = m_options.persist ? m_store.Locate(path, &stored, &message) : m_store.Read(path, &bytes, &message);
   if (Failed(result)) return Fail(result, request.resource + u": " + message);
   const Text key = module.task + u"/" + module.name;
   const bool isNew = m_modules.count(key) == 0;
   if (isNew && m_readOnly) {
     return Fail(kStoreFailed, request.resource + u": the controller folder cannot be written; it serves reads only");
   }
-  result = Commit(module, std::move(bytes), &message);
+  result = m_options.persist ? CommitFile(module, stored, FileStore::IsTempPath(path), &message)
+                             : Commit(module, std::move(bytes), &message);
   if (Failed(result)) return Fail(result, request.resource + u": " + message);
   if (isNew) m_modules.emplace(key, module);
   // An uploaded transfer file has served its purpose.

@@ -122,6 +122,10 @@ class VirtualController {
   int32_t StoreBuffer(std::string bytes, Text* message);
   // Text to the module, raising its change count, on disk first.
   int32_t Commit(Module& module, std::string bytes, Text* message);
+  // The same with the text in a file of the store: moved into place when it
+  // is a transfer file (moveable), else copied in pieces. The module's text
+  // is read again from its file when a request needs it.
+  int32_t CommitFile(Module& module, const std::filesystem::path& stored, bool moveable, Text* message);
   int32_t SaveState(const ModuleStates& states, Text* message);
   ModuleStates StatesWith(const Module& changed, const ModuleState& state) const;
 
@@ -133,6 +137,8 @@ class VirtualController {
   Answer GetTextRange(Module& module, const Request& request);
   Answer SetTextRange(Module& module, const Request& request);
   Answer SearchText(Module& module, const Request& request);
+  // SearchText in the module's file, for a text not read yet.
+  Answer SearchFile(Module& module, const Request& request, Pos begin, TextView needle);
   Answer CopyToBuffer(Module& module, const Request& request);
   Answer PasteFromBuffer(Module& module, const Request& request);
   Answer CopyFileToBuffer(Module& module, const Request& request);

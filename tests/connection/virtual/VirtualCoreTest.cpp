@@ -445,6 +445,100 @@ TEST_F(CoreTest, WholeTextIsReplacedFromAnUploadedFile) {
   EXPECT_EQ(Module(), text);
 }
 
+// A module whose text was read (and changed) goes through the store from
+// memory; one not read yet from its file. Both give what the module holds.
+TEST_F(CoreTest, WholeTextGoesThroughTheStoreReadOrNot) {
+  std::string big;
+  for (int i = 0; i < 400; ++i) big += "  line " + std::to_string(i) + "\n";
+  FolderLayout layout;
+  layout.modules = {{"T_ROB1/M", big}};
+  Open(layout);
+  auto download = [&](const char* count) {
+    const std::string answer = U8(Ask("Get", "Text").text);
+    EXPECT_EQ(answer.rfind(std::string("-CC ") + count + " -FilePath \"(TEMP$)/", 0), 0u) << answer;
+    const std::string path = answer.substr(answer.find('"') + 1, answer.size() - answer.find('"') - 2);
+    const fs::path local = folder.Path() / "downloaded";
+    EXPECT_EQ(controller->GetFile(U16(path), local, vc::Progress()).result, vc::kOk);
+    EXPECT_EQ(controller->RemoveFile(U16(path)).result, vc::kOk);
+    return ReadBytes(local);
+  };
+  EXPECT_EQ(download("0"), big);  // not read yet
+  EXPECT_EQ(Ask("Get", "TextRange", "-BegPos 1,0 -EndPos 1,3").result, vc::kOk);
+  EXPECT_EQ(download("0"), big);  // read
+  ASSERT_EQ(Ask("Set", "TextRange", "-InsMode Before -BegPos 1,0 -EndPos 1,-1 -QMode Try -Text 2 x\n").result,
+            vc::kOk);
+  EXPECT_EQ(download("1"), "x\n" + big);
+  EXPECT_EQ(Ask("Get", "Text", "extra").result, vc::kBadRequest);
+  EXPECT_TRUE(TemporaryFiles(root).empty());
+}
+
+// After an upload every answer is of the new text: its extent, ranges and
+// searches, in this controller and in a new one.
+TEST_F(CoreTest, AnUploadIsWhatEveryAnswerThenReads) {
+  EXPECT_EQ(U8(Ask("Get", "ModuleExtension").text), "4,12 -CC 0");  // counted from the file
+  EXPECT_EQ(Ask("Get", "SearchText", "-BegPos 1,0 -Text \"a :=\"").result, vc::kOk);  // read
+  const std::string text = "MODULE M\n  longer := 12345;\n  b := 3;\n  c := 4;\nENDMODULE\n";
+  const fs::path local = folder.Path() / "upload";
+  WriteBytes(local, text);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(controller->PutFile(local, u"(TEMP$)/0000CAFE", vc::Progress()).result, vc::kOk);
+    const std::string count = round == 0 ? "1" : "2";
+    ASSERT_EQ(U8(Ask("Set", "Text", "-FilePath \"(TEMP$)/0000CAFE\"").text), "-CC " + count);
+    EXPECT_EQ(U8(Ask("Get", "ModuleExtension").text), "5,18 -CC " + count);
+    EXPECT_EQ(U8(Ask("Get", "TextRange", "-BegPos 2,2 -EndPos 2,7").text), "-Head 2,2;2,7;0;" + count + ";longer");
+    EXPECT_EQ(U8(Ask("Get", "SearchText", "-BegPos 1,0 -Text \"c :=\"").text), "4,2 -CC " + count);
+    EXPECT_EQ(Ask("Get", "SearchText", "-BegPos 1,0 -Text \"a :=\"").result, vc::kNotFound);
+    EXPECT_EQ(Module(), text);
+  }
+  Reopen();
+  EXPECT_EQ(U8(Ask("Get", "ModuleExtension").text), "5,18 -CC 2");
+  EXPECT_EQ(Module(), text);
+  EXPECT_TRUE(TemporaryFiles(root).empty());
+}
+
+// A module not read yet is searched in its file; every answer and refusal
+// is the one of the text read (the file's pieces are 64 KB: the module is
+// larger, with occurrences across pieces).
+TEST_F(CoreTest, SearchesOfAModuleReadOrNotAnswerAlike) {
+  std::string big = "MODULE M\n";
+  for (int i = 0; i < 9000; ++i) big += "  line " + std::to_string(i) + " := " + std::to_string(i % 7) + ";\r\n";
+  big += "ENDMODULE";
+  FolderLayout layout;
+  layout.modules = {{"T_ROB1/M", big}};
+  const std::vector<std::string> searches = {
+      "-BegPos 1,0 -Text \"ENDMODULE\"", "-BegPos 1,0 -Text \"line 8999 \"", "-BegPos 3000,4 -Text \"line\"",
+      "-BegPos 3000,40 -Text \"line\"", "-BegPos 9001,0 -Text \"END\"", "-BegPos 9002,9 -Text \"x\"",
+      "-BegPos 9002,8 -Text \"E\"", "-BegPos 9002,10 -Text \"E\"", "-BegPos 0,0 -Text \"E\"",
+      "-BegPos 1,0 -Text \"\u20ac\"", "-BegPos 1,0 -Text \"absent\"", "-BegPos 1,0 -Text \"\"",
+      "-BegPos 2,0 -Text \";\r\n  line 2 \"", "-BegPos 1,-1 -Text \"a\"", "-BegPos 1,0 -Text \"4;\r\n  line 1\"",
+      "-BegPos 1,0 -Text x"};
+  for (size_t i = 0; i < searches.size(); ++i) {
+    const std::string& args = searches[i];
+    Open(layout);  // not read
+    const vc::Answer fromFile = Ask("Get", "SearchText", args);
+    EXPECT_EQ(Ask("Get", "TextRange", "-BegPos 1,0 -EndPos 1,0").result, vc::kOk);  // now read
+    const vc::Answer fromText = Ask("Get", "SearchText", args);
+    EXPECT_EQ(fromFile.result, fromText.result) << args;
+    EXPECT_EQ(U8(fromFile.text), U8(fromText.text)) << args;
+  }
+  Open(layout);
+  EXPECT_EQ(U8(Ask("Get", "SearchText", "-BegPos 1,0 -Text \"line 8999 \"").text), "9001,2 -CC 0");
+  EXPECT_EQ(U8(Ask("Get", "SearchText", "-BegPos 9002,9 -Text \"x\"").text),
+            "SearchText: \"x\" does not occur from 9002,9 on");
+}
+
+// A controller file that is no transfer file is copied, and stays.
+TEST_F(CoreTest, AnUploadFromAControllerFileLeavesIt) {
+  const fs::path local = folder.Path() / "upload";
+  WriteBytes(local, "MODULE M\nENDMODULE\n");
+  ASSERT_EQ(controller->PutFile(local, u"/home/up.txt", vc::Progress()).result, vc::kOk);
+  EXPECT_EQ(U8(Ask("Set", "Text", "-FilePath \"/home/up.txt\"").text), "-CC 1");
+  EXPECT_EQ(Module(), "MODULE M\nENDMODULE\n");
+  EXPECT_EQ(ReadBytes(root / vc::kFilesFolder / "home" / "up.txt"), "MODULE M\nENDMODULE\n");
+  EXPECT_EQ(Ask("Set", "Text", "-FilePath \"/home/none.txt\"").result, vc::kNoFile);
+  EXPECT_EQ(U8(Ask("Get", "ChangeCount").text), "-CC 1");
+}
+
 TEST_F(CoreTest, FilesMoveInAndOutOfTheStore) {
   const fs::path local = folder.Path() / "local.txt";
   WriteBytes(local, "abc");
@@ -609,6 +703,138 @@ TEST(ModuleExtentTest, CountedInPiecesAsTheTextGivesIt) {
   std::string why;
   EXPECT_FALSE(vc::ReadFileInPieces(folder.Path() / "none.txt", [](const char*, size_t) {}, &why));
   EXPECT_EQ("no such file", why);
+}
+
+// Texts of line ends, CRs and letters, from a fixed seed.
+std::vector<std::string> RandomTexts() {
+  std::vector<std::string> texts;
+  uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  for (int n = 0; n < 300; ++n) {
+    std::string text;
+    const size_t length = next() % (n < 200 ? 80 : 600);
+    const unsigned density = 2 + next() % 40;  // one line end in this many bytes
+    for (size_t i = 0; i < length; ++i) {
+      const unsigned pick = next() % density;
+      text += pick == 0 ? '\n' : pick == 1 ? '\r' : static_cast<char>('a' + next() % 26);
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// The text's lines counted one byte at a time: where each begins.
+std::vector<size_t> PlainStarts(const std::string& text) {
+  std::vector<size_t> starts = {0};
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') starts.push_back(i + 1);
+  }
+  return starts;
+}
+
+TEST(ModuleExtentTest, RandomTextsInPiecesOfAnySize) {
+  TempFolder folder;
+  const fs::path file = folder.Path() / "module.txt";
+  for (const std::string& text : RandomTexts()) {
+    WriteBytes(file, text);
+    const vc::ModuleText whole{std::string(text)};
+    for (const size_t piece : {size_t(5), size_t(16), size_t(17), size_t(33), size_t(64 * 1024)}) {
+      vc::ExtentCounter counter;
+      std::string why;
+      ASSERT_TRUE(vc::ReadFileInPieces(
+          file, [&counter](const char* bytes, size_t size) { counter.Add(bytes, size); }, &why, piece));
+      EXPECT_EQ(whole.LineCount(), counter.Result().lines) << text;
+      EXPECT_EQ(whole.LongestLine(), counter.Result().longest) << text;
+    }
+  }
+}
+
+// A search through the text in pieces answers as the search of the text
+// held whole: the same occurrence, the same refusal of a begin that is no
+// point, the same extent in that refusal; in pieces of any size, an
+// occurrence across pieces too.
+TEST(StreamSearchTest, AnswersAsTheTextHeldWhole) {
+  uint32_t state = 99;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  for (const std::string& text : RandomTexts()) {
+    const vc::ModuleText whole{std::string(text)};
+    const uint32_t lines = whole.LineCount();
+    std::vector<vc::Pos> begins = {{1, 0}, {0, 0}, {1, -1}, {-1, 0}, whole.EndPoint(), {whole.EndPoint().line, 0},
+                                   {static_cast<int32_t>(lines), 0}, {static_cast<int32_t>(lines) + 2, 0}};
+    for (int k = 0; k < 6; ++k) {
+      begins.push_back({static_cast<int32_t>(1 + next() % (lines + 2)), static_cast<int32_t>(next() % 12)});
+    }
+    std::vector<std::string> needles = {"\n", "a", "zz", "\r\n", "qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq"};
+    for (int k = 0; k < 4 && !text.empty(); ++k) {
+      const size_t at = next() % text.size();
+      needles.push_back(text.substr(at, 1 + next() % 9));
+    }
+    for (const vc::Pos begin : begins) {
+      for (const std::string& needle : needles) {
+        for (const bool matchable : {true, false}) {
+          // The text held whole, as SearchText reads it.
+          size_t from = 0;
+          vc::StreamSearch::Result expected;
+          if (!whole.PointOffset(begin, &from)) {
+            expected.outcome = vc::StreamSearch::Outcome::kOutOfRange;
+            expected.lines = lines;
+            expected.endPoint = whole.EndPoint();
+          } else {
+            const size_t at = matchable ? whole.Bytes().find(needle, from) : std::string::npos;
+            if (at != std::string::npos) {
+              expected.outcome = vc::StreamSearch::Outcome::kFound;
+              expected.found = whole.PositionOf(at);
+            }
+          }
+          for (const size_t piece : {size_t(1), size_t(3), size_t(16), size_t(61), size_t(4096)}) {
+            vc::StreamSearch search(begin, needle, matchable);
+            for (size_t at = 0; at < text.size(); at += piece) {
+              if (!search.Add(text.data() + at, std::min(piece, text.size() - at))) break;
+            }
+            const vc::StreamSearch::Result got = search.Finish();
+            const std::string what = "\"" + needle + "\" from " + std::to_string(begin.line) + "," +
+                                     std::to_string(begin.col) + " in pieces of " + std::to_string(piece) + " of \"" +
+                                     text + "\"";
+            ASSERT_EQ(static_cast<int>(got.outcome), static_cast<int>(expected.outcome)) << what;
+            EXPECT_EQ(got.found, expected.found) << what;
+            EXPECT_EQ(got.lines, expected.lines) << what;
+            EXPECT_EQ(got.endPoint, expected.endPoint) << what;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Positions and offsets as a plain count of the lines gives them, however
+// far the line a position is looked for from is.
+TEST(ModuleTextTest, AddressesAsAPlainCountOfLines) {
+  for (const std::string& text : RandomTexts()) {
+    const vc::ModuleText module{std::string(text)};
+    const std::vector<size_t> starts = PlainStarts(text);
+    const size_t lines = starts.back() < text.size() ? starts.size() : starts.size() - 1;
+    ASSERT_EQ(module.LineCount(), lines) << text;
+    for (size_t offset = 0; offset <= text.size(); ++offset) {
+      const size_t index = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+      const vc::Pos expected{static_cast<int32_t>(index + 1), static_cast<int32_t>(offset - starts[index])};
+      EXPECT_EQ(module.PositionOf(offset), expected) << offset << " in " << text;
+      for (const int32_t near : {0, 1, 2, expected.line - 1, expected.line, expected.line + 1, expected.line + 7,
+                                 static_cast<int32_t>(lines), static_cast<int32_t>(lines) + 5}) {
+        EXPECT_EQ(module.PositionOf(offset, near), expected) << offset << " near " << near << " in " << text;
+      }
+      if (offset < text.size()) {
+        size_t found = 0;
+        EXPECT_TRUE(module.CharOffset(expected, &found));
+        EXPECT_EQ(found, offset);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -364,6 +364,28 @@ TEST(FolderFilesTest, EditsKeepTheModuleFilesMode) {
 }
 #endif
 
+#ifndef _WIN32
+// An upload puts the transfer file in the module's place with the mode of the
+// file it replaces.
+TEST(FolderFilesTest, UploadsKeepTheModuleFilesMode) {
+  for (const mode_t mode : {0600, 0640, 0664, 0604}) {
+    TempFolder folder;
+    const fs::path root = MakeController(folder);
+    const fs::path file = root / "T_ROB1" / "M.txt";
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    std::shared_ptr<vc::VirtualController> controller = OpenController(root);
+    const fs::path local = folder.Path() / "upload";
+    WriteBytes(local, "MODULE M\nENDMODULE\n");
+    ASSERT_EQ(controller->PutFile(local, u"(TEMP$)/00C0FFEE", vc::Progress()).result, vc::kOk);
+    ASSERT_EQ(U8(Ask(*controller, "Set", "Text", "-FilePath \"(TEMP$)/00C0FFEE\"").text), "-CC 1");
+    struct stat info;
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(ReadBytes(file), "MODULE M\nENDMODULE\n");
+  }
+}
+#endif
+
 TEST(FolderFilesTest, AReadOnlyFolderIsReadAndNotWritten) {
   TempFolder folder;
   FolderLayout layout;
