@@ -5,6 +5,7 @@
 #include <oleauto.h>
 
 #include <cstddef>
+#include <cstring>
 
 namespace rob_connection {
 
@@ -13,8 +14,9 @@ template <class Text>
 Text FromBstr(BSTR text) {
   if (text == nullptr) return Text();
   const UINT length = SysStringLen(text);
+  static_assert(sizeof(typename Text::value_type) == sizeof(OLECHAR), "16-bit units on both sides");
   Text out(length, typename Text::value_type());
-  for (UINT i = 0; i < length; ++i) out[i] = static_cast<typename Text::value_type>(text[i]);
+  if (length != 0) std::memcpy(&out[0], text, length * sizeof(OLECHAR));
   return out;
 }
 
@@ -23,7 +25,9 @@ template <class Text>
 BSTR ToBstr(const Text& text) {
   BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(text.size()));
   if (out == nullptr) return nullptr;
-  for (std::size_t i = 0; i < text.size(); ++i) out[i] = static_cast<OLECHAR>(text[i]);
+  static_assert(sizeof(typename Text::value_type) == sizeof(OLECHAR), "16-bit units on both sides");
+  // Copied whole: an answer can be a page of module text, one per request.
+  if (!text.empty()) std::memcpy(out, text.data(), text.size() * sizeof(OLECHAR));
   return out;
 }
 
