@@ -627,6 +627,8 @@ TEST_F(ClientRegistryTest, TheRegisteredComponentIsTheOneCreated) {
   const nlohmann::json gone = Json("info", kMainModule, &status);
   EXPECT_EQ(1, status);
   EXPECT_NE(std::string::npos, gone.value("error", "").find("the registered component cannot be loaded")) << gone.dump();
+  // The code the loading failed with, as for every other failure.
+  EXPECT_TRUE(gone["hresult"].is_string()) << gone.dump();
 
   fs::rename(aside, library);
   ASSERT_EQ(0, Registering(library, true));

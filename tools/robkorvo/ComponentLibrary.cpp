@@ -52,6 +52,7 @@ bool CComponentLibrary::Load(const std::string& path) {
     }
     // A trial run needs no registration: the library beside the program.
     if (hr != REGDB_E_CLASSNOTREG) {
+      m_failure = hr;
       m_error = "the registered component cannot be loaded (" + HexCode(hr) + ")";
       return false;
     }

@@ -23,6 +23,8 @@ class CComponentLibrary {
   bool Registered() const { return m_registered; }
   HRESULT CreateInstance(REFCLSID clsid, REFIID iid, void** ppv) const;
   const std::string& error() const { return m_error; }
+  // The HRESULT of a failed Load, S_OK where the failure had none.
+  HRESULT failure() const { return m_failure; }
   // Where the library was looked for.
   const std::string& path() const { return m_path; }
 
@@ -30,6 +32,7 @@ class CComponentLibrary {
   bool LoadFile(const std::string& path);
 
   bool m_registered = false;
+  HRESULT m_failure = S_OK;
   void* m_handle = nullptr;
   HRESULT(STDAPICALLTYPE* m_getClassObject)(REFCLSID, REFIID, LPVOID*) = nullptr;
   std::string m_error;

@@ -385,7 +385,8 @@ int main(int argc, char** argv) {
     }
     CComponentLibrary library;
     if (status == kExitOk && !library.Load(options.component)) {
-      status = printer.Failure({"loading the component", Report(), {library.error(), {}}});
+      const Report code = FAILED(library.failure()) ? Report(Hex(library.failure())) : Report();
+      status = printer.Failure({"loading the component", code, {library.error(), {}}});
     }
     if (status == kExitOk) {
       CSession session(library, options.async);
