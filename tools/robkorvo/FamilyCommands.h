@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/com/Bstr.h"
 #include "tools/robkorvo/Positions.h"
 #include "tools/robkorvo/Session.h"
 
@@ -38,6 +39,10 @@ Report CountJson(ULONG cc);
 Report RangeJson(const RobPosExt& range);
 std::string TextOf(BSTR text);  // UTF-8; null as ""
 Report NullableText(BSTR text);  // null stays null
+// UTF-8 into a new BSTR; false when it cannot be had.
+bool ToBstr(const std::string& utf8, CBstr& out);
+// A symbol named alone is one of the bound module's; a URL stays as it is.
+std::string SymbolUrl(CSession& session, const std::string& symbol);
 
 // A position or range option as typed, strictly (Positions.h).
 bool PositionOption(const std::string& text, const char* name, RobPos& pos, std::string& why);

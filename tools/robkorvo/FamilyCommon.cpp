@@ -15,6 +15,15 @@ std::string TextOf(BSTR text) { return text == nullptr ? std::string() : ToUtf8(
 
 Report NullableText(BSTR text) { return text == nullptr ? Report() : Report(ToUtf8(text)); }
 
+bool ToBstr(const std::string& utf8, CBstr& out) {
+  const Utf16String wide = FromUtf8(utf8);
+  return out.Assign(wide.data(), static_cast<UINT>(wide.size()));
+}
+
+std::string SymbolUrl(CSession& session, const std::string& symbol) {
+  return symbol.find('/') == std::string::npos ? session.Url() + "/" + symbol : symbol;
+}
+
 bool PositionOption(const std::string& text, const char* name, RobPos& pos, std::string& why) {
   LONG line = 0, col = 0;
   if (!ParsePosition(text, line, col)) {

@@ -19,15 +19,6 @@ constexpr LONG kPageSize = 10;
 // cannot keep the client asking.
 constexpr int kMostPages = 10000;
 
-bool ToBstr(const std::string& utf8, CBstr& out) {
-  const Utf16String wide = FromUtf8(utf8);
-  return out.Assign(wide.data(), static_cast<UINT>(wide.size()));
-}
-
-std::string SymbolUrl(CSession& session, const std::string& symbol) {
-  return symbol.find('/') == std::string::npos ? session.Url() + "/" + symbol : symbol;
-}
-
 bool OutOfMemory(Report& report) {
   report["error"] = "out of memory";
   return false;

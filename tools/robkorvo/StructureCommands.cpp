@@ -10,6 +10,7 @@
 #include "base/com/Bstr.h"
 #include "base/com/ComPtr.h"
 #include "connection/common/Utf8.h"
+#include "tools/robkorvo/SymbolRecords.h"
 
 namespace {
 
@@ -46,101 +47,19 @@ const char* const kListTypes[] = {"statements", "backward-statements", "error-st
                                   "type-decls",  "data-decls",          "parameter-decls",  "routine-decls",
                                   "attributes"};
 
-const char* SymbolTypeName(RobSymbolType type) {
-  switch (type) {
-    case RobSymbolType_Atomic: return "atomic";
-    case RobSymbolType_Record: return "record";
-    case RobSymbolType_Alias: return "alias";
-    case RobSymbolType_RecordComponent: return "record component";
-    case RobSymbolType_Constant: return "constant";
-    case RobSymbolType_Variable: return "variable";
-    case RobSymbolType_Persistent: return "persistent";
-    case RobSymbolType_Parameter: return "parameter";
-    case RobSymbolType_Label: return "label";
-    case RobSymbolType_For: return "for";
-    case RobSymbolType_Function: return "function";
-    case RobSymbolType_Procedure: return "procedure";
-    case RobSymbolType_Trap: return "trap";
-    case RobSymbolType_Module: return "module";
-    case RobSymbolType_Task: return "task";
-    default: return nullptr;
-  }
-}
-
-// The data type of the properties that have one, and the BSTRs they own.
-BSTR* DataTypeField(RobSymbolPropertiesEx& props) {
-  RobSymbolProperties* p = props.pProps;
-  if (p == nullptr) return nullptr;
-  switch (props.type) {
-    case RobSymbolType_Atomic: return &p->Atomic.dattyp;
-    case RobSymbolType_Alias: return &p->Alias.dattyp;
-    case RobSymbolType_RecordComponent: return &p->RecordComponent.dattyp;
-    case RobSymbolType_Constant: return &p->Constant.dattyp;
-    case RobSymbolType_Variable: return &p->Variable.dattyp;
-    case RobSymbolType_Persistent: return &p->Persistent.dattyp;
-    case RobSymbolType_Parameter: return &p->Parameter.dattyp;
-    case RobSymbolType_Function: return &p->Function.dattyp;
-    default: return nullptr;
-  }
-}
-
-BSTR* TypeUrlField(RobSymbolPropertiesEx& props) {
-  RobSymbolProperties* p = props.pProps;
-  if (p == nullptr) return nullptr;
-  switch (props.type) {
-    case RobSymbolType_Atomic: return &p->Atomic.typurl;
-    case RobSymbolType_Alias: return &p->Alias.typurl;
-    case RobSymbolType_RecordComponent: return &p->RecordComponent.typurl;
-    case RobSymbolType_Constant: return &p->Constant.typurl;
-    case RobSymbolType_Variable: return &p->Variable.typurl;
-    case RobSymbolType_Persistent: return &p->Persistent.typurl;
-    case RobSymbolType_Parameter: return &p->Parameter.typurl;
-    case RobSymbolType_Function: return &p->Function.typurl;
-    case RobSymbolType_Module: return &p->Module.filnam;
-    default: return nullptr;
-  }
-}
-
-// A symbol record owns its texts and its properties block.
-struct CSymbolRecord {
-  RobSymbol symbol{};
-  CSymbolRecord() = default;
-  CSymbolRecord(const CSymbolRecord&) = delete;
-  CSymbolRecord& operator=(const CSymbolRecord&) = delete;
-  ~CSymbolRecord() {
-    SysFreeString(symbol.symbolURL);
-    SysFreeString(symbol.name);
-    if (BSTR* text = DataTypeField(symbol.props)) SysFreeString(*text);
-    if (BSTR* text = TypeUrlField(symbol.props)) SysFreeString(*text);
-    CoTaskMemFree(symbol.props.pProps);
-  }
-};
-
 Report SymbolJson(RobSymbol& symbol) {
   Report out;
   out["name"] = NullableText(symbol.name);
   out["symbol_url"] = NullableText(symbol.symbolURL);
-  const char* type = SymbolTypeName(symbol.props.type);
-  out["symbol_type"] = type != nullptr ? Report(type) : Report(static_cast<LONG>(symbol.props.type));
+  out["symbol_type"] = SymbolTypeJson(symbol.props.type);
   out["named"] = symbol.props.named != 0;
-  BSTR* dattyp = DataTypeField(symbol.props);
-  out["data_type"] = dattyp != nullptr ? NullableText(*dattyp) : Report();
+  out["data_type"] = NullableText(DataTypeOf(symbol.props));
   if (symbol.props.type == RobSymbolType_Procedure && symbol.props.pProps != nullptr) {
     out["parameters"] = symbol.props.pProps->Procedure.npar;
   } else if (symbol.props.type == RobSymbolType_Function && symbol.props.pProps != nullptr) {
     out["parameters"] = symbol.props.pProps->Function.npar;
   }
   return out;
-}
-
-// A symbol named alone is one of the bound module's.
-std::string SymbolUrl(CSession& session, const std::string& symbol) {
-  return symbol.find('/') == std::string::npos ? session.Url() + "/" + symbol : symbol;
-}
-
-bool ToBstr(const std::string& utf8, CBstr& out) {
-  const Utf16String wide = FromUtf8(utf8);
-  return out.Assign(wide.data(), static_cast<UINT>(wide.size()));
 }
 
 struct CStructureOptions {
@@ -210,20 +129,20 @@ void AddStructureCommands(const AddSubcommand& add, std::vector<CFamilyCommand>&
     return [o, what, routine](CSession& session, Report& report) {
       ComPtr<IRobKorvoObject> obj;
       if (!session.Query(IID_IRobKorvoObject, "IRobKorvoObject", obj.OutVoid())) return false;
-      CSymbolRecord record;
+      CRecord<RobSymbol> record;
       ULONG cc = 0xFFFFFFFF;
       const bool ok = session.Call(
           what,
           [&](RobInParams* rip) {
-            return routine ? obj->GetRoutine(rip, o->pos, &record.symbol, &cc)
-                           : obj->GetSymbol(rip, o->pos, &record.symbol, &cc);
+            return routine ? obj->GetRoutine(rip, o->pos, record.Get(), &cc)
+                           : obj->GetSymbol(rip, o->pos, record.Get(), &cc);
           },
           [&](VARIANT* answer) {
-            return routine ? obj->UnpackRoutine(answer, &record.symbol, &cc)
-                           : obj->UnpackSymbol(answer, &record.symbol, &cc);
+            return routine ? obj->UnpackRoutine(answer, record.Get(), &cc)
+                           : obj->UnpackSymbol(answer, record.Get(), &cc);
           });
       if (!ok) return false;
-      report[routine ? "routine" : "symbol"] = SymbolJson(record.symbol);
+      report[routine ? "routine" : "symbol"] = SymbolJson(*record.Get());
       report["change_count"] = CountJson(cc);
       return true;
     };
