@@ -31,6 +31,7 @@ using AddSubcommand = std::function<CLI::App*(const char* name, const char* what
 void AddStructureCommands(const AddSubcommand& add, std::vector<CFamilyCommand>& commands);
 void AddRulesCommands(const AddSubcommand& add, std::vector<CFamilyCommand>& commands);
 void AddModPosCommands(const AddSubcommand& add, std::vector<CFamilyCommand>& commands);
+void AddSymbolCommands(const AddSubcommand& add, std::vector<CFamilyCommand>& commands);
 
 // --- shared by the family files ---
 

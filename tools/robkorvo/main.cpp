@@ -308,6 +308,7 @@ int main(int argc, char** argv) {
   AddStructureCommands(add, family);
   AddRulesCommands(add, family);
   AddModPosCommands(add, family);
+  AddSymbolCommands(add, family);
 
   // Each command's help lists the global options as well.
   auto formatter = std::make_shared<CLI::Formatter>();
