@@ -167,7 +167,7 @@ TEST_F(ClientTest, JsonKeysAreSnakeCase) {
   const fs::path down = work / "down.mod";
   for (const std::string& args : std::vector<std::string>{"info", "print --to 2", "search ENDPROC", "insert --at 2,0 x", "copy --from 1,0 --to 1,3",
                                  "paste --from 1,0 --to 1,0 --mode before", "sync", "download \"" + down.string() + "\"",
-                                 "search nothere", "bogus"}) {
+                                 "search nothere", "bogus", "props slot"}) {
     const nlohmann::json out = Json(args);
     std::vector<const nlohmann::json*> objects{&out};
     while (!objects.empty()) {
@@ -537,6 +537,111 @@ TEST_F(ClientFamilyTest, PositionModificationAndTuning) {
       {kCellData, "original --from 4,26 --to 4,47", {{"/original_value", "[600,-200,310,0,180,0]"},
                                                      {"/change_count", 0}}},
   });
+}
+
+// Symbol search and information: each command in JSON, synchronously and
+// asynchronously, and in text. Every symbol has the same keys, whatever
+// parts the answer's output level left out.
+TEST_F(ClientFamilyTest, SymbolSearchAndInformation) {
+  const std::string main = kMain;
+  const J noParts = {{"name", "slot"}, {"symbol_url", main + "/slot"}, {"symbol_type", "variable"},
+                     {"named", nullptr}, {"properties", nullptr}};
+  const J index = {{"linked", 0}, {"type_url", "/VC1/KORVO/num"}, {"data_type", "num"}, {"required", true},
+                   {"mode", "in"}, {"dimension_count", 0}, {"parameter", 1}, {"alternative", 0}, {"heap", 0}};
+  RunCases({
+      {kMain, "symbols --type routine", {{"/found", 3}, {"/symbols/0/name", "main"}, {"/symbols/2/name", "LayPart"},
+                                         {"/symbols/2/symbol_type", "procedure"}, {"/change_count", nullptr}}},
+      {kMain, "symbols --regexp Part$ --output all", {{"/symbols/0/name", "TakePart"},
+                                                      {"/symbols/1/named", true},
+                                                      {"/symbols/1/properties/parameters", 1},
+                                                      {"/symbols/1/properties/storage", "loaded"}}},
+      {kMain, "symbols --data-type num", {{"/symbols/0/name", "partsDone"}, {"/symbols/1", noParts}}},
+      {kMain, "symbols --regexp ^s --data-type num", {{"/symbols", J::array({noParts})}}},
+      {kMain, "symbols --type variable --regexp ^l", {{"/symbols/0/name", "lastMessage"}}},
+      {kMain, "symbols --key 0", {{"/found", 3}, {"/symbols/1/name", "TakePart"}}},
+      {kMain, "symbols --method scope --at 28,4 --type variable",
+       {{"/asked/at", "28,4"}, {"/symbols/0/symbol_url", main + "/LayPart/target"}, {"/found", 3}}},
+      {kMain, "symbols --block LayPart --type parameter,variable",
+       {{"/symbols/0/symbol_type", "parameter"}, {"/symbols/1/name", "target"}}},
+      {kMain, "props partsDone", {{"/symbol_url", main + "/partsDone"}, {"/symbol_type", "persistent"},
+                                  {"/interface", "IRobKorvoSymbolInfo2"}, {"/properties/data_type", "num"},
+                                  {"/properties/dimensions", J::array()}, {"/change_count", nullptr}}},
+      {kMain, "props slot", {{"/properties/task_var", 0}, {"/properties/read_only", 0}}},
+      // Before coclass 8 the older record, which has no task_var.
+      {kMain, "--class 7 props slot", {{"/interface", "IRobKorvoSymbolInfo"}, {"/properties/task_var", nullptr},
+                                       {"/properties/type_url", "/VC1/KORVO/num"}}},
+      {kMain, "props LayPart", {{"/symbol_type", "procedure"}, {"/properties/parameters", 1}}},
+      {kMain, "params LayPart", {{"/parameters", J::array({{{"name", "index"},
+                                                            {"symbol_url", main + "/LayPart/index"},
+                                                            {"symbol_type", "parameter"},
+                                                            {"named", true},
+                                                            {"properties", index}}})}}},
+      {kMain, "params main", {{"/parameters", J::array()}}},
+      {kMain, "components /VC1/KORVO/pose", {{"/components/0/name", "x"}, {"/components/5/name", "rz"},
+                                             {"/components/5/properties/component", 6},
+                                             {"/components/2/properties/data_type", "num"}}},
+  });
+  const struct {
+    const char* args;
+    const char* shows;
+  } texts[] = {
+      {"symbols --type routine",
+       "found: 3\nsymbols:\n  name main, symbol url /VC1/KORVO/T_ROB1/MainModule/main, symbol type procedure, "
+       "named none, properties none\n"},
+      {"props slot", "symbol type: variable\nnamed: true\nproperties: linked 0, local 0, type url /VC1/KORVO/num, "
+                     "data type num, dimensions [], read only 0, storage loaded, heap 0, task var 0\n"},
+      {"params LayPart", "parameters:\n  name index, symbol url /VC1/KORVO/T_ROB1/MainModule/LayPart/index, "
+                         "symbol type parameter, named true, properties linked 0, type url /VC1/KORVO/num, "
+                         "data type num, required true, mode in, dimension count 0, parameter 1, alternative 0, "
+                         "heap 0\n"},
+      {"params main", "parameters: []\n"},
+      {"components /VC1/KORVO/pose", "  name rz, symbol url /VC1/KORVO/pose/rz, symbol type record component, "
+                                     "named true, properties linked 0, type url /VC1/KORVO/num, data type num, "
+                                     "component 6, offset 40\nchange count: none\n"},
+  };
+  for (const auto& t : texts) {
+    const ClientRun run = Client(t.args);
+    EXPECT_EQ(0, run.status) << t.args << ": " << run.err;
+    EXPECT_NE(std::string::npos, run.out.find(t.shows)) << t.args << ": " << run.out;
+  }
+}
+
+// What the symbol commands refuse before sending, and what the controller
+// or the coclass refuses.
+TEST_F(ClientFamilyTest, SymbolCommandsSayWhatWasWrong) {
+  const struct {
+    const char* args;
+    int status;
+    const char* failed;
+    const char* error;
+  } cases[] = {
+      {"props nosuch", 1, "GetSymbolProperties2",
+       "no answer for Get SymbolProperties \"/VC1/KORVO/T_ROB1/MainModule/nosuch\""},
+      {"--class 7 params nosuch", 1, "GetRoutineParameters",
+       "no answer for Get SearchSymbols \"0 10 -URL /VC1/KORVO/T_ROB1/MainModule/nosuch -Output 15 -SymTyp 128\""},
+      {"--class 5 symbols --type routine --source 1", 1, "QueryInterface(IRobKorvoSymbolSearch2)",
+       "coclass 5 answers no IRobKorvoSymbolSearch2"},
+      {"symbols", 2, "usage", "symbols needs what to search by"},
+      {"symbols --type routine,bogus", 2, "usage", "--type takes type names"},
+      {"symbols --type 32768", 2, "usage", "--type takes"},
+      {"symbols --key 1 --regexp x", 2, "usage", "--key searches by the classification key alone"},
+      {"symbols --key 4294967296", 2, "usage", "--key takes a number"},
+      {"symbols --type routine --output 16", 2, "usage", "--output takes"},
+      {"symbols --type routine --stack -1", 2, "usage", "--stack takes a number from 0"},
+      {"symbols --type routine --at 28", 2, "usage", "--at takes LINE,COLUMN"},
+      {"symbols --type routine --method sideways", 2, "usage", "--method"},
+      {"components", 2, "usage", "symbol is required"},
+  };
+  for (const auto& c : cases) {
+    int status = -1;
+    const nlohmann::json out = Json(c.args, kMain, &status);
+    EXPECT_EQ(c.status, status) << c.args;
+    EXPECT_EQ(out.value("failed", ""), c.failed) << c.args;
+    EXPECT_NE(std::string::npos, out.value("error", "").find(c.error)) << c.args << ": " << out.dump();
+    if (c.status == 1) {
+      EXPECT_NE(std::string::npos, Client(c.args, kMain).err.find(c.error)) << c.args;
+    }
+  }
 }
 
 // A coclass without the family's interface is a failure that names both;
