@@ -241,6 +241,9 @@ int main(int argc, char** argv) {
 
   CLI::App app{"robkorvo: read and edit a Korvo module through the RobKorvoModule component", "robkorvo"};
   app.fallthrough();  // global options before or after the command
+  // Arguments that begin with '/' are URLs (decl /VC1/KORVO/T_ROB1/MainModule/slot),
+  // never options, on Windows too; the subcommands take this over.
+  app.allow_windows_style_options(false);
   app.option_defaults()->always_capture_default();
   app.set_version_flag("--version", std::string("robkorvo ") + ROB_CLIENT_VERSION);
   Options options;
