@@ -101,10 +101,10 @@ void AddRulesCommands(const AddSubcommand& add, std::vector<CFamilyCommand>& com
          CBstr url, index;
          if (!SymbolArgs(session, *o, url, index)) return OutOfMemory(report);
          RobRetrievalParams params{};
-         params.noOfElts = kPageSize;
          ULONG cc = 0xFFFFFFFF;
          Report values = Report::array();
          for (int page = 0; page < kMostPages; ++page) {
+           params.noOfElts = kPageSize;  // the answer wrote back how many it held
            ComPtr<IEnumRobInitValue> list;
            const size_t before = values.size();
            if (!session.Call(
@@ -298,9 +298,9 @@ void AddRulesCommands(const AddSubcommand& add, std::vector<CFamilyCommand>& com
          CBstr name, param;
          if (!ToBstr(o->name, name) || !ToBstr(o->param, param)) return OutOfMemory(report);
          RobRetrievalParams params{};
-         params.noOfElts = kPageSize;
          Report types = Report::array();
          for (int page = 0; page < kMostPages; ++page) {
+           params.noOfElts = kPageSize;  // the answer wrote back how many it held
            ComPtr<IEnumRobPreferableDataTypes> list;
            const size_t before = types.size();
            if (!session.Call(

@@ -257,10 +257,10 @@ void AddStructureCommands(const AddSubcommand& add, std::vector<CFamilyCommand>&
          if (!session.Query(IID_IRobKorvoObject2, "IRobKorvoObject2", obj.OutVoid())) return false;
          Report list = Report::array();
          RobRetrievalParams params{};
-         params.noOfElts = 10;
          ULONG cc = 0xFFFFFFFF;
          // Page by page until the controller says the last one came.
          for (int page = 0; page < 10000; ++page) {
+           params.noOfElts = 10;  // the answer wrote back how many it held
            ComPtr<IEnumRobArgument2> args;
            const size_t before = list.size();
            if (!session.Call(
