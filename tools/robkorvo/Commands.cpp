@@ -11,11 +11,8 @@
 #include <memory>
 #include <new>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "base/com/Bstr.h"
+#include "base/wire/Latin1.h"
 #include "connection/common/Utf8.h"
 
 namespace {
@@ -71,21 +68,6 @@ struct CModuleChars {
   size_t size = 0;
 };
 
-// Every byte the character of its value, sixteen a step with SSE2 (g++
-// leaves the plain loop scalar at -O2).
-void WidenPiece(const char* bytes, size_t size, OLECHAR* out) {
-  size_t i = 0;
-#ifdef __SSE2__
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= size; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
-  }
-#endif
-  for (; i < size; ++i) out[i] = static_cast<OLECHAR>(static_cast<unsigned char>(bytes[i]));
-}
-
 bool ReadLatin1(const std::string& file, CModuleChars& text) {
   std::ifstream in(LocalPath(file), std::ios::binary | std::ios::ate);
   if (!in) return false;
@@ -106,7 +88,7 @@ bool ReadLatin1(const std::string& file, CModuleChars& text) {
       text.chars = std::move(moved);
       capacity = larger;
     }
-    WidenPiece(piece.get(), got, text.chars.get() + text.size);
+    WidenLatin1(piece.get(), got, text.chars.get() + text.size);
     text.size += got;
   }
   return !in.bad();

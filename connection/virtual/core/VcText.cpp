@@ -6,28 +6,12 @@
 #ifdef _WIN32
 #include <windows.h>
 #endif
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+
+#include "base/wire/Latin1.h"
 
 namespace vc {
 
 namespace {
-
-// Every byte to the character of its value, sixteen a step with SSE2 (g++
-// leaves the plain loop scalar at -O2); out has room for size characters.
-void WidenInto(const char* bytes, size_t size, char16_t* out) {
-  size_t i = 0;
-#ifdef __SSE2__
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= size; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
-  }
-#endif
-  for (; i < size; ++i) out[i] = char16_t(static_cast<unsigned char>(bytes[i]));
-}
 
 // Through a buffer on the stack: resizing a char16_t string fills it one
 // character at a time first, appending copies at memory speed.
@@ -36,7 +20,7 @@ void AppendWidened(Text* out, std::string_view latin1) {
   char16_t piece[kPiece];
   for (size_t at = 0; at < latin1.size(); at += kPiece) {
     const size_t n = std::min(kPiece, latin1.size() - at);
-    WidenInto(latin1.data() + at, n, piece);
+    WidenLatin1(latin1.data() + at, n, piece);
     out->append(piece, n);
   }
 }
@@ -112,7 +96,7 @@ void AppendModuleToWire(Text* out, std::string_view bytes) {
   out->resize(old + bytes.size());
   const int made = MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()),
                                        reinterpret_cast<wchar_t*>(&(*out)[0] + old), static_cast<int>(bytes.size()));
-  if (made != static_cast<int>(bytes.size())) WidenInto(bytes.data(), bytes.size(), &(*out)[0] + old);
+  if (made != static_cast<int>(bytes.size())) WidenLatin1(bytes.data(), bytes.size(), &(*out)[0] + old);
 }
 
 const char* ModuleCharset() { return "a character of this machine's code page"; }

@@ -574,7 +574,7 @@ int32_t VirtualController::SaveState(const ModuleStates& states, Text* message) 
   return kOk;
 }
 
-int32_t VirtualController::Commit(Module& module, std::string bytes, Text* message) {
+int32_t VirtualController::RaiseCount(Module& module, Text* message) {
   // The raised count reaches the disk before the text: after a crash between
   // the two, the count says "changed" for an unchanged text, which makes a
   // client read again, and never "unchanged" for a changed one.
@@ -587,6 +587,12 @@ int32_t VirtualController::Commit(Module& module, std::string bytes, Text* messa
   result = SaveState(StatesWith(module, next), message);
   if (Failed(result)) return result;
   module.state = next;
+  return kOk;
+}
+
+int32_t VirtualController::Commit(Module& module, std::string bytes, Text* message) {
+  const int32_t raised = RaiseCount(module, message);
+  if (Failed(raised)) return raised;
   if (m_options.persist) {
     std::string why;
     if (!ReplaceFileAtomically(module.file, bytes, &why)) {
@@ -601,16 +607,8 @@ int32_t VirtualController::Commit(Module& module, std::string bytes, Text* messa
 }
 
 int32_t VirtualController::CommitFile(Module& module, const fs::path& stored, bool moveable, Text* message) {
-  // As Commit: the raised count reaches the disk before the text.
-  int32_t result = Writable(module, message);
-  if (Failed(result)) return result;
-  ModuleState next = module.state;
-  ++next.changeCount;
-  if (next.changeCount == UINT32_MAX) next.changeCount = 0;  // 0xFFFFFFFF means "no count" to a client
-  next.syncStatus = 1;
-  result = SaveState(StatesWith(module, next), message);
-  if (Failed(result)) return result;
-  module.state = next;
+  const int32_t raised = RaiseCount(module, message);
+  if (Failed(raised)) return raised;
   // A transfer file was flushed to the disk when it was stored, and is
   // removed after this anyway: renaming it into place writes nothing again.
   std::string why;

@@ -120,6 +120,9 @@ class VirtualController {
   int32_t Writable(const Module& module, Text* message) const;
   int32_t LoadBuffer(std::string* bytes, Text* message);
   int32_t StoreBuffer(std::string bytes, Text* message);
+  // The first step of every commit: the module writable and its raised
+  // change count on disk, before the text.
+  int32_t RaiseCount(Module& module, Text* message);
   // Text to the module, raising its change count, on disk first.
   int32_t Commit(Module& module, std::string bytes, Text* message);
   // The same with the text in a file of the store: moved into place when it
