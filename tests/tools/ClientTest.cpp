@@ -389,6 +389,29 @@ TEST_F(ClientTest, ExitStatusSaysWhatKindOfOutcomeItWas) {
   EXPECT_EQ(Json("info")["change_count"], 0);
 }
 
+// A file larger than the memory the client may take fails the upload with
+// exit 1 and says so; the module stays as it was. (Linux: the limit is the
+// shell's; an address-sanitised client cannot run under one.)
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+TEST_F(ClientTest, AFileLargerThanMemoryFailsTheUpload) {
+  const fs::path huge = work / "huge.mod";
+  { std::ofstream(huge, std::ios::binary).put('x'); }
+  fs::resize_file(huge, uintmax_t(2) << 30);  // sparse: takes no disk
+  const fs::path limited = work / "limited.sh";
+  WriteBytes(limited, "#!/bin/sh\nulimit -v 1000000\nexec \"" + program.string() + "\" \"$@\"\n");
+  fs::permissions(limited, fs::perms::owner_all);
+  const std::string before = Json("print")["text"];
+  program = limited;
+  int status = -1;
+  const nlohmann::json out = Json("upload \"" + huge.string() + "\"", kMainModule, &status);
+  EXPECT_EQ(1, status) << out.dump();
+  EXPECT_EQ(out["failed"], "upload") << out.dump();
+  EXPECT_EQ(out["error"], "out of memory") << out.dump();
+  program = HostPath(ROB_CLIENT_PATH);
+  EXPECT_EQ(before, Json("print")["text"].get<std::string>());
+}
+#endif
+
 TEST_F(ClientTest, GlobalOptionsGoBeforeOrAfterTheCommand) {
   const nlohmann::json after = Json("info --url " + kMainModule + " --class 6 --async", "");
   EXPECT_TRUE(after.value("ok", false)) << after.dump();

@@ -20,6 +20,7 @@
 #include <cwchar>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -396,37 +397,46 @@ int main(int argc, char** argv) {
       CSession session(library, options.async);
       CProgressBar bar;
       if (bar.Enabled() && !options.json) session.SetProgress([&bar](ULONG done, ULONG total) { bar.Show(done, total); });
-      bool ok = session.Open(options.classVersion, options.url);
-      if (ok) {
-        if (*info) {
-          ok = ShowInfo(session, report);
-        } else if (*print) {
-          ok = PrintText(session, r, report);
-        } else if (*search) {
-          ok = Search(session, r.startLine, r.startCol, text, report);
-        } else if (*replace) {
-          ok = EditRange(session, RobReplaceMode_ReplaceText, r, text, force, report);
-        } else if (*insert) {
-          ok = EditRange(session, after ? RobReplaceMode_InsertAfter : RobReplaceMode_InsertBefore, r, text, force,
-                         report);
-        } else if (*copy) {
-          ok = CopyRange(session, r, report);
-        } else if (*paste) {
-          const RobReplaceMode m = mode == "before"  ? RobReplaceMode_InsertBefore
-                                   : mode == "after" ? RobReplaceMode_InsertAfter
-                                                     : RobReplaceMode_ReplaceText;
-          ok = PasteBuffer(session, m, r, force, report);
-        } else if (*copyFile) {
-          ok = CopyFileIntoBuffer(session, file, report);
-        } else if (*upload) {
-          ok = Upload(session, file, report);
-        } else if (*download) {
-          ok = Download(session, file, report);
-        } else if (*sync) {
-          ok = Sync(session, report);
-        } else if (chosen != nullptr) {
-          ok = chosen->run(session, report);
+      bool ok = false;
+      // A text or file too large for this machine's memory fails the command,
+      // as any other failure does, instead of ending the program.
+      try {
+        ok = session.Open(options.classVersion, options.url);
+        if (ok) {
+          if (*info) {
+            ok = ShowInfo(session, report);
+          } else if (*print) {
+            ok = PrintText(session, r, report);
+          } else if (*search) {
+            ok = Search(session, r.startLine, r.startCol, text, report);
+          } else if (*replace) {
+            ok = EditRange(session, RobReplaceMode_ReplaceText, r, text, force, report);
+          } else if (*insert) {
+            ok = EditRange(session, after ? RobReplaceMode_InsertAfter : RobReplaceMode_InsertBefore, r, text, force,
+                           report);
+          } else if (*copy) {
+            ok = CopyRange(session, r, report);
+          } else if (*paste) {
+            const RobReplaceMode m = mode == "before"  ? RobReplaceMode_InsertBefore
+                                     : mode == "after" ? RobReplaceMode_InsertAfter
+                                                       : RobReplaceMode_ReplaceText;
+            ok = PasteBuffer(session, m, r, force, report);
+          } else if (*copyFile) {
+            ok = CopyFileIntoBuffer(session, file, report);
+          } else if (*upload) {
+            ok = Upload(session, file, report);
+          } else if (*download) {
+            ok = Download(session, file, report);
+          } else if (*sync) {
+            ok = Sync(session, report);
+          } else if (chosen != nullptr) {
+            ok = chosen->run(session, report);
+          }
         }
+      } catch (const std::bad_alloc&) {
+        ok = false;
+        report = Report();
+        report["error"] = "out of memory";
       }
       bar.Finish();
       if (!ok) {
