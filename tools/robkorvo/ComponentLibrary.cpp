@@ -1,4 +1,5 @@
 #include "tools/robkorvo/ComponentLibrary.h"
+#include "tools/robkorvo/ErrorText.h"
 
 #include <cstdio>
 
@@ -24,12 +25,6 @@ std::string ProgramFolder() {
   std::string path = ToUtf8(buffer, n);
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string HexCode(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(static_cast<ULONG>(hr)));
-  return text;
 }
 
 }  // namespace

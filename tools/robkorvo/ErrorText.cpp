@@ -1,6 +1,7 @@
 #include "tools/robkorvo/ErrorText.h"
 
 #include <cctype>
+#include <cstdio>
 
 namespace {
 
@@ -37,4 +38,10 @@ CErrorText SplitErrorText(const std::string& text) {
   if (!split.trace.empty() && end > 0 && text[end - 1] == ':') --end;
   split.message = text.substr(0, end);
   return split;
+}
+
+std::string HexCode(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(static_cast<ULONG>(hr)));
+  return text;
 }

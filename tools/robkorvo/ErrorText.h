@@ -3,6 +3,8 @@
 // "Source[line]; " per level that passed the failure on, the first after a
 // ':' when the component formatted the message itself. Shown apart, the
 // message reads as a sentence and the trace as a list.
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -12,3 +14,6 @@ struct CErrorText {
 };
 
 CErrorText SplitErrorText(const std::string& text);
+
+// An HRESULT as the client shows it: "0x8004020A".
+std::string HexCode(HRESULT hr);

@@ -27,6 +27,7 @@
 #include "connection/common/Utf8.h"
 #include "tools/robkorvo/Commands.h"
 #include "tools/robkorvo/ComponentLibrary.h"
+#include "tools/robkorvo/ErrorText.h"
 #include "tools/robkorvo/EmbeddedController.h"
 #include "tools/robkorvo/FamilyCommands.h"
 #include "tools/robkorvo/ProgressBar.h"
@@ -71,12 +72,6 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
 #endif
   return args;
-}
-
-std::string Hex(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-  return text;
 }
 
 std::string HumanKey(std::string key) {
@@ -380,7 +375,7 @@ int main(int argc, char** argv) {
 #endif
 
   const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  if (FAILED(init)) return printer.Failure({"CoInitializeEx", Hex(init), {}});
+  if (FAILED(init)) return printer.Failure({"CoInitializeEx", HexCode(init), {}});
   int status = kExitOk;
   {
     std::unique_ptr<CEmbeddedController> controller;
@@ -390,7 +385,7 @@ int main(int argc, char** argv) {
     }
     CComponentLibrary library;
     if (status == kExitOk && !library.Load(options.component)) {
-      const Report code = FAILED(library.failure()) ? Report(Hex(library.failure())) : Report();
+      const Report code = FAILED(library.failure()) ? Report(HexCode(library.failure())) : Report();
       status = printer.Failure({"loading the component", code, {library.error(), {}}});
     }
     if (status == kExitOk) {
@@ -444,7 +439,7 @@ int main(int argc, char** argv) {
           status = printer.Failure({command, Report(), {report["error"].get<std::string>(), {}}});
         } else {
           const CFailure& failure = session.Failure();
-          status = printer.Failure({failure.what, Hex(failure.hr), failure.error, failure.fromAnswer});
+          status = printer.Failure({failure.what, HexCode(failure.hr), failure.error, failure.fromAnswer});
         }
       } else {
         status = printer.Success(report);
