@@ -1,0 +1,59 @@
+#pragma once
+// The controller's own regular expressions for name criteria (README.md in
+// this folder has the syntax). An expression is compiled once into an
+// automaton whose set of states advances one character of the name at a
+// time, so matching a name costs at most name length x expression length
+// steps on any expression: nothing backtracks, and no expression can hold the
+// folder's lock for long. Memory is bounded by the expression's length.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "connection/virtual/core/ControllerFolder.h"
+#include "connection/virtual/core/VcText.h"
+#include "connection/virtual/core/match/RegexProgram.h"
+
+namespace vc {
+
+// What Compile made of an expression: accepted, or refused at a character.
+struct RegexOutcome {
+  bool accepted = true;
+  size_t position = 0;  // the character at fault, counted from 0
+  Text reason;          // what is wrong there
+};
+
+// "regular expression refused at character N: <reason>", for a 0x80040201
+// refusal (the caller puts the request's name in front).
+Text RefusalText(const RegexOutcome& outcome);
+
+// No expression is longer than the request that carries it, and no request
+// is longer than the largest message a controller takes.
+constexpr size_t kLongestExpression = kMaxMessageSize;
+
+class Regex {
+ public:
+  // Matches every name (the empty expression).
+  Regex();
+
+  // A refused expression leaves *regex as it was. Throws only std::bad_alloc.
+  static RegexOutcome Compile(TextView expression, Regex* regex, size_t longest = kLongestExpression);
+
+  // Whether the expression matches somewhere in the name (everywhere the
+  // anchors allow). Uses the regex's own scratch space and allocates
+  // nothing, so one thread at a time.
+  bool Matches(TextView name);
+
+ private:
+  explicit Regex(regex_detail::Program program);
+
+  regex_detail::Program m_program;
+  // The state sets of the current and the next character, the states already
+  // added for the current one, and the stack that follows empty transitions.
+  std::vector<uint32_t> m_current;
+  std::vector<uint32_t> m_next;
+  std::vector<uint32_t> m_addedAt;
+  std::vector<uint32_t> m_pending;
+  uint32_t m_step = 0;
+};
+
+}  // namespace vc

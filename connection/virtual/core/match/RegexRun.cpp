@@ -1,0 +1,120 @@
+// Running the automaton over a name: the set of states reached so far moves
+// on one character at a time; a state already in the set for this character
+// is not added again, so a step costs at most one visit of every state, on
+// any expression.
+#include <algorithm>
+#include <utility>
+
+#include "connection/virtual/core/match/Regex.h"
+
+namespace vc {
+
+using namespace regex_detail;
+
+namespace {
+
+Program MatchEverything() {
+  Program program;
+  program.states.push_back(State{Op::kMatch, 0, kNoState, kNoState});
+  return program;
+}
+
+bool InClass(const Program& program, const CharClass& cls, char16_t c) {
+  const auto first = program.ranges.begin() + cls.begin;
+  const auto last = program.ranges.begin() + cls.end;
+  // The first range that begins after c; the one before it may hold c.
+  const auto after = std::upper_bound(first, last, c, [](char16_t ch, const CharRange& r) { return ch < r.first; });
+  const bool in = after != first && c <= (after - 1)->last;
+  return in != cls.negated;
+}
+
+bool Consumes(const Program& program, const State& state, char16_t c) {
+  switch (state.op) {
+    case Op::kChar:
+      return state.c == c;
+    case Op::kAny:
+      return true;
+    case Op::kClass:
+      return InClass(program, program.classes[state.out1], c);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+Regex::Regex() : Regex(MatchEverything()) {}
+
+Regex::Regex(Program program)
+    : m_program(std::move(program)),
+      m_current(m_program.states.size()),
+      m_next(m_program.states.size()),
+      m_addedAt(m_program.states.size(), 0),
+      m_pending(m_program.states.size()) {}
+
+bool Regex::Matches(TextView name) {
+  const std::vector<State>& states = m_program.states;
+  size_t count = 0;
+  bool matched = false;
+  // The states reached from s without consuming a character at position pos,
+  // into list: those that consume one go in, the others lead on.
+  const auto addFrom = [&](uint32_t* list, size_t* listCount, uint32_t s, size_t pos) {
+    size_t top = 0;
+    const auto push = [&](uint32_t t) {
+      if (m_addedAt[t] == m_step) return;
+      m_addedAt[t] = m_step;
+      m_pending[top++] = t;
+    };
+    push(s);
+    while (top > 0) {
+      const uint32_t t = m_pending[--top];
+      const State& state = states[t];
+      switch (state.op) {
+        case Op::kSplit:
+          push(state.out);
+          push(state.out1);
+          break;
+        case Op::kEmpty:
+          push(state.out);
+          break;
+        case Op::kBegin:
+          if (pos == 0) push(state.out);
+          break;
+        case Op::kEnd:
+          if (pos == name.size()) push(state.out);
+          break;
+        case Op::kMatch:
+          matched = true;
+          break;
+        default:
+          list[(*listCount)++] = t;
+          break;
+      }
+    }
+  };
+  const auto nextStep = [this] {
+    if (++m_step == 0) {
+      std::fill(m_addedAt.begin(), m_addedAt.end(), 0);
+      m_step = 1;
+    }
+  };
+
+  nextStep();
+  addFrom(m_current.data(), &count, m_program.start, 0);
+  for (size_t pos = 0; pos < name.size() && !matched; ++pos) {
+    const char16_t c = name[pos];
+    nextStep();
+    size_t nextCount = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const State& state = states[m_current[i]];
+      if (Consumes(m_program, state, c)) addFrom(m_next.data(), &nextCount, state.out, pos + 1);
+    }
+    // Not anchored: a match may also begin after this character.
+    addFrom(m_next.data(), &nextCount, m_program.start, pos + 1);
+    std::swap(m_current, m_next);
+    count = nextCount;
+  }
+  return matched;
+}
+
+}  // namespace vc
