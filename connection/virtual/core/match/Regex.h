@@ -26,8 +26,9 @@ struct RegexOutcome {
 // refusal (the caller puts the request's name in front).
 Text RefusalText(const RegexOutcome& outcome);
 
-// No expression is longer than the request that carries it, and no request
-// is longer than the largest message a controller takes.
+// An expression is part of a request, and no request is meant to be longer
+// than the largest message a controller takes; a caller may give its own,
+// smaller limit.
 constexpr size_t kLongestExpression = kMaxMessageSize;
 
 class Regex {
@@ -35,16 +36,23 @@ class Regex {
   // Matches every name (the empty expression).
   Regex();
 
-  // A refused expression leaves *regex as it was. Throws only std::bad_alloc.
+  // An expression longer than `longest` (itself at most kLongestExpression)
+  // is refused. A refused expression leaves *regex as it was. Throws only
+  // std::bad_alloc.
   static RegexOutcome Compile(TextView expression, Regex* regex, size_t longest = kLongestExpression);
 
-  // Whether the expression matches somewhere in the name (everywhere the
+  // Whether the expression matches somewhere in the name (where the
   // anchors allow). Uses the regex's own scratch space and allocates
   // nothing, so one thread at a time.
   bool Matches(TextView name);
 
  private:
   explicit Regex(regex_detail::Program program);
+  void NextStep();
+  // The states that s leads to without consuming a character, where atBegin
+  // and atEnd say whether ^ and $ hold: those that consume one go into list
+  // (each once a step), and reaching the match sets *matched.
+  void Follow(uint32_t s, bool atBegin, bool atEnd, uint32_t* list, size_t* count, bool* matched);
 
   regex_detail::Program m_program;
   // The state sets of the current and the next character, the states already
@@ -54,6 +62,9 @@ class Regex {
   std::vector<uint32_t> m_addedAt;
   std::vector<uint32_t> m_pending;
   uint32_t m_step = 0;
+  // Where the start leads inside the name, found once.
+  std::vector<uint32_t> m_startInside;
+  bool m_startInsideMatches = false;
 };
 
 }  // namespace vc

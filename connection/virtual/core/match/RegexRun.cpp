@@ -50,67 +50,84 @@ Regex::Regex(Program program)
       m_current(m_program.states.size()),
       m_next(m_program.states.size()),
       m_addedAt(m_program.states.size(), 0),
-      m_pending(m_program.states.size()) {}
+      m_pending(m_program.states.size()),
+      m_startInside(m_program.states.size()) {
+  size_t count = 0;
+  NextStep();
+  Follow(m_program.start, false, false, m_startInside.data(), &count, &m_startInsideMatches);
+  m_startInside.resize(count);
+}
+
+void Regex::NextStep() {
+  if (++m_step == 0) {
+    std::fill(m_addedAt.begin(), m_addedAt.end(), 0);
+    m_step = 1;
+  }
+}
+
+void Regex::Follow(uint32_t s, bool atBegin, bool atEnd, uint32_t* list, size_t* count, bool* matched) {
+  const std::vector<State>& states = m_program.states;
+  size_t top = 0;
+  const auto push = [&](uint32_t t) {
+    if (m_addedAt[t] == m_step) return;
+    m_addedAt[t] = m_step;
+    m_pending[top++] = t;
+  };
+  push(s);
+  while (top > 0) {
+    const uint32_t t = m_pending[--top];
+    const State& state = states[t];
+    switch (state.op) {
+      case Op::kSplit:
+        push(state.out);
+        push(state.out1);
+        break;
+      case Op::kEmpty:
+        push(state.out);
+        break;
+      case Op::kBegin:
+        if (atBegin) push(state.out);
+        break;
+      case Op::kEnd:
+        if (atEnd) push(state.out);
+        break;
+      case Op::kMatch:
+        *matched = true;
+        break;
+      default:
+        list[(*count)++] = t;
+        break;
+    }
+  }
+}
 
 bool Regex::Matches(TextView name) {
-  const std::vector<State>& states = m_program.states;
+  const size_t length = name.size();
   size_t count = 0;
   bool matched = false;
-  // The states reached from s without consuming a character at position pos,
-  // into list: those that consume one go in, the others lead on.
-  const auto addFrom = [&](uint32_t* list, size_t* listCount, uint32_t s, size_t pos) {
-    size_t top = 0;
-    const auto push = [&](uint32_t t) {
-      if (m_addedAt[t] == m_step) return;
-      m_addedAt[t] = m_step;
-      m_pending[top++] = t;
-    };
-    push(s);
-    while (top > 0) {
-      const uint32_t t = m_pending[--top];
-      const State& state = states[t];
-      switch (state.op) {
-        case Op::kSplit:
-          push(state.out);
-          push(state.out1);
-          break;
-        case Op::kEmpty:
-          push(state.out);
-          break;
-        case Op::kBegin:
-          if (pos == 0) push(state.out);
-          break;
-        case Op::kEnd:
-          if (pos == name.size()) push(state.out);
-          break;
-        case Op::kMatch:
-          matched = true;
-          break;
-        default:
-          list[(*listCount)++] = t;
-          break;
-      }
-    }
-  };
-  const auto nextStep = [this] {
-    if (++m_step == 0) {
-      std::fill(m_addedAt.begin(), m_addedAt.end(), 0);
-      m_step = 1;
-    }
-  };
-
-  nextStep();
-  addFrom(m_current.data(), &count, m_program.start, 0);
-  for (size_t pos = 0; pos < name.size() && !matched; ++pos) {
+  NextStep();
+  Follow(m_program.start, true, length == 0, m_current.data(), &count, &matched);
+  for (size_t pos = 0; pos < length && !matched; ++pos) {
     const char16_t c = name[pos];
-    nextStep();
+    const bool last = pos + 1 == length;
+    NextStep();
     size_t nextCount = 0;
     for (size_t i = 0; i < count; ++i) {
-      const State& state = states[m_current[i]];
-      if (Consumes(m_program, state, c)) addFrom(m_next.data(), &nextCount, state.out, pos + 1);
+      const State& state = m_program.states[m_current[i]];
+      if (Consumes(m_program, state, c)) Follow(state.out, false, last, m_next.data(), &nextCount, &matched);
     }
-    // Not anchored: a match may also begin after this character.
-    addFrom(m_next.data(), &nextCount, m_program.start, pos + 1);
+    // Not anchored: a match may also begin after this character. Inside
+    // the name no anchor holds, so where the start leads is known already.
+    if (last) {
+      Follow(m_program.start, false, true, m_next.data(), &nextCount, &matched);
+    } else {
+      matched = matched || m_startInsideMatches;
+      for (const uint32_t t : m_startInside) {
+        if (m_addedAt[t] == m_step) continue;
+        m_addedAt[t] = m_step;
+        m_next[nextCount++] = t;
+      }
+    }
     std::swap(m_current, m_next);
     count = nextCount;
   }
