@@ -3,9 +3,11 @@
 // expressions, and the -RegExp criterion of a search's argument string.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "connection/virtual/core/match/RegExpArgument.h"
