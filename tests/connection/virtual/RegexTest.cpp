@@ -320,6 +320,27 @@ TEST(Regex, AgreesWithTheStandardLibraryOnSmallExpressions) {
   }
 }
 
+// Any text at all: compiled or refused at a character inside it, and a
+// compiled one matches names without reading outside them (the sanitizer
+// builds watch).
+TEST(Regex, AnyTextCompilesOrIsRefusedInsideIt) {
+  static const char16_t kSoup[] = u"ab.[]()^$*+?|\\-{}d";
+  std::mt19937 random(4711);
+  const std::vector<Text> names = {u"", u"a", u"ab", u"ba-]", u"aab(b)"};
+  for (int n = 0; n < 20000; ++n) {
+    Text text(random() % 12, u'a');
+    for (char16_t& c : text) c = kSoup[random() % (sizeof(kSoup) / sizeof(kSoup[0]) - 1)];
+    Regex regex;
+    const RegexOutcome outcome = Regex::Compile(text, &regex);
+    if (!outcome.accepted) {
+      EXPECT_LT(outcome.position, text.size()) << vc::ToUtf8(text);
+      EXPECT_FALSE(outcome.reason.empty()) << vc::ToUtf8(text);
+      continue;
+    }
+    for (const Text& name : names) regex.Matches(name);
+  }
+}
+
 // The -RegExp criterion.
 struct ArgumentRow {
   Text args;

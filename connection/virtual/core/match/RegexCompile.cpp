@@ -1,6 +1,6 @@
 // Compiling an expression: one pass over its characters, without recursion
-// (a stack of open groups instead), into the states of a Thompson automaton.
-// Each character makes at most one state, and each empty branch one, so the
+// (a stack of open groups instead), into the states of a nondeterministic
+// automaton. Each character makes at most one state, and each empty branch one, so the
 // automaton is at most about twice as large as the expression.
 #include <algorithm>
 #include <string>

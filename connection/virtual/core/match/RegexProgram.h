@@ -1,7 +1,7 @@
 #pragma once
 // The automaton a regular expression compiles to: states that each consume
-// one character or pass on without one (a fork, an anchor), in the form of a
-// Thompson construction. Compile writes it, Matches runs it.
+// one character or pass on without one (a fork, an anchor), any number of
+// them active at once. Compile writes it, Matches runs it.
 #include <cstdint>
 #include <vector>
 
