@@ -41,21 +41,29 @@ bool Consumes(const Program& program, const State& state, char16_t c) {
   }
 }
 
+// How many states a set can hold at most.
+size_t ConsumingStates(const Program& program) {
+  return size_t(std::count_if(program.states.begin(), program.states.end(), [](const State& state) {
+    return state.op == Op::kChar || state.op == Op::kAny || state.op == Op::kClass;
+  }));
+}
+
 }  // namespace
 
 Regex::Regex() : Regex(MatchEverything()) {}
 
 Regex::Regex(Program program)
     : m_program(std::move(program)),
-      m_current(m_program.states.size()),
-      m_next(m_program.states.size()),
+      m_current(ConsumingStates(m_program)),
+      m_next(m_current.size()),
       m_addedAt(m_program.states.size(), 0),
       m_pending(m_program.states.size()),
-      m_startInside(m_program.states.size()) {
+      m_startInside(m_current.size()) {
   size_t count = 0;
   NextStep();
   Follow(m_program.start, false, false, m_startInside.data(), &count, &m_startInsideMatches);
   m_startInside.resize(count);
+  m_startInside.shrink_to_fit();
 }
 
 void Regex::NextStep() {
