@@ -49,10 +49,17 @@ class Regex {
  private:
   explicit Regex(regex_detail::Program program);
   void NextStep();
-  // The states that s leads to without consuming a character, where atBegin
-  // and atEnd say whether ^ and $ hold: those that consume one go into list
-  // (each once a step), and reaching the match sets *matched.
-  void Follow(uint32_t s, bool atBegin, bool atEnd, uint32_t* list, size_t* count, bool* matched);
+  // State t on the stack of states still to follow in this step, unless it
+  // has been reached in this step already.
+  void Push(uint32_t t, size_t* top) {
+    if (m_addedAt[t] == m_step) return;
+    m_addedAt[t] = m_step;
+    m_pending[(*top)++] = t;
+  }
+  // Follows the stack's states and where they lead without consuming a
+  // character, atBegin and atEnd saying whether ^ and $ hold: the states
+  // that consume one go into list, and reaching the match sets *matched.
+  void Close(size_t top, bool atBegin, bool atEnd, uint32_t* list, size_t* count, bool* matched);
 
   regex_detail::Program m_program;
   // The state sets of the current and the next character, the states already

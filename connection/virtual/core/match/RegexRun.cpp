@@ -60,8 +60,10 @@ Regex::Regex(Program program)
       m_pending(m_program.states.size()),
       m_startInside(m_current.size()) {
   size_t count = 0;
+  size_t top = 0;
   NextStep();
-  Follow(m_program.start, false, false, m_startInside.data(), &count, &m_startInsideMatches);
+  Push(m_program.start, &top);
+  Close(top, false, false, m_startInside.data(), &count, &m_startInsideMatches);
   m_startInside.resize(count);
   m_startInside.shrink_to_fit();
 }
@@ -73,37 +75,29 @@ void Regex::NextStep() {
   }
 }
 
-void Regex::Follow(uint32_t s, bool atBegin, bool atEnd, uint32_t* list, size_t* count, bool* matched) {
+void Regex::Close(size_t top, bool atBegin, bool atEnd, uint32_t* list, size_t* count, bool* matched) {
   const std::vector<State>& states = m_program.states;
-  size_t top = 0;
-  const auto push = [&](uint32_t t) {
-    if (m_addedAt[t] == m_step) return;
-    m_addedAt[t] = m_step;
-    m_pending[top++] = t;
-  };
-  push(s);
   while (top > 0) {
-    const uint32_t t = m_pending[--top];
-    const State& state = states[t];
+    const State& state = states[m_pending[--top]];
     switch (state.op) {
       case Op::kSplit:
-        push(state.out);
-        push(state.out1);
+        Push(state.out, &top);
+        Push(state.out1, &top);
         break;
       case Op::kEmpty:
-        push(state.out);
+        Push(state.out, &top);
         break;
       case Op::kBegin:
-        if (atBegin) push(state.out);
+        if (atBegin) Push(state.out, &top);
         break;
       case Op::kEnd:
-        if (atEnd) push(state.out);
+        if (atEnd) Push(state.out, &top);
         break;
       case Op::kMatch:
         *matched = true;
         break;
       default:
-        list[(*count)++] = t;
+        list[(*count)++] = m_pending[top];
         break;
     }
   }
@@ -114,20 +108,19 @@ bool Regex::Matches(TextView name) {
   size_t count = 0;
   bool matched = false;
   NextStep();
-  Follow(m_program.start, true, length == 0, m_current.data(), &count, &matched);
+  size_t top = 0;
+  Push(m_program.start, &top);
+  Close(top, true, length == 0, m_current.data(), &count, &matched);
   for (size_t pos = 0; pos < length && !matched; ++pos) {
     const char16_t c = name[pos];
     const bool last = pos + 1 == length;
     NextStep();
     size_t nextCount = 0;
-    for (size_t i = 0; i < count; ++i) {
-      const State& state = m_program.states[m_current[i]];
-      if (Consumes(m_program, state, c)) Follow(state.out, false, last, m_next.data(), &nextCount, &matched);
-    }
+    top = 0;
     // Not anchored: a match may also begin after this character. Inside
     // the name no anchor holds, so where the start leads is known already.
     if (last) {
-      Follow(m_program.start, false, true, m_next.data(), &nextCount, &matched);
+      Push(m_program.start, &top);
     } else {
       matched = matched || m_startInsideMatches;
       for (const uint32_t t : m_startInside) {
@@ -136,6 +129,11 @@ bool Regex::Matches(TextView name) {
         m_next[nextCount++] = t;
       }
     }
+    for (size_t i = 0; i < count; ++i) {
+      const State& state = m_program.states[m_current[i]];
+      if (Consumes(m_program, state, c)) Push(state.out, &top);
+    }
+    if (top > 0) Close(top, false, last, m_next.data(), &nextCount, &matched);
     std::swap(m_current, m_next);
     count = nextCount;
   }
