@@ -78,7 +78,8 @@ void Regex::NextStep() {
 void Regex::Close(size_t top, bool atBegin, bool atEnd, uint32_t* list, size_t* count, bool* matched) {
   const std::vector<State>& states = m_program.states;
   while (top > 0) {
-    const State& state = states[m_pending[--top]];
+    const uint32_t t = m_pending[--top];
+    const State& state = states[t];
     switch (state.op) {
       case Op::kSplit:
         Push(state.out, &top);
@@ -97,7 +98,7 @@ void Regex::Close(size_t top, bool atBegin, bool atEnd, uint32_t* list, size_t* 
         *matched = true;
         break;
       default:
-        list[(*count)++] = m_pending[top];
+        list[(*count)++] = t;
         break;
     }
   }
