@@ -8,6 +8,7 @@
 #include "connection/virtual/core/Answers.h"
 #include "connection/virtual/core/DiskFile.h"
 #include "connection/virtual/core/Results.h"
+#include "connection/virtual/core/derived/DerivedContext.h"
 #include "base/wire/Formatter.h"
 
 namespace fs = std::filesystem;
@@ -96,9 +97,66 @@ Answer VirtualController::Dispatch(Module& module, const Request& request) {
           m_replay.Find(module.task + u"/" + module.name, request.verb, request.resource, request.args)) {
     return Answer{found->result, found->text};
   }
+  if (const DerivedHandler derived = FindDerived(verb, request.resource)) return Derive(module, request, derived);
   return Fail(kNoAnswer, u"no answer for " + request.verb + u" " + request.resource + u" " + Quoted(request.args) +
                              u" on " + request.url + u": the virtual controller does not serve it and its replay "
                                                      u"table has no entry for it");
+}
+
+int32_t VirtualController::LoadModel(Module& module, Text* message) {
+  const int32_t loaded = LoadText(module, message);
+  if (Failed(loaded)) return loaded;
+  if (!module.model) module.model = model::ModuleModel::Read(module.text.Bytes());
+  return kOk;
+}
+
+namespace {
+
+ModuleView ViewOf(const std::shared_ptr<const model::ModuleModel>& model, const Text& task, const Text& name,
+                  const ModuleText& text) {
+  return ModuleView{ToUtf8(task), ToUtf8(name), &text, model.get()};
+}
+
+}  // namespace
+
+Answer VirtualController::Derive(Module& module, const Request& request, DerivedHandler handler) {
+  Text message;
+  const int32_t loaded = LoadModel(module, &message);
+  if (Failed(loaded)) return Fail(loaded, request.resource + u": " + message);
+  // Held for the whole request: a commit drops the module's own reference.
+  const std::shared_ptr<const model::ModuleModel> held = module.model;
+  DerivedContext context;
+  context.controller = ToUtf8(m_settings.name);
+  context.here = ViewOf(held, module.task, module.name, module.text);
+  if (!held->Reads()) return Fail(kUnreadable, request.resource + u": " + Unreadable(context.here));
+  context.catalogue = &m_catalogue;
+  context.hasCatalogue = m_hasCatalogue;
+  for (const Text& task : m_tasks) context.tasks.push_back(ToUtf8(task));
+  context.maxMessageSize = MaxMessageSize();
+  context.changeCount = module.state.changeCount;
+  for (const auto& entry : m_modules) {
+    if (entry.second.task == module.task && entry.second.name != module.name) {
+      context.siblings.push_back(ToUtf8(entry.second.name));
+    }
+  }
+  const Text task = module.task;
+  context.sibling = [this, task](const std::string& name, ModuleView* view, Text* failure) {
+    const auto found = m_modules.find(task + u"/" + FromUtf8(name));
+    if (found == m_modules.end()) {
+      *failure = u"no module " + FromUtf8(name) + u" in task " + task;
+      return kNoModule;
+    }
+    const int32_t result = LoadModel(found->second, failure);
+    if (Failed(result)) return result;
+    *view = ViewOf(found->second.model, task, found->second.name, found->second.text);
+    return kOk;
+  };
+  context.commit = [this, &module](std::string bytes, Text* failure, uint32_t* changeCount) {
+    const int32_t result = Commit(module, std::move(bytes), failure);
+    *changeCount = module.state.changeCount;
+    return result;
+  };
+  return handler(context, request);
 }
 
 VirtualController::Module* VirtualController::Resolve(const Request& request, Answer* refusal, Module* create) {

@@ -28,8 +28,13 @@
 #include "connection/virtual/core/ModuleText.h"
 #include "connection/virtual/core/ReplayTable.h"
 #include "connection/virtual/core/VcText.h"
+#include "connection/virtual/core/model/Catalogue.h"
+#include "connection/virtual/core/model/ModuleModel.h"
 
 namespace vc {
+
+struct DerivedContext;
+using DerivedHandler = struct Answer (*)(DerivedContext& context, const struct Request& request);
 
 struct Request {
   Text verb;
@@ -88,6 +93,20 @@ class VirtualController {
     ModuleText text;    // once loaded
     bool loaded = false;  // read when a request first needs the text
     bool counted = false;  // extent counted from the file, text not read
+    // What was read of the text, made when a request first needs it; it goes
+    // whenever the text does, so no model outlives its text.
+    std::shared_ptr<const model::ModuleModel> model;
+    void Hold(ModuleText held) {
+      text = std::move(held);
+      loaded = true;
+      model.reset();
+    }
+    void Drop() {
+      text = ModuleText();
+      loaded = false;
+      counted = false;
+      model.reset();
+    }
     Extent extent;
     ModuleState state;
     std::string attributes = "000000";
@@ -125,6 +144,10 @@ class VirtualController {
   // may not exist yet (*create gets its task and name).
   Module* Resolve(const Request& request, Answer* refusal, Module* create);
   Answer Dispatch(Module& module, const Request& request);
+  // A request answered from the model of the module's text (derived/).
+  Answer Derive(Module& module, const Request& request, DerivedHandler handler);
+  // The module's text read and its model made, unless they are already.
+  int32_t LoadModel(Module& module, Text* message);
 
   // ModuleCommit.cpp
   int32_t Writable(const Module& module, Text* message) const;
@@ -172,6 +195,8 @@ class VirtualController {
   std::set<Text> m_tasks;
   std::set<Text> m_links;            // "task" or "task/module" that is a link, refused
   ReplayTable m_replay;
+  model::Catalogue m_catalogue;
+  bool m_hasCatalogue = false;
   FileStore m_store;
   FolderLock m_folderLock;
   uint64_t m_generation = 0;         // of the folder as last read
