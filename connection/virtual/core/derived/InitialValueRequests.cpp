@@ -158,10 +158,20 @@ std::string Head(size_t a, bool all, size_t mark, uint32_t cc) {
          std::to_string(cc);
 }
 
+// The value's own size is what the message gives: that is what a user can change.
 Answer TooLarge(const Request& request, const Values& values, const Element& element, size_t size, size_t room) {
   return Fail(kTooLarge, request.resource + Widen(": the value of " + values.Name() + element.index + " takes " +
                                                   std::to_string(size) + " characters; an answer holds " +
                                                   std::to_string(room)));
+}
+
+// What follows a whole value: nothing, or why it is no part of it.
+std::string Trailing(const model::Lexer& lexer, uint32_t from) {
+  const model::Token after = lexer.Next(from);
+  const std::string where = " at character " + std::to_string(after.begin + 1);
+  if (after.kind == model::Tok::kEnd) return std::string();
+  if (after.kind == model::Tok::kComment) return "a comment" + where + " cannot be part of it";
+  return "'" + std::string(after.text) + "'" + where + " ends it";
 }
 
 // A value to put in place of an expression: a literal or an aggregate of
@@ -199,8 +209,8 @@ std::string CheckValue(std::string_view value) {
       at = literal.end;
       wantValue = false;
       if (depth == 0) {
-        const model::Token after = lexer.Next(at);
-        if (after.kind != model::Tok::kEnd) return "'" + std::string(after.text) + "'" + where(after) + " ends it";
+        const std::string rest = Trailing(lexer, at);
+        if (!rest.empty()) return rest;
       }
       continue;
     }
@@ -209,8 +219,8 @@ std::string CheckValue(std::string_view value) {
     } else if (token.kind == model::Tok::kSymbol && token.text == "]" && depth > 0) {
       --depth;
       if (depth == 0) {
-        const model::Token after = lexer.Next(token.end);
-        if (after.kind != model::Tok::kEnd) return "'" + std::string(after.text) + "'" + where(after) + " ends it";
+        const std::string rest = Trailing(lexer, token.end);
+        if (!rest.empty()) return rest;
       }
     } else {
       return found + where(token) + " ends it";
@@ -249,7 +259,7 @@ Answer GetInitialValues(DerivedContext& context, const Request& request) {
                       value;
     const size_t head = Head(given + 1, true, next + 1, context.changeCount).size();
     if (head + body.size() + item.size() > room) {
-      if (given == 0) return TooLarge(request, values, element, item.size(), room);
+      if (given == 0) return TooLarge(request, values, element, value.size(), room);
       break;
     }
     body += item;
@@ -280,7 +290,7 @@ Answer GetInitialValue(DerivedContext& context, const Request& request) {
                       std::to_string(value.size()) + " ") +
                 value;
   if (answer.size() > context.maxMessageSize - 1) {
-    return TooLarge(request, values, element, answer.size(), context.maxMessageSize - 1);
+    return TooLarge(request, values, element, value.size(), context.maxMessageSize - 1);
   }
   return Answer{kOk, answer};
 }

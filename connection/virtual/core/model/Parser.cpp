@@ -344,6 +344,7 @@ class Parser {
     NodeAt(call).parts[0] = NodeAt(call).name;
     Span args;
     if (!IsSymbol(";")) {
+      if (!StartsExpression()) Fail("an argument or ';'");
       for (;;) {
         const int32_t argument = Add(kArgument, call, m_token.begin);
         const int32_t value = Expression(argument, depth);
@@ -361,6 +362,11 @@ class Parser {
   }
 
   // --- expressions ----------------------------------------------------------
+
+  bool StartsExpression() const {
+    return m_token.kind == Tok::kName || m_token.kind == Tok::kNumber || m_token.kind == Tok::kString ||
+           IsKeyword("TRUE") || IsKeyword("FALSE") || IsSymbol("(") || IsSymbol("[") || IsSymbol("-");
+  }
 
   void Deeper(int depth) {
     if (depth >= kDeepest) FailAt(m_token.begin, "expressions nested deeper than 100");
