@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +30,17 @@ using namespace vc_test;
 namespace {
 
 Utf16String Wire(const vc::Text& text) { return Utf16String(text.begin(), text.end()); }
+
+vc::Pos At(const RobPos& pos) { return vc::Pos{static_cast<int32_t>(pos.line), static_cast<int32_t>(pos.col)}; }
+
+RobPosExt Span(int32_t l1, int32_t c1, int32_t l2, int32_t c2) {
+  RobPosExt range{};
+  range.startPos.line = static_cast<decltype(range.startPos.line)>(l1);
+  range.startPos.col = static_cast<decltype(range.startPos.col)>(c1);
+  range.endPos.line = static_cast<decltype(range.endPos.line)>(l2);
+  range.endPos.col = static_cast<decltype(range.endPos.col)>(c2);
+  return range;
+}
 
 class RoundTripTest : public ::testing::TestWithParam<const char*> {
  protected:
@@ -60,8 +72,7 @@ class RoundTripTest : public ::testing::TestWithParam<const char*> {
   bool Inside(const RobPosExt& range) {
     size_t from = 0;
     size_t to = 0;
-    return text.CharOffset(vc::Pos{range.startPos.line, range.startPos.col}, &from) &&
-           text.CharOffset(vc::Pos{range.endPos.line, range.endPos.col}, &to) && from <= to;
+    return text.CharOffset(At(range.startPos), &from) && text.CharOffset(At(range.endPos), &to) && from <= to;
   }
   static bool Zero(const RobPosExt& r) {
     return r.startPos.line == 0 && r.startPos.col == 0 && r.endPos.line == 0 && r.endPos.col == 0;
@@ -106,7 +117,7 @@ TEST_P(RoundTripTest, ObjectsAtEveryCharacterReadBackInside) {
       if (record.type == 0) continue;
       EXPECT_TRUE(Inside(record.range)) << args << ": " << U8(answer.text);
       if (std::string(dest) == "Inner") {
-        EXPECT_TRUE(Holds(record.range, RobPosExt{{pos.line, pos.col}, {pos.line, pos.col}})) << args;
+        EXPECT_TRUE(Holds(record.range, Span(pos.line, pos.col, pos.line, pos.col))) << args;
       }
       ranges.insert("{" + std::to_string(record.range.startPos.line) + "," + std::to_string(record.range.startPos.col) +
                     "," + std::to_string(record.range.endPos.line) + "," + std::to_string(record.range.endPos.col) + "}");
@@ -120,11 +131,11 @@ TEST_P(RoundTripTest, ObjectsAtEveryCharacterReadBackInside) {
     CObjectChildren children;
     ASSERT_TRUE(ReadObjectChildren(wire, children).IsOk()) << range << ": " << U8(answer.text);
     EXPECT_EQ(children.partsRead, ObjectPartCount(children.type)) << range;
-    RobPosExt whole{};
-    std::sscanf(range.c_str(), "{%d,%d,%d,%d}", &whole.startPos.line, &whole.startPos.col, &whole.endPos.line,
-                &whole.endPos.col);
+    int n[4] = {};
+    std::sscanf(range.c_str(), "{%d,%d,%d,%d}", &n[0], &n[1], &n[2], &n[3]);
+    const RobPosExt whole = Span(n[0], n[1], n[2], n[3]);
     for (unsigned i = 0; i < children.partsRead; ++i) {
-      if (!Zero(children.parts[i])) EXPECT_TRUE(Holds(whole, children.parts[i])) << range << " part " << i;
+      EXPECT_TRUE(Zero(children.parts[i]) || Holds(whole, children.parts[i])) << range << " part " << i;
     }
   }
 }
@@ -187,8 +198,7 @@ TEST_P(RoundTripTest, SymbolsRoutinesAndArgumentsAtEveryCharacter) {
     ApplySymbolDeclaration(declaration, &declRange, &valueRange);
     EXPECT_TRUE(Inside(declRange)) << symbolUrl;
     const std::string name = symbolUrl.substr(symbolUrl.rfind('/') + 1);
-    EXPECT_NE(Range({declRange.startPos.line, declRange.startPos.col}, {declRange.endPos.line, declRange.endPos.col})
-                  .find(name),
+    EXPECT_NE(Range(At(declRange.startPos), At(declRange.endPos)).find(name),
               std::string::npos)
         << symbolUrl;
     for (const char* list : {"DataDecls", "RtnDecls", "TypeDecls", "Attribs", "Statements", "ParDecls",
@@ -214,9 +224,7 @@ TEST_P(RoundTripTest, SymbolsRoutinesAndArgumentsAtEveryCharacter) {
       CInitValueText element;
       ASSERT_TRUE(ReadInitialValuesElement(wire, &at, element).IsOk()) << symbolUrl;
       const std::string value(element.value.begin(), element.value.end());
-      EXPECT_EQ(Range({element.range.startPos.line, element.range.startPos.col},
-                      {element.range.endPos.line, element.range.endPos.col}),
-                value)
+      EXPECT_EQ(Range(At(element.range.startPos), At(element.range.endPos)), value)
           << symbolUrl;
       const vc::Answer one = Ask("Get", "InitialValues", "-symbol " + symbolUrl + " -number " + std::to_string(n) +
                                                              " -count 1");
