@@ -53,19 +53,22 @@ void Write(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-fs::path Folder(bool withCatalogue) {
-  static const fs::path base = [] {
-    const fs::path root = fs::temp_directory_path() / ("vc-model-fuzz-" + std::to_string(std::random_device{}()));
-    for (const char* name : {"with", "without"}) Write(root / name / vc::kSettingsFile, "name VC1\n");
-    Write(root / "with" / "catalogue.txt", kCatalogue);
+// Made once and removed at exit; never destroyed, so the exit handler can use it.
+const fs::path& Base() {
+  static const fs::path* base = [] {
+    const auto* root = new fs::path(fs::temp_directory_path() / ("vc-model-fuzz-" + std::to_string(std::random_device{}())));
+    for (const char* name : {"with", "without"}) Write(*root / name / vc::kSettingsFile, "name VC1\n");
+    Write(*root / "with" / "catalogue.txt", kCatalogue);
     std::atexit([] {
       std::error_code ignored;
-      fs::remove_all(fs::temp_directory_path() / base.filename(), ignored);
+      fs::remove_all(Base(), ignored);
     });
     return root;
   }();
-  return base / (withCatalogue ? "with" : "without");
+  return *base;
 }
+
+fs::path Folder(bool withCatalogue) { return Base() / (withCatalogue ? "with" : "without"); }
 
 Utf16String Wire(const vc::Text& text) { return Utf16String(text.begin(), text.end()); }
 

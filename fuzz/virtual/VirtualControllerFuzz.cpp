@@ -118,16 +118,18 @@ const vc::Request kOracle[] = {
 };
 
 void CompareWithAFreshController(vc::VirtualController& used) {
-  static const fs::path fresh = [] {
-    const fs::path root = Folder().parent_path() / (Folder().filename().string() + "-fresh");
-    Write(root / vc::kSettingsFile, "name VC1\nmaxMessageSize " + std::to_string(kMessageSize) + "\n");
-    Write(root / "catalogue.txt", kCatalogue);
+  // Never destroyed, so the exit handler that removes it can use it.
+  static const fs::path* freshFolder = [] {
+    const auto* root = new fs::path(Folder().string() + "-fresh");
+    Write(*root / vc::kSettingsFile, "name VC1\nmaxMessageSize " + std::to_string(kMessageSize) + "\n");
+    Write(*root / "catalogue.txt", kCatalogue);
     std::atexit([] {
       std::error_code ignored;
-      fs::remove_all(Folder().parent_path() / (Folder().filename().string() + "-fresh"), ignored);
+      fs::remove_all(*freshFolder, ignored);
     });
     return root;
   }();
+  const fs::path& fresh = *freshFolder;
   for (const char* name : {"M", "Short"}) {
     std::string bytes;
     Check(used.ModuleBytes(u"T_ROB1", vc::Ascii(name), &bytes));

@@ -335,6 +335,20 @@ TEST_F(SmallModelTest, ArraysAnswerElementByElement) {
   });
 }
 
+// A component after an index is the element's: names inside the index are
+// another reference's.
+TEST_F(SmallModelTest, ComponentsResolveThroughIndexes) {
+  Open({{"T/A", "MODULE A\n  VAR pose ps{2};\n  VAR num i := 1;\n  PROC p()\n    ps{i}.x := i;\n  ENDPROC\nENDMODULE\n"}},
+       std::string(kNumbers) + "record pose : num x, num y\n");
+  Check("/VC1/KORVO/T/A", {
+      {"Get", "Symbol", "-Pos 5,10", vc::kOk, "#2;x;/VC1/KORVO/pose/x;RCP;1;0;/VC1/KORVO/num;num;1;0;"},
+      {"Get", "Symbol", "-Pos 5,7", vc::kOk, "#2;i;/VC1/KORVO/T/A/i;VAR;1;0;0;/VC1/KORVO/num;num;0;0;0;0;0;"},
+      {"Get", "Object", "-Pos 5,4 -Dest Inner", vc::kOk, "5 4 5 10 35 0 0 num 5"},
+      {"Get", "Object", "-Pos 5,7 -Dest Inner", vc::kOk, "5 7 5 7 35 0 0 num 4"},
+      {"Get", "SymbolProperties", "/VC1/KORVO/T/A/ps", vc::kOk, "#2;VAR;1;0;0;/VC1/KORVO/pose;pose;1;0;0;0;2;0;"},
+  });
+}
+
 TEST_F(SmallModelTest, WithoutACatalogueBuiltInFactsAreRefused) {
   Open({{"T/A", "MODULE A\n  VAR num n := 1;\n  PROC p()\n    Travel n;\n  ENDPROC\nENDMODULE\n"}}, "");
   Check("/VC1/KORVO/T/A", {

@@ -47,6 +47,26 @@ Answer Refuse(const Request& request, const Refusal& refusal) {
   return Fail(refusal.result, request.resource + u": " + Widen(refusal.why));
 }
 
+bool SymbolOfArgs(DerivedContext& context, const Request& request, Symbol* symbol, Answer* refusal) {
+  const std::string url = ToUtf8(request.args);
+  if (url.empty() || url.find(' ') != std::string::npos) {
+    *refusal = Malformed(request, "symbol URL");
+    return false;
+  }
+  Refusal why;
+  if (Symbols(context).ResolveUrl(url, symbol, &why)) return true;
+  *refusal = Refuse(request, why);
+  return false;
+}
+
+int32_t CallAround(const model::ModuleModel& model, size_t offset) {
+  int32_t call = model.Innermost(static_cast<uint32_t>(offset));
+  while (call >= 0 && model.At(call).type != model::kCall && model.At(call).exp != model::kFnc) {
+    call = model.At(call).parent;
+  }
+  return call;
+}
+
 bool SameModule(const DerivedContext& context, const Symbol& symbol, const Request&, Refusal* refusal) {
   if (symbol.kind != Symbol::kNode) {
     *refusal = Refusal{kNotThere, "a built-in symbol has no place in a module's text"};

@@ -22,6 +22,10 @@ bool OffsetAt(const DerivedContext& context, const Request& request, Pos pos, si
 // "Resource: l,c is outside the module; the module has ..."
 Answer OutsideModule(const DerivedContext& context, const Request& request, Pos pos);
 Answer Refuse(const Request& request, const Refusal& refusal);
+// The argument string as one symbol URL, resolved; false with the answer that refuses it.
+bool SymbolOfArgs(DerivedContext& context, const Request& request, Symbol* symbol, Answer* refusal);
+// The innermost call (a procedure call or a function call) around an offset, or -1.
+int32_t CallAround(const model::ModuleModel& model, size_t offset);
 // True when the symbol is declared in the module asked about; else why not.
 bool SameModule(const DerivedContext& context, const Symbol& symbol, const Request& request, Refusal* refusal);
 

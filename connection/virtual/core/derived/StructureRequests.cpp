@@ -229,12 +229,10 @@ Answer GetObjListExt(DerivedContext& context, const Request& request) {
 }
 
 Answer GetSymbolDecl(DerivedContext& context, const Request& request) {
-  const std::string url = ToUtf8(request.args);
-  if (url.empty() || url.find(' ') != std::string::npos) return Malformed(request, "symbol URL");
-  Symbols symbols(context);
   Symbol symbol;
+  Answer refused;
+  if (!SymbolOfArgs(context, request, &symbol, &refused)) return refused;
   Refusal refusal;
-  if (!symbols.ResolveUrl(url, &symbol, &refusal)) return Refuse(request, refusal);
   if (!SameModule(context, symbol, request, &refusal)) return Refuse(request, refusal);
   const Node& node = context.here.model->At(symbol.node);
   return Answer{kOk, Widen(Spaced(*context.here.text, node.range) + " " + Spaced(*context.here.text, node.parts[4]))};
@@ -254,8 +252,7 @@ Answer GetRoutineArguments(DerivedContext& context, const Request& request) {
   size_t offset = 0;
   if (!OffsetAt(context, request, pos, &offset)) return OutsideModule(context, request, pos);
   const model::ModuleModel& m = *context.here.model;
-  int32_t call = m.Innermost(static_cast<uint32_t>(offset));
-  while (call >= 0 && m.At(call).type != model::kCall && m.At(call).exp != model::kFnc) call = m.At(call).parent;
+  const int32_t call = CallAround(m, offset);
   if (call < 0) return Fail(kNotThere, request.resource + u": no routine call at " + PosText(pos));
   std::vector<int32_t> arguments;
   for (const int32_t child : m.At(call).children) {

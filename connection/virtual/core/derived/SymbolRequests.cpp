@@ -9,10 +9,17 @@ namespace vc {
 
 namespace {
 
-bool ReadPos(const Request& request, Pos* pos) {
+// "-Pos l,c" naming a character of the module; false with the refusal.
+bool ReadPos(const DerivedContext& context, const Request& request, Pos* pos, size_t* offset, Answer* refusal) {
   ArgReader in(request.args);
   in.SkipSpace();
-  return in.Literal(u"-Pos") && in.Blank() && in.Position(pos) && in.AtEnd();
+  if (!in.Literal(u"-Pos") || !in.Blank() || !in.Position(pos) || !in.AtEnd()) {
+    *refusal = Malformed(request, "-Pos line,col");
+    return false;
+  }
+  if (OffsetAt(context, request, *pos, offset)) return true;
+  *refusal = OutsideModule(context, request, *pos);
+  return false;
 }
 
 // What the text holds at an offset where no name is: tokens never span
@@ -49,9 +56,9 @@ Answer RecordAnswer(Symbols& symbols, const Symbol& symbol, bool withName, const
 
 Answer GetSymbol(DerivedContext& context, const Request& request) {
   Pos pos;
-  if (!ReadPos(request, &pos)) return Malformed(request, "-Pos line,col");
   size_t offset = 0;
-  if (!OffsetAt(context, request, pos, &offset)) return OutsideModule(context, request, pos);
+  Answer refused;
+  if (!ReadPos(context, request, &pos, &offset, &refused)) return refused;
   const model::ModuleModel& m = *context.here.model;
   const model::NameUse* use = m.NameAt(static_cast<uint32_t>(offset));
   if (use == nullptr) {
@@ -66,12 +73,11 @@ Answer GetSymbol(DerivedContext& context, const Request& request) {
 
 Answer GetRoutine(DerivedContext& context, const Request& request) {
   Pos pos;
-  if (!ReadPos(request, &pos)) return Malformed(request, "-Pos line,col");
   size_t offset = 0;
-  if (!OffsetAt(context, request, pos, &offset)) return OutsideModule(context, request, pos);
+  Answer refused;
+  if (!ReadPos(context, request, &pos, &offset, &refused)) return refused;
   const model::ModuleModel& m = *context.here.model;
-  int32_t call = m.Innermost(static_cast<uint32_t>(offset));
-  while (call >= 0 && m.At(call).type != model::kCall && m.At(call).exp != model::kFnc) call = m.At(call).parent;
+  const int32_t call = CallAround(m, offset);
   if (call < 0) return Fail(kNotThere, request.resource + u": no routine call at " + PosText(pos));
   Symbols symbols(context);
   Symbol symbol;
@@ -84,12 +90,10 @@ Answer GetRoutine(DerivedContext& context, const Request& request) {
 }
 
 Answer GetSymbolProperties(DerivedContext& context, const Request& request) {
-  const std::string url = ToUtf8(request.args);
-  if (url.empty() || url.find(' ') != std::string::npos) return Malformed(request, "symbol URL");
-  Symbols symbols(context);
   Symbol symbol;
-  Refusal refusal;
-  if (!symbols.ResolveUrl(url, &symbol, &refusal)) return Refuse(request, refusal);
+  Answer refused;
+  if (!SymbolOfArgs(context, request, &symbol, &refused)) return refused;
+  Symbols symbols(context);
   return RecordAnswer(symbols, symbol, false, request);
 }
 

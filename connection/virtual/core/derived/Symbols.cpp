@@ -149,16 +149,18 @@ bool Symbols::Resolve(const ModuleView& module, const NameUse& use, Symbol* symb
     case NameUse::kReference:
     case NameUse::kCalled: return ResolveName(module, use.node, text, symbol, refusal);
     case NameUse::kComponent: {
-      // The type of what stands before the dot, walked from the first name.
-      const std::vector<NameUse>& names = m.Names();
-      const NameUse* first = &use;
-      while (first->kind == NameUse::kComponent) --first;
+      // The type of what stands before the dot, walked from the reference's
+      // first name (names inside its indexes belong to other references).
+      const NameUse* first = m.NameAt(m.At(use.node).name.begin);
       Symbol step;
-      if (!ResolveName(module, use.node, model::TextOf(module.Bytes(), first->span), &step, refusal)) return false;
+      if (first == nullptr ||
+          !ResolveName(module, use.node, model::TextOf(module.Bytes(), first->span), &step, refusal)) {
+        return false;
+      }
       for (const NameUse* at = first + 1; at <= &use; ++at) {
+        if (at->node != use.node) continue;
         if (!Component(DataType(step), model::TextOf(module.Bytes(), at->span), &step, refusal)) return false;
       }
-      (void)names;
       *symbol = step;
       return true;
     }
@@ -409,12 +411,13 @@ std::string Symbols::ExpressionType(const ModuleView& module, int32_t node) {
   }
   if (n.exp == model::kLitAgg || n.exp == model::kAgg) return ContextType(module, node);
   if (n.exp == model::kEnt || n.exp == model::kCpt || n.exp == model::kElt) {
-    // The type of the reference's last name.
+    // The type of the reference's last name, from its first one on.
     const std::vector<NameUse>& names = m.Names();
     const NameUse* last = nullptr;
-    for (const NameUse& use : names) {
-      if (use.span.begin >= n.range.end) break;
-      if (use.node == node) last = &use;
+    for (const NameUse* use = m.NameAt(n.name.begin); use != nullptr && use < names.data() + names.size() &&
+                                                      use->span.begin < n.range.end;
+         ++use) {
+      if (use->node == node) last = use;
     }
     Symbol symbol;
     Refusal ignored;
