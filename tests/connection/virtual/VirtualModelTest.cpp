@@ -216,6 +216,9 @@ TEST_F(ModelTest, RefusedValuesChangeNothing) {
   const std::string before = ReadBytes(work / "T_ROB1" / "MainModule.txt");
   const std::string url = "-symbol /VC1/KORVO/T_ROB1/MainModule/partsDone ";
   Check({
+      {kCell, "Set", "InitialValue", "-symbol /VC1/KORVO/T_ROB1/CellData/feederPick [1,2,3]", vc::kBadRequest,
+       "InitialValue: [1,2,3] is no value of data type pose: it has 3 elements and pose has 6 components"},
+      {kMain, "Set", "InitialValue", url + "TRUE", vc::kBadRequest, "InitialValue: TRUE is no value of data type num"},
       {kMain, "Set", "InitialValue", url + "5; x", vc::kBadRequest, "InitialValue: 5; x is no value: ';' at character 2 ends it"},
       {kMain, "Set", "InitialValue", url + "[1,", vc::kBadRequest, "InitialValue: [1, is no value: it ends before"},
       {kMain, "Set", "InitialValue", url + "5 ! x", vc::kBadRequest, "InitialValue: 5 ! x is no value: a comment at character 3 cannot be part of it"},
@@ -331,6 +334,15 @@ TEST_F(SmallModelTest, ArraysAnswerElementByElement) {
        "InitialValue: the value of odd does not have the shape of its dimensions {2}"},
       {"Set", "InitialValue", "-symbol /VC1/KORVO/T/A/grid{2,2} 50", vc::kOk, "-CC 1"},
       {"Get", "InitialValue", "-symbol /VC1/KORVO/T/A/grid{2,3}", vc::kOk, "-Head {2,38,2,38} {2,3} 6 1 1 1 6"},
+      // Without an index the whole value; with part of one, refused.
+      {"Set", "InitialValue", "-symbol /VC1/KORVO/T/A/grid [[7,8,9],[1,2,3]]", vc::kOk, "-CC 2"},
+      {"Get", "InitialValue", "-symbol /VC1/KORVO/T/A/grid{2,1}", vc::kOk, "-Head {2,33,2,33} {2,1} 4 1 2 1 1"},
+      {"Set", "InitialValue", "-symbol /VC1/KORVO/T/A/grid{2} 5", vc::kNotThere,
+       "InitialValue: grid{2} of 2 dimensions is set whole or one element at a time"},
+      {"Set", "InitialValue", "-symbol /VC1/KORVO/T/A/grid [[7,8,9]]", vc::kBadRequest,
+       "InitialValue: [[7,8,9]] does not have the shape of grid: 1 elements where dimension 1 has 2"},
+      {"Set", "InitialValue", "-symbol /VC1/KORVO/T/A/grid{1,1} \"x\"", vc::kBadRequest,
+       "InitialValue: \"x\" is no value of data type num"},
       {"Get", "SymbolProperties", "/VC1/KORVO/T/A/grid", vc::kOk, "#2;VAR;1;0;0;/VC1/KORVO/num;num;2;0;0;0;2;3;0;"},
   });
 }

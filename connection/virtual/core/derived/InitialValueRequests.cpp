@@ -91,11 +91,18 @@ class Values {
         return false;
       }
       m_start = flat;
+      m_indexSize = target.index.size();
+      m_indexText = Braced(target.index);
     }
     return true;
   }
 
   bool HasValue() const { return m_data->value >= 0; }
+  // No index: the whole value. An index of every dimension: one element.
+  bool Whole() const { return m_indexSize == 0; }
+  bool OneElement() const { return m_indexSize == (m_data->ndim == 0 ? 1u : m_data->ndim); }
+  const Node& Data() const { return *m_data; }
+  const std::string& IndexText() const { return m_indexText; }
   const std::vector<Element>& Elements() const { return m_elements; }
   size_t Start() const { return m_start; }
   const std::string& Name() const { return m_name; }
@@ -137,6 +144,8 @@ class Values {
   std::string m_name;
   std::vector<Element> m_elements;
   size_t m_start = 0;
+  size_t m_indexSize = 0;
+  std::string m_indexText;
 };
 
 // "-symbol URL[INDEX]" and what follows it.
@@ -229,6 +238,73 @@ std::string CheckValue(std::string_view value) {
   }
 }
 
+// Why a value (already known to be literals) does not fit the data's type
+// with the catalogue's rules; empty when it fits or nothing says otherwise.
+// The value is read by the module reader in a declaration of its own.
+class TypeFit {
+ public:
+  TypeFit(const model::Catalogue& catalogue, std::string value) : m_catalogue(catalogue), m_value(std::move(value)) {
+    m_text = "MODULE V\n  VAR t v := " + m_value + ";\nENDMODULE\n";
+    m_model = model::ModuleModel::Read(m_text);
+  }
+
+  std::string Why(const std::string& type, const Node& data, bool whole, const std::string& name) {
+    if (!m_model->Reads() || m_model->At(1).value < 0) return m_value + " is no value";
+    const int32_t value = m_model->At(1).value;
+    return whole && data.ndim > 0 ? Shape(value, type, data, 0, name) : Fits(value, type);
+  }
+
+ private:
+  std::vector<int32_t> Items(int32_t node) const {
+    std::vector<int32_t> items;
+    if (m_model->At(node).op != '[') return items;
+    for (const int32_t child : m_model->At(node).children) {
+      if (m_model->At(child).type != model::kComment) items.push_back(child);
+    }
+    return items;
+  }
+  std::string Shape(int32_t node, const std::string& type, const Node& data, size_t depth, const std::string& name) {
+    if (depth == data.ndim) return Fits(node, type);
+    const std::vector<int32_t> items = Items(node);
+    if (items.size() != data.dim[depth]) {
+      return std::string(model::TextOf(m_text, m_model->At(node).range)) + " does not have the shape of " + name +
+             ": " + std::to_string(items.size()) + " elements where dimension " + std::to_string(depth + 1) +
+             " has " + std::to_string(data.dim[depth]);
+    }
+    for (const int32_t item : items) {
+      const std::string why = Shape(item, type, data, depth + 1, name);
+      if (!why.empty()) return why;
+    }
+    return std::string();
+  }
+  std::string Fits(int32_t node, const std::string& type) {
+    const model::CatalogueEntry* entry = m_catalogue.Resolved(type);
+    const Node& n = m_model->At(node);
+    const std::string text(model::TextOf(m_text, n.range));
+    if (entry == nullptr) return std::string();
+    if (entry->kind == model::CatalogueEntry::kRecord) {
+      const std::vector<int32_t> items = Items(node);
+      if (items.size() != entry->parts.size()) {
+        return text + " is no value of data type " + type + ": it has " + std::to_string(items.size()) +
+               " elements and " + type + " has " + std::to_string(entry->parts.size()) + " components";
+      }
+      for (size_t i = 0; i < items.size(); ++i) {
+        const std::string why = Fits(items[i], entry->parts[i].type);
+        if (!why.empty()) return why;
+      }
+      return std::string();
+    }
+    if (entry->literal == model::LiteralKind::kNone) return std::string();
+    if (n.exp != model::kLit || n.literal != entry->literal) return text + " is no value of data type " + type;
+    return std::string();
+  }
+
+  const model::Catalogue& m_catalogue;
+  std::string m_value;
+  std::string m_text;
+  std::unique_ptr<const model::ModuleModel> m_model;
+};
+
 }  // namespace
 
 Answer GetInitialValues(DerivedContext& context, const Request& request) {
@@ -316,7 +392,16 @@ Answer SetInitialValue(DerivedContext& context, const Request& request) {
   if (!values.HasValue()) {
     return Fail(kNotThere, request.resource + Widen(": " + values.Name() + " has no initial value in the text"));
   }
-  const Span span = values.Elements()[values.Start()].span;
+  if (!values.Whole() && !values.OneElement()) {
+    return Fail(kNotThere, request.resource + Widen(": " + values.Name() + values.IndexText() + " of " +
+                                                    std::to_string(values.Data().ndim) +
+                                                    " dimensions is set whole or one element at a time"));
+  }
+  const std::string type(model::TextOf(context.here.Bytes(), values.Data().typeName));
+  const std::string misfit = TypeFit(*context.catalogue, value).Why(type, values.Data(), values.Whole(), values.Name());
+  if (!misfit.empty()) return Fail(kBadRequest, request.resource + u": " + Widen(misfit));
+  const Span span = values.Whole() ? context.here.model->At(values.Data().value).range
+                                   : values.Elements()[values.Start()].span;
   std::string changed(context.here.Bytes());
   changed.replace(span.begin, span.end - span.begin, value);
   Text message;
