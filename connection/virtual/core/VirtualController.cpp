@@ -106,7 +106,19 @@ Answer VirtualController::Dispatch(Module& module, const Request& request) {
 int32_t VirtualController::LoadModel(Module& module, Text* message) {
   const int32_t loaded = LoadText(module, message);
   if (Failed(loaded)) return loaded;
-  if (!module.model) module.model = model::ModuleModel::Read(module.text.Bytes());
+  if (module.model) return kOk;
+  module.model = model::ModuleModel::Read(module.text.Bytes());
+  // Built-in names resolve without reading the task because no module may
+  // declare one: such a module does not read.
+  if (!module.model->Reads() || !m_hasCatalogue) return kOk;
+  const std::string_view bytes = module.text.Bytes();
+  for (const int32_t child : module.model->At(0).children) {
+    const model::Span name = module.model->At(child).name;
+    if (name.Empty() || m_catalogue.Find(model::TextOf(bytes, name)) == nullptr) continue;
+    module.model = model::ModuleModel::Refused(name.begin, std::string(model::TextOf(bytes, name)) +
+                                                               " is a built-in name, which no module may declare");
+    break;
+  }
   return kOk;
 }
 

@@ -361,6 +361,20 @@ TEST_F(SmallModelTest, ComponentsResolveThroughIndexes) {
   });
 }
 
+// No module may declare a built-in name; the rest of the task still answers
+// what needs nothing of that module.
+TEST_F(SmallModelTest, AModuleDeclaringABuiltInNameDoesNotRead) {
+  Open({{"T/A", "MODULE A\n  VAR num a := 1;\n  PROC p()\n    Log a;\n  ENDPROC\nENDMODULE\n"},
+        {"T/B", "MODULE B\n  CONST num Log := 2;\nENDMODULE\n"}},
+       std::string(kNumbers) + "proc Log(num Value)\n");
+  Check("/VC1/KORVO/T/B", {{"Get", "Object", "-Pos 2,2 -Dest Inner", vc::kUnreadable,
+                            "Object: module T/B does not read at 2,12: Log is a built-in name, which no module may declare"}});
+  Check("/VC1/KORVO/T/A", {
+      {"Get", "Routine", "-Pos 4,4", vc::kOk, "#2;Log;/VC1/KORVO/Log;PRC;1;0;1;0;2;"},
+      {"Get", "Symbol", "-Pos 4,8", vc::kOk, "#2;a;/VC1/KORVO/T/A/a;VAR;1;0;0;/VC1/KORVO/num;num;0;0;0;0;0;"},
+  });
+}
+
 TEST_F(SmallModelTest, WithoutACatalogueBuiltInFactsAreRefused) {
   Open({{"T/A", "MODULE A\n  VAR num n := 1;\n  PROC p()\n    Travel n;\n  ENDPROC\nENDMODULE\n"}}, "");
   Check("/VC1/KORVO/T/A", {

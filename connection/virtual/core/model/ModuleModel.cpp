@@ -20,6 +20,12 @@ void LineAndColumn(std::string_view text, uint32_t offset, int32_t* line, int32_
   *col = static_cast<int32_t>(lastEnd == std::string_view::npos ? before.size() : before.size() - lastEnd - 1);
 }
 
+std::unique_ptr<const ModuleModel> ModuleModel::Refused(uint32_t offset, std::string why) {
+  auto model = std::make_unique<ModuleModel>();
+  model->m_error = ReadError{offset, std::move(why)};
+  return model;
+}
+
 int32_t ModuleModel::Innermost(uint32_t offset) const {
   if (m_nodes.empty() || !m_nodes[0].range.Holds(offset)) return -1;
   int32_t found = 0;

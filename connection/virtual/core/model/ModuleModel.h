@@ -86,6 +86,9 @@ class ModuleModel {
   // The model keeps offsets, not the text: every question gives it again.
   static std::unique_ptr<const ModuleModel> Read(std::string_view text);
 
+  // A model of a text refused at offset for why (a rule beyond the syntax).
+  static std::unique_ptr<const ModuleModel> Refused(uint32_t offset, std::string why);
+
   bool Reads() const { return m_error.what.empty(); }
   const ReadError& Error() const { return m_error; }
 
