@@ -2,6 +2,8 @@
 // serves it or the replay table's recorded answer, else a refusal.
 #include "connection/virtual/core/VirtualController.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <utility>
 
@@ -124,6 +126,16 @@ int32_t VirtualController::LoadModel(Module& module, Text* message) {
 
 namespace {
 
+// A file's modification time in seconds since 1970, within 0 and 2^31-1.
+int64_t ModifiedSeconds(const fs::path& file) {
+  std::error_code error;
+  const fs::file_time_type written = fs::last_write_time(file, error);
+  if (error) return 0;
+  const auto since = std::chrono::duration_cast<std::chrono::seconds>(
+      written - fs::file_time_type::clock::now() + std::chrono::system_clock::now().time_since_epoch());
+  return std::min<int64_t>(std::max<int64_t>(since.count(), 0), INT32_MAX);
+}
+
 ModuleView ViewOf(const std::shared_ptr<const model::ModuleModel>& model, const Text& task, const Text& name,
                   const ModuleText& text) {
   return ModuleView{ToUtf8(task), ToUtf8(name), &text, model.get()};
@@ -152,6 +164,25 @@ Answer VirtualController::Derive(Module& module, const Request& request, Derived
     }
   }
   const Text task = module.task;
+  // MOD and TSK records: the attribute bits, the file, its time, the sync
+  // status and the counts (a task's: its modules' summed as a count rises).
+  uint32_t taskCount = 0;
+  for (const auto& entry : m_modules) {
+    if (entry.second.task != task) continue;
+    taskCount += entry.second.state.changeCount;
+    if (taskCount == UINT32_MAX) taskCount = 0;
+  }
+  context.taskFields = "1;0;0;0;" + std::to_string(taskCount) + ";";
+  context.moduleFields = [this, task](const std::string& name, std::string* fields) {
+    const auto found = m_modules.find(task + u"/" + FromUtf8(name));
+    if (found == m_modules.end()) return false;
+    const Module& m = found->second;
+    std::string bits;
+    for (const char bit : m.attributes) bits += std::string(1, bit) + ";";
+    *fields = "1;" + bits + ToUtf8(m.name + Ascii(kModuleExtension)) + ";" + std::to_string(ModifiedSeconds(m.file)) +
+              ";" + std::to_string(m.state.syncStatus) + ";0;" + std::to_string(m.state.changeCount) + ";";
+    return true;
+  };
   context.sibling = [this, task](const std::string& name, ModuleView* view, Text* failure) {
     const auto found = m_modules.find(task + u"/" + FromUtf8(name));
     if (found == m_modules.end()) {

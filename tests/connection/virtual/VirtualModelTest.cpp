@@ -145,7 +145,17 @@ TEST_F(ModelTest, SymbolAnswersFollowTheExample) {
       {kMain, "Get", "SymbolProperties", "/VC1/KORVO/pose/rz", vc::kOk, "#2;RCP;1;0;/VC1/KORVO/num;num;6;40;"},
       {kMain, "Get", "SymbolProperties", "/VC1/KORVO/Travel/Speed", vc::kOk,
        "#2;PAR;1;0;/VC1/KORVO/speed;speed;1;1;0;2;0;0;"},
+      {kMain, "Get", "SymbolProperties", "/VC1/KORVO/T_ROB1", vc::kOk, "#2;TSK;1;0;0;0;0;"},
   });
+  // A module's record: its attribute bits, file, time, sync status and count.
+  const std::string cell = U8(Ask(kMain, "Get", "SymbolProperties", kCell, controller.get()).text);
+  EXPECT_EQ(cell.rfind("#2;MOD;1;0;1;0;0;0;0;CellData.txt;", 0), 0u) << cell;
+  EXPECT_EQ(cell.substr(cell.size() - 7), ";0;0;0;") << cell;
+  ASSERT_EQ(Ask(kCell, "Set", "InitialValue", "-symbol /VC1/KORVO/T_ROB1/CellData/trayPitch 70", controller.get()).result,
+            vc::kOk);
+  const std::string changed = U8(Ask(kMain, "Get", "SymbolProperties", kCell, controller.get()).text);
+  EXPECT_EQ(changed.substr(changed.size() - 7), ";1;0;1;") << changed;
+  EXPECT_EQ(U8(Ask(kMain, "Get", "SymbolProperties", "/VC1/KORVO/T_ROB1", controller.get()).text), "#2;TSK;1;0;0;0;1;");
 }
 
 TEST_F(ModelTest, InitialValuesFollowTheExample) {
@@ -194,8 +204,8 @@ TEST_F(ModelTest, RefusalsNameWhatAndWhere) {
       {kMain, "Get", "SymbolProperties", "/VC1/KORVO/T_ROB2/Station/x", vc::kNotThere,
        "SymbolProperties: /VC1/KORVO/T_ROB2/Station/x is in task T_ROB2, not in task T_ROB1"},
       {kMain, "Get", "SymbolProperties", "/OTHER/KORVO/num", vc::kBadRequest, "SymbolProperties: bad symbol URL"},
-      {kMain, "Get", "SymbolProperties", "/VC1/KORVO/T_ROB1/MainModule", vc::kNoAnswer,
-       "SymbolProperties: /VC1/KORVO/T_ROB1/MainModule names a task or a module"},
+      {kMain, "Get", "SymbolProperties", "/VC1/KORVO/T_ROB1/Nosuch", vc::kNotThere,
+       "SymbolProperties: no symbol /VC1/KORVO/T_ROB1/Nosuch"},
       {kMain, "Get", "SymbolDecl", "/VC1/KORVO/T_ROB1/CellData/trayRows", vc::kNotThere,
        "SymbolDecl: declared in module CellData; its ranges are in that module's text"},
       {kMain, "Get", "SymbolDecl", "/VC1/KORVO/num", vc::kNotThere,

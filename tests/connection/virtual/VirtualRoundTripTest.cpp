@@ -183,6 +183,15 @@ TEST_P(RoundTripTest, SymbolsRoutinesAndArgumentsAtEveryCharacter) {
     EXPECT_EQ(paged, header.noOfElts > 0 ? whole.substr(whole.find(" [2]") + 4) : std::string()) << all;
   }
   ASSERT_FALSE(urls.empty());
+  // The module's and its task's records read as the component reads them.
+  for (const std::string& unit : {url, url.substr(0, url.rfind('/'))}) {
+    const vc::Answer props = Ask("Get", "SymbolProperties", unit);
+    ASSERT_EQ(props.result, vc::kOk) << unit << ": " << U8(props.text);
+    const Utf16String wire = Wire(props.text);
+    CRecord<RobSymbolPropertiesEx2> read;
+    RobSymbolType type{};
+    EXPECT_TRUE(ReadSymbolProperties2Answer(wire, read, &type).IsOk()) << unit << ": " << U8(props.text);
+  }
 
   // Every symbol of this module those answers named: its declaration, lists
   // and values read back and lie where the text has them.

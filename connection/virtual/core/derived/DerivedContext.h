@@ -38,6 +38,10 @@ struct DerivedContext {
   // One of them read and modelled; false with why (kStoreFailed) when its
   // file cannot be read.
   std::function<int32_t(const std::string& module, ModuleView* view, Text* message)> sibling;
+  // The fields of a module's record after its type ("1;sysmod;...;cc;"),
+  // false for no module of that name in here's task; and the task's.
+  std::function<bool(const std::string& module, std::string* fields)> moduleFields;
+  std::string taskFields;
   // Here's text replaced (count first, then text); the new change count.
   std::function<int32_t(std::string bytes, Text* message, uint32_t* changeCount)> commit;
 };

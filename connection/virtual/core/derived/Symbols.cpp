@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "connection/virtual/core/Results.h"
+#include "connection/virtual/core/model/Lexer.h"
 
 namespace vc {
 
@@ -15,6 +16,8 @@ namespace {
 std::string Str(std::string_view view) { return std::string(view); }
 
 const char* TypeCode(const Symbol& symbol) {
+  if (symbol.kind == Symbol::kTask) return "TSK";
+  if (symbol.kind == Symbol::kModule) return "MOD";
   if (symbol.kind == Symbol::kPart) return symbol.entry->kind == CatalogueEntry::kRecord ? "RCP" : "PAR";
   if (symbol.kind == Symbol::kEntry) {
     switch (symbol.entry->kind) {
@@ -72,11 +75,11 @@ bool Symbols::ResolveName(const ModuleView& module, int32_t node, std::string_vi
   int32_t found = routine >= 0 ? m.Declared(module.Bytes(), routine, name) : -1;
   if (found < 0) found = m.Declared(module.Bytes(), 0, name);
   if (found >= 0) {
-    *symbol = Symbol{Symbol::kNode, module, found, nullptr, 0};
+    *symbol = Symbol{Symbol::kNode, module, found, nullptr, 0, {}};
     return true;
   }
   if (const CatalogueEntry* entry = m_context.catalogue->Find(name)) {
-    *symbol = Symbol{Symbol::kEntry, module, -1, entry, 0};
+    *symbol = Symbol{Symbol::kEntry, module, -1, entry, 0, {}};
     return true;
   }
   bool seen = false;
@@ -96,7 +99,7 @@ bool Symbols::ResolveName(const ModuleView& module, int32_t node, std::string_vi
                                           " and module " + other + " of task " + module.task};
       return false;
     }
-    *symbol = Symbol{Symbol::kNode, view, there, nullptr, 0};
+    *symbol = Symbol{Symbol::kNode, view, there, nullptr, 0, {}};
     seen = true;
   }
   if (seen) return true;
@@ -116,7 +119,7 @@ bool Symbols::Component(const std::string& type, std::string_view name, Symbol* 
   }
   for (size_t i = 0; i < record->parts.size(); ++i) {
     if (record->parts[i].name == name) {
-      *symbol = Symbol{Symbol::kPart, ModuleView{}, -1, record, i};
+      *symbol = Symbol{Symbol::kPart, ModuleView{}, -1, record, i, {}};
       return true;
     }
   }
@@ -133,7 +136,7 @@ bool Symbols::Resolve(const ModuleView& module, const NameUse& use, Symbol* symb
         *refusal = Refusal{kNotThere, "the module's name is no symbol of the task"};
         return false;
       }
-      *symbol = Symbol{Symbol::kNode, module, use.node, nullptr, 0};
+      *symbol = Symbol{Symbol::kNode, module, use.node, nullptr, 0, {}};
       return true;
     case NameUse::kType: {
       const CatalogueEntry* entry = m_context.catalogue->Find(text);
@@ -143,7 +146,7 @@ bool Symbols::Resolve(const ModuleView& module, const NameUse& use, Symbol* symb
                                                                   : " is unknown: the controller has no catalogue")};
         return false;
       }
-      *symbol = Symbol{Symbol::kEntry, module, -1, entry, 0};
+      *symbol = Symbol{Symbol::kEntry, module, -1, entry, 0, {}};
       return true;
     }
     case NameUse::kReference:
@@ -191,26 +194,27 @@ bool Symbols::ResolveUrl(std::string_view url, Symbol* symbol, Refusal* refusal)
   if (!isTask) {
     const CatalogueEntry* entry = m_context.catalogue->Find(pieces[0]);
     if (entry == nullptr || pieces.size() > 2) return none();
-    *symbol = Symbol{Symbol::kEntry, ModuleView{}, -1, entry, 0};
+    *symbol = Symbol{Symbol::kEntry, ModuleView{}, -1, entry, 0, {}};
     if (pieces.size() == 1) return true;
     for (size_t i = 0; i < entry->parts.size(); ++i) {
       if (entry->parts[i].name == pieces[1]) {
-        *symbol = Symbol{Symbol::kPart, ModuleView{}, -1, entry, i};
+        *symbol = Symbol{Symbol::kPart, ModuleView{}, -1, entry, i, {}};
         return true;
       }
     }
     return none();
   }
-  if (pieces.size() < 3 || pieces.size() > 4) {
-    if (pieces.size() <= 2) {
-      *refusal = Refusal{kNoAnswer, Str(url) + " names a task or a module, whose records the controller does not give"};
-      return false;
-    }
-    return none();
-  }
+  if (pieces.size() > 4) return none();
   if (pieces[0] != m_context.here.task) {
     *refusal = Refusal{kNotThere, Str(url) + " is in task " + Str(pieces[0]) + ", not in task " + m_context.here.task};
     return false;
+  }
+  if (pieces.size() <= 2) {
+    std::string ignored;
+    if (pieces.size() == 2 && !m_context.moduleFields(Str(pieces[1]), &ignored)) return none();
+    *symbol = Symbol{pieces.size() == 1 ? Symbol::kTask : Symbol::kModule, ModuleView{}, -1, nullptr, 0,
+                     Str(pieces.back())};
+    return true;
   }
   ModuleView view;
   if (pieces[1] == m_context.here.name) {
@@ -232,11 +236,12 @@ bool Symbols::ResolveUrl(std::string_view url, Symbol* symbol, Refusal* refusal)
                                                                 : -1;
   }
   if (node < 0) return none();
-  *symbol = Symbol{Symbol::kNode, view, node, nullptr, 0};
+  *symbol = Symbol{Symbol::kNode, view, node, nullptr, 0, {}};
   return true;
 }
 
 std::string Symbols::DataType(const Symbol& symbol) const {
+  if (symbol.kind == Symbol::kTask || symbol.kind == Symbol::kModule) return std::string();
   if (symbol.kind == Symbol::kPart) return symbol.entry->parts[symbol.part].type;
   if (symbol.kind == Symbol::kEntry) {
     const auto kind = symbol.entry->kind;
@@ -246,6 +251,7 @@ std::string Symbols::DataType(const Symbol& symbol) const {
 }
 
 std::string Symbols::Name(const Symbol& symbol) const {
+  if (symbol.kind == Symbol::kTask || symbol.kind == Symbol::kModule) return symbol.unit;
   if (symbol.kind == Symbol::kPart) return symbol.entry->parts[symbol.part].name;
   if (symbol.kind == Symbol::kEntry) return symbol.entry->name;
   return Str(model::TextOf(symbol.module.Bytes(), symbol.module.model->At(symbol.node).name));
@@ -253,6 +259,8 @@ std::string Symbols::Name(const Symbol& symbol) const {
 
 std::string Symbols::Url(const Symbol& symbol) const {
   const std::string root = "/" + m_context.controller + "/KORVO/";
+  if (symbol.kind == Symbol::kTask) return root + symbol.unit;
+  if (symbol.kind == Symbol::kModule) return root + m_context.here.task + "/" + symbol.unit;
   if (symbol.kind == Symbol::kPart) return root + symbol.entry->name + "/" + Name(symbol);
   if (symbol.kind == Symbol::kEntry) return root + symbol.entry->name;
   const model::ModuleModel& m = *symbol.module.model;
@@ -268,7 +276,11 @@ bool Symbols::Record(const Symbol& symbol, bool withName, std::string* record, R
   std::string fields = "1;";
   const std::string type = DataType(symbol);
   const auto typed = [&]() { return root + type + ";" + type + ";"; };
-  if (symbol.kind == Symbol::kPart) {
+  if (symbol.kind == Symbol::kTask) {
+    fields = m_context.taskFields;
+  } else if (symbol.kind == Symbol::kModule) {
+    m_context.moduleFields(symbol.unit, &fields);
+  } else if (symbol.kind == Symbol::kPart) {
     const CatalogueEntry& owner = *symbol.entry;
     if (owner.kind == CatalogueEntry::kRecord) {
       int32_t offset = 0;
@@ -325,6 +337,11 @@ bool Symbols::Record(const Symbol& symbol, bool withName, std::string* record, R
   }
   const std::string name = Name(symbol);
   const std::string url = Url(symbol);
+  if (withName && name.size() > model::kLongestName) {
+    *refusal = Refusal{kTooLarge, "the name " + name + " has " + std::to_string(name.size()) +
+                                      " characters; a symbol record holds 39"};
+    return false;
+  }
   if (url.size() > 299) {
     *refusal = Refusal{kTooLarge, "the URL of " + name + " has " + std::to_string(url.size()) +
                                       " characters; a symbol record holds 299"};
