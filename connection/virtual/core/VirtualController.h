@@ -14,7 +14,9 @@
 // The class is written in files of one idea each: VirtualController.cpp
 // (dispatch), FolderAccess.cpp (the folder and its lock), ModuleCommit.cpp
 // (changes reaching a module), TextRequests.cpp, EditBuffer.cpp and
-// Transfers.cpp (the requests), Answers.h (how they answer and refuse).
+// Transfers.cpp (the requests), Answers.h (how they answer and refuse);
+// the requests answered from a module's text are in derived/, over the
+// reader of model/.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -34,7 +36,6 @@
 namespace vc {
 
 struct DerivedContext;
-using DerivedHandler = struct Answer (*)(DerivedContext& context, const struct Request& request);
 
 struct Request {
   Text verb;
@@ -47,6 +48,9 @@ struct Answer {
   int32_t result = 0;
   Text text;
 };
+
+// A request answered from the model of a module's text (derived/).
+using DerivedHandler = Answer (*)(DerivedContext& context, const Request& request);
 
 struct OpenOptions {
   // Off: module texts, counts and sync status stay in memory (for fuzzing; a

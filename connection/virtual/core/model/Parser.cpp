@@ -385,41 +385,49 @@ class Parser {
     return node;
   }
 
+  // The binary operators by level, loosest first: "<" once, then sums and
+  // terms, each left to right.
+  struct Operator {
+    const char* word;
+    char op;
+  };
+  struct Level {
+    Operator ops[3];
+    bool repeats;
+  };
+  static constexpr Level kLevels[] = {
+      {{{"<", '<'}, {nullptr, 0}, {nullptr, 0}}, false},
+      {{{"+", '+'}, {"-", '-'}, {nullptr, 0}}, true},
+      {{{"*", '*'}, {"MOD", 'M'}, {"DIV", 'D'}}, true},
+  };
+  static constexpr size_t kLevelCount = sizeof(kLevels) / sizeof(kLevels[0]);
+
+  char OperatorAt(size_t level) const {
+    for (const Operator& candidate : kLevels[level].ops) {
+      if (candidate.word != nullptr && (IsSymbol(candidate.word) || IsKeyword(candidate.word))) return candidate.op;
+    }
+    return 0;
+  }
+
+  int32_t Operand(int32_t parent, int depth, size_t level) {
+    return level + 1 < kLevelCount ? Binaries(parent, depth, level + 1) : Factor(parent, depth);
+  }
+
+  int32_t Binaries(int32_t parent, int depth, size_t level) {
+    int32_t left = Operand(parent, depth, level);
+    for (char op = OperatorAt(level); op != 0; op = kLevels[level].repeats ? OperatorAt(level) : 0) {
+      const int32_t node = Binary(parent, left, op);
+      Take();
+      Operand(node, depth, level);
+      Close(node);
+      left = node;
+    }
+    return left;
+  }
+
   int32_t Expression(int32_t parent, int depth) {
     Deeper(depth);
-    int32_t left = Sum(parent, depth);
-    if (IsSymbol("<")) {
-      const int32_t node = Binary(parent, left, '<');
-      Take();
-      Sum(node, depth);
-      Close(node);
-      left = node;
-    }
-    return left;
-  }
-
-  int32_t Sum(int32_t parent, int depth) {
-    int32_t left = Term(parent, depth);
-    while (IsSymbol("+") || IsSymbol("-")) {
-      const int32_t node = Binary(parent, left, m_token.text[0]);
-      Take();
-      Term(node, depth);
-      Close(node);
-      left = node;
-    }
-    return left;
-  }
-
-  int32_t Term(int32_t parent, int depth) {
-    int32_t left = Factor(parent, depth);
-    while (IsSymbol("*") || IsKeyword("MOD") || IsKeyword("DIV")) {
-      const int32_t node = Binary(parent, left, IsSymbol("*") ? '*' : m_token.text[0]);
-      Take();
-      Factor(node, depth);
-      Close(node);
-      left = node;
-    }
-    return left;
+    return Binaries(parent, depth, 0);
   }
 
   int32_t Factor(int32_t parent, int depth) {
