@@ -27,8 +27,9 @@ constexpr const char* kEditGrammar =
 constexpr const char* kEditTextGrammar =
     "-InsMode Replace|Before|After -BegPos line,col -EndPos line,col -QMode Try|Force -Text count text";
 
-// The query mode changes nothing here: the virtual controller checks no
-// language, so what Try would refuse for a syntax error never arises.
+// The query mode changes nothing here: edits are not checked against the
+// module language (a module that no longer reads is refused where it is
+// read), so what Try would refuse for a syntax error never arises.
 bool ReadEdit(ArgReader& in, bool withText, EditArgs* edit) {
   TextView mode;
   TextView query;

@@ -15,6 +15,9 @@ namespace vc {
 
 namespace {
 
+// What no module declares (model/Catalogue.h); optional.
+const char* const kCatalogueFile = "catalogue.txt";
+
 // A private folder for the transfer files of a controller whose folder cannot
 // be written: made for this controller, removed when it ends.
 bool MakePrivateFolder(fs::path* made) {
@@ -76,6 +79,17 @@ bool VirtualController::Load(std::string* error) {
       return false;
     }
   }
+  if (IsLink(m_folder / kCatalogueFile)) {
+    *error = where + "/" + kCatalogueFile + kLinkRule;
+    return false;
+  }
+  if (fs::exists(m_folder / kCatalogueFile, failure)) {
+    if (!ReadFileBytes(m_folder / kCatalogueFile, &bytes, &why) || !m_catalogue.Parse(bytes, &why)) {
+      *error = where + "/" + kCatalogueFile + ": " + why;
+      return false;
+    }
+    m_hasCatalogue = true;
+  }
 
   // A folder that cannot be written (by its mode or its lock file's, or
   // because the lock file cannot be made) is served for reading; a reader
@@ -105,6 +119,13 @@ bool VirtualController::Load(std::string* error) {
   }
   const LeaveOnExit leave{[this] { LeaveFolder(); }};
   if (!LoadModules(error)) return false;
+  // A URL's first piece after KORVO is a task or a built-in name, never both.
+  for (const Text& task : m_tasks) {
+    if (m_catalogue.Find(ToUtf8(task)) != nullptr) {
+      *error = where + "/" + kCatalogueFile + ": " + ToUtf8(task) + " is the name of a task";
+      return false;
+    }
+  }
   if (m_folderLock.IsOpen()) m_generation = m_folderLock.Generation();
   Sweep(true);
   return true;
@@ -245,8 +266,7 @@ int32_t VirtualController::LoadText(Module& module, Text* message) {
     *message = u"cannot read module " + module.task + u"/" + module.name + u": " + FromUtf8(why);
     return kStoreFailed;
   }
-  module.text = ModuleText(std::move(bytes));
-  module.loaded = true;
+  module.Hold(ModuleText(std::move(bytes)));
   return kOk;
 }
 

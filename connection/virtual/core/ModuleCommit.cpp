@@ -73,8 +73,7 @@ int32_t VirtualController::Commit(Module& module, std::string bytes, Text* messa
       return kStoreFailed;
     }
   }
-  module.text = ModuleText(std::move(bytes));
-  module.loaded = true;
+  module.Hold(ModuleText(std::move(bytes)));
   return kOk;
 }
 
@@ -95,9 +94,7 @@ int32_t VirtualController::CommitFile(Module& module, const fs::path& stored, bo
   }
   // Read again from its file when a request needs it: the file holds just
   // what was set.
-  module.text = ModuleText();
-  module.loaded = false;
-  module.counted = false;
+  module.Drop();
   return kOk;
 }
 

@@ -2,12 +2,15 @@
 // serves it or the replay table's recorded answer, else a refusal.
 #include "connection/virtual/core/VirtualController.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <utility>
 
 #include "connection/virtual/core/Answers.h"
 #include "connection/virtual/core/DiskFile.h"
 #include "connection/virtual/core/Results.h"
+#include "connection/virtual/core/derived/DerivedContext.h"
 #include "base/wire/Formatter.h"
 
 namespace fs = std::filesystem;
@@ -96,9 +99,107 @@ Answer VirtualController::Dispatch(Module& module, const Request& request) {
           m_replay.Find(module.task + u"/" + module.name, request.verb, request.resource, request.args)) {
     return Answer{found->result, found->text};
   }
+  if (const DerivedHandler derived = FindDerived(verb, request.resource)) return Derive(module, request, derived);
   return Fail(kNoAnswer, u"no answer for " + request.verb + u" " + request.resource + u" " + Quoted(request.args) +
                              u" on " + request.url + u": the virtual controller does not serve it and its replay "
                                                      u"table has no entry for it");
+}
+
+int32_t VirtualController::LoadModel(Module& module, Text* message) {
+  const int32_t loaded = LoadText(module, message);
+  if (Failed(loaded)) return loaded;
+  if (module.model) return kOk;
+  module.model = model::ModuleModel::Read(module.text.Bytes());
+  // Built-in names resolve without reading the task because no module may
+  // declare one: such a module does not read.
+  if (!module.model->Reads() || !m_hasCatalogue) return kOk;
+  const std::string_view bytes = module.text.Bytes();
+  for (const int32_t child : module.model->At(0).children) {
+    const model::Span name = module.model->At(child).name;
+    if (name.Empty() || m_catalogue.Find(model::TextOf(bytes, name)) == nullptr) continue;
+    module.model = model::ModuleModel::Refused(name.begin, std::string(model::TextOf(bytes, name)) +
+                                                               " is a built-in name, which no module may declare");
+    break;
+  }
+  return kOk;
+}
+
+namespace {
+
+// A file's modification time in seconds since 1970, within 0 and 2^31-1.
+int64_t ModifiedSeconds(const fs::path& file) {
+  std::error_code error;
+  const fs::file_time_type written = fs::last_write_time(file, error);
+  if (error) return 0;
+  const auto since = std::chrono::duration_cast<std::chrono::seconds>(
+      written - fs::file_time_type::clock::now() + std::chrono::system_clock::now().time_since_epoch());
+  return std::min<int64_t>(std::max<int64_t>(since.count(), 0), INT32_MAX);
+}
+
+ModuleView ViewOf(const std::shared_ptr<const model::ModuleModel>& model, const Text& task, const Text& name,
+                  const ModuleText& text) {
+  return ModuleView{ToUtf8(task), ToUtf8(name), &text, model.get()};
+}
+
+}  // namespace
+
+Answer VirtualController::Derive(Module& module, const Request& request, DerivedHandler handler) {
+  Text message;
+  const int32_t loaded = LoadModel(module, &message);
+  if (Failed(loaded)) return Fail(loaded, request.resource + u": " + message);
+  // Held for the whole request: a commit drops the module's own reference.
+  const std::shared_ptr<const model::ModuleModel> held = module.model;
+  DerivedContext context;
+  context.controller = ToUtf8(m_settings.name);
+  context.here = ViewOf(held, module.task, module.name, module.text);
+  if (!held->Reads()) return Fail(kUnreadable, request.resource + u": " + Unreadable(context.here));
+  context.catalogue = &m_catalogue;
+  context.hasCatalogue = m_hasCatalogue;
+  for (const Text& task : m_tasks) context.tasks.push_back(ToUtf8(task));
+  context.maxMessageSize = MaxMessageSize();
+  context.changeCount = module.state.changeCount;
+  for (const auto& entry : m_modules) {
+    if (entry.second.task == module.task && entry.second.name != module.name) {
+      context.siblings.push_back(ToUtf8(entry.second.name));
+    }
+  }
+  const Text task = module.task;
+  // MOD and TSK records: the attribute bits, the file, its time, the sync
+  // status and the counts (a task's: its modules' summed as a count rises).
+  uint32_t taskCount = 0;
+  for (const auto& entry : m_modules) {
+    if (entry.second.task != task) continue;
+    taskCount += entry.second.state.changeCount;
+    if (taskCount == UINT32_MAX) taskCount = 0;
+  }
+  context.taskFields = "1;0;0;0;" + std::to_string(taskCount) + ";";
+  context.moduleFields = [this, task](const std::string& name, std::string* fields) {
+    const auto found = m_modules.find(task + u"/" + FromUtf8(name));
+    if (found == m_modules.end()) return false;
+    const Module& m = found->second;
+    std::string bits;
+    for (const char bit : m.attributes) bits += std::string(1, bit) + ";";
+    *fields = "1;" + bits + ToUtf8(m.name + Ascii(kModuleExtension)) + ";" + std::to_string(ModifiedSeconds(m.file)) +
+              ";" + std::to_string(m.state.syncStatus) + ";0;" + std::to_string(m.state.changeCount) + ";";
+    return true;
+  };
+  context.sibling = [this, task](const std::string& name, ModuleView* view, Text* failure) {
+    const auto found = m_modules.find(task + u"/" + FromUtf8(name));
+    if (found == m_modules.end()) {
+      *failure = u"no module " + FromUtf8(name) + u" in task " + task;
+      return kNoModule;
+    }
+    const int32_t result = LoadModel(found->second, failure);
+    if (Failed(result)) return result;
+    *view = ViewOf(found->second.model, task, found->second.name, found->second.text);
+    return kOk;
+  };
+  context.commit = [this, &module](std::string bytes, Text* failure, uint32_t* changeCount) {
+    const int32_t result = Commit(module, std::move(bytes), failure);
+    *changeCount = module.state.changeCount;
+    return result;
+  };
+  return handler(context, request);
 }
 
 VirtualController::Module* VirtualController::Resolve(const Request& request, Answer* refusal, Module* create) {

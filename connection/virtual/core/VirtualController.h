@@ -14,7 +14,9 @@
 // The class is written in files of one idea each: VirtualController.cpp
 // (dispatch), FolderAccess.cpp (the folder and its lock), ModuleCommit.cpp
 // (changes reaching a module), TextRequests.cpp, EditBuffer.cpp and
-// Transfers.cpp (the requests), Answers.h (how they answer and refuse).
+// Transfers.cpp (the requests), Answers.h (how they answer and refuse);
+// the requests answered from a module's text are in derived/, over the
+// reader of model/.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -28,8 +30,12 @@
 #include "connection/virtual/core/ModuleText.h"
 #include "connection/virtual/core/ReplayTable.h"
 #include "connection/virtual/core/VcText.h"
+#include "connection/virtual/core/model/Catalogue.h"
+#include "connection/virtual/core/model/ModuleModel.h"
 
 namespace vc {
+
+struct DerivedContext;
 
 struct Request {
   Text verb;
@@ -42,6 +48,9 @@ struct Answer {
   int32_t result = 0;
   Text text;
 };
+
+// A request answered from the model of a module's text (derived/).
+using DerivedHandler = Answer (*)(DerivedContext& context, const Request& request);
 
 struct OpenOptions {
   // Off: module texts, counts and sync status stay in memory (for fuzzing; a
@@ -88,6 +97,20 @@ class VirtualController {
     ModuleText text;    // once loaded
     bool loaded = false;  // read when a request first needs the text
     bool counted = false;  // extent counted from the file, text not read
+    // What was read of the text, made when a request first needs it; it goes
+    // whenever the text does, so no model outlives its text.
+    std::shared_ptr<const model::ModuleModel> model;
+    void Hold(ModuleText held) {
+      text = std::move(held);
+      loaded = true;
+      model.reset();
+    }
+    void Drop() {
+      text = ModuleText();
+      loaded = false;
+      counted = false;
+      model.reset();
+    }
     Extent extent;
     ModuleState state;
     std::string attributes = "000000";
@@ -125,6 +148,10 @@ class VirtualController {
   // may not exist yet (*create gets its task and name).
   Module* Resolve(const Request& request, Answer* refusal, Module* create);
   Answer Dispatch(Module& module, const Request& request);
+  // A request answered from the model of the module's text (derived/).
+  Answer Derive(Module& module, const Request& request, DerivedHandler handler);
+  // The module's text read and its model made, unless they are already.
+  int32_t LoadModel(Module& module, Text* message);
 
   // ModuleCommit.cpp
   int32_t Writable(const Module& module, Text* message) const;
@@ -172,6 +199,8 @@ class VirtualController {
   std::set<Text> m_tasks;
   std::set<Text> m_links;            // "task" or "task/module" that is a link, refused
   ReplayTable m_replay;
+  model::Catalogue m_catalogue;
+  bool m_hasCatalogue = false;
   FileStore m_store;
   FolderLock m_folderLock;
   uint64_t m_generation = 0;         // of the folder as last read
