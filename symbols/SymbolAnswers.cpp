@@ -10,16 +10,9 @@ namespace {
 constexpr LONG kMaxOutputLevel = 15;
 constexpr int kPropertiesParts = RobSymbolPart_Type | RobSymbolPart_Props;
 
-// The fewest characters a record of these parts can have: "x;" per text
-// part, "LAB;" for the type code, "0;" for the properties.
-size_t MinRecordChars(int parts) {
-  size_t chars = 0;
-  if ((parts & RobSymbolPart_Name) != 0) chars += 2;
-  if ((parts & RobSymbolPart_URL) != 0) chars += 2;
-  if ((parts & RobSymbolPart_Type) != 0) chars += 4;
-  if ((parts & RobSymbolPart_Props) != 0) chars += 2;
-  return chars;
-}
+// Every record, even one the reader refuses, begins with a character: an
+// answer that ends where a record should begin holds fewer than announced.
+constexpr size_t kMinRecordChars = 1;
 
 CStatus SearchInvalid(CMessage message = CMessage(OLESTR("UnpackSearchSymbols. Invalid data"))) {
   return Fault(E_FAIL, message);
@@ -55,7 +48,7 @@ CStatus ReadSymbolSearchHeader(Utf16View answer, CSymbolSearchHeader& header) {
   if (got.level < 0 || got.level > kMaxOutputLevel) return SearchInvalid();
   if (got.level != 0) {
     if (!CRobSymbolUtils().ParseFormatVersion(cursor, &got.version)) return SearchInvalid();
-    if (!AnnouncedCountFits(got.count, MinRecordChars(got.level), cursor.Rest().size())) return SearchInvalid();
+    if (!AnnouncedCountFits(got.count, kMinRecordChars, cursor.Rest().size())) return SearchInvalid();
   }
   got.recordsAt = cursor.Position();
   header = got;
@@ -70,6 +63,10 @@ CStatus ReadSymbolRecords(Utf16View answer, const CSymbolSearchHeader& header, C
   cursor.Seek(header.recordsAt);
   CRobSymbolUtils utils;
   for (ULONG i = 0; i < header.count; ++i) {
+    if (cursor.Rest().empty()) {
+      records.Free();
+      return SearchInvalid();
+    }
     const HRESULT hr = utils.ParseSymbol(header.level, header.version, cursor, &records[i]);
     if (FAILED(hr)) {
       records.Free();
