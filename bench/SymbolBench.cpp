@@ -16,7 +16,7 @@
 #include "base/com/ComPtr.h"
 #include "enum/EnumArray.h"
 #include "enum/EnumHandOff.h"
-#include "symbols/SymbolRecord.h"
+#include "core/wire/SymbolRecord.h"
 
 namespace {
 

@@ -44,7 +44,7 @@
 #include "base/com/RefCount.h"
 #include "enum/EnumArray.h"
 #include "enum/EnumElements.h"
-#include "core/ModuleLock.h"
+#include "base/com/ModuleLock.h"
 
 enum : ULONG {
   RobEnumOwnsArray = 2,      // bit: the array is freed on destruction

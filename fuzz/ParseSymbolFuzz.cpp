@@ -16,7 +16,7 @@
 #include <cstring>
 #include <memory>
 
-#include "symbols/SymbolRecord.h"
+#include "core/wire/SymbolRecord.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "structure/ObjectLookup.h"
 #include "structure/RoutineArguments.h"
 #include "structure/SymbolAtPosition.h"
-#include "symbols/SymbolOwners.h"
+#include "base/records/RecordOwners.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "server/ClassFactory.h"
 
 #include "base/com/QueryTable.h"
-#include "core/ModuleLock.h"
+#include "base/com/ModuleLock.h"
 
 HRESULT STDMETHODCALLTYPE CRobClassFactory::QueryInterface(REFIID riid, void** ppv) {
   return QueryFrom(riid, ppv, {{IID_IClassFactory, static_cast<IClassFactory*>(this)}});

@@ -9,7 +9,7 @@
 #include "base/com/RefCount.h"
 #include "core/Binding.h"
 #include "core/ErrorService.h"
-#include "core/ModuleLock.h"
+#include "base/com/ModuleLock.h"
 #include "modpos/ModPosService.h"
 #include "rules/RulesService.h"
 #include "structure/ObjectService.h"

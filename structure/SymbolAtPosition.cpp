@@ -1,14 +1,13 @@
 // The symbol and the routine at a position of the module text.
 #include "structure/SymbolAtPosition.h"
 
-#include <cstring>
 
 #include "base/wire/Formatter.h"
 #include "core/wire/ChangeCount.h"
 #include "core/wire/Positions.h"
 #include "structure/ObjectService.h"
-#include "symbols/SymbolOwners.h"
-#include "symbols/SymbolRecord.h"
+#include "base/records/RecordOwners.h"
+#include "core/wire/SymbolRecord.h"
 
 namespace {
 
@@ -53,8 +52,7 @@ HRESULT STDMETHODCALLTYPE CRobObjectService::UnpackSymbol(VARIANT* var, RobSymbo
     CRecord<RobSymbol> got;
     const CStatus read = ReadSymbolAnswer(answer, *got.Get());
     if (read) {
-      *pSymbol = *got.Get();
-      std::memset(got.Get(), 0, sizeof(RobSymbol));
+      got.GiveTo(pSymbol);
     }
     return read;
   });

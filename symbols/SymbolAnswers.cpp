@@ -3,7 +3,7 @@
 
 #include "base/wire/Scanner.h"
 #include "core/wire/ListHeader.h"
-#include "symbols/SymbolRecord.h"
+#include "core/wire/SymbolRecord.h"
 
 namespace {
 

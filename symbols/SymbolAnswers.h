@@ -23,7 +23,7 @@
 #include "base/com/Utf16.h"
 #include "core/Fault.h"
 #include "enum/EnumArray.h"
-#include "symbols/SymbolOwners.h"
+#include "base/records/RecordOwners.h"
 
 struct CSymbolSearchHeader {
   LONG level = 0;

@@ -14,7 +14,7 @@
 #include "enum/EnumArray.h"
 #include "enum/EnumHandOff.h"
 #include "enum/RobEnum.h"
-#include "symbols/SymbolRecord.h"
+#include "core/wire/SymbolRecord.h"
 #include "tests/symbols/SymbolText.h"
 #include "tests/support/TestText.h"
 

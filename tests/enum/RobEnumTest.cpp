@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "RobKorvoInternal.h"
-#include "core/ModuleLock.h"
+#include "base/com/ModuleLock.h"
 #include "tests/enum/EnumTestElements.h"
 
 namespace {

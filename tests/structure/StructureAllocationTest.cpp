@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "symbols/SymbolRecord.h"
+#include "core/wire/SymbolRecord.h"
 #include "tests/support/FailingAllocations.h"
 #include "tests/structure/StructureFixture.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "symbols/SymbolOwners.h"
-#include "symbols/SymbolRecord.h"
+#include "base/records/RecordOwners.h"
+#include "core/wire/SymbolRecord.h"
 #include "tests/symbols/SymbolText.h"
 
 namespace {
@@ -108,7 +108,16 @@ TEST(SymbolOwners, AttachTakesAndZeroesTheSourceDetachReleasesTheDestination) {
   holder.Detach(&out);  // what `out` held is released, the held record moves
   EXPECT_EQ(Describe(out), "'b'|'/b'|TSK|0|{change_count=9}");
   EXPECT_EQ(Describe(*holder.Get()), "~|~|NONE|0|-");
-  FreeRobSymbol(&out);
+
+  // An [out] parameter holds whatever the caller left there: GiveTo writes
+  // over it without freeing it.
+  holder.Attach(&out);
+  RobSymbol caller;
+  std::memset(&caller, 0xA5, sizeof(caller));
+  holder.GiveTo(&caller);
+  EXPECT_EQ(Describe(caller), "'b'|'/b'|TSK|0|{change_count=9}");
+  EXPECT_EQ(Describe(*holder.Get()), "~|~|NONE|0|-");
+  FreeRobSymbol(&caller);
 }
 
 template <class Ex, class Read>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "RobKorvoModule.h"
-#include "symbols/SymbolOwners.h"
+#include "base/records/RecordOwners.h"
 #include "tests/support/HelperFixture.h"
 #include "tests/support/RecordingCallback.h"
 #include "tests/symbols/SymbolText.h"

@@ -9,8 +9,8 @@
 //   8 props  "named;" then the fields of the type, each ending with ';'
 // The format version (0, 1, 2; above 2 reads as 2, below 0 as 0) changes a
 // few fields of "VAR", "PER", "MOD" and "TSK". The field layout of every type
-// is one table in SymbolRecord.cpp, shared by the readers, the copy and the
-// release.
+// is one table (base/records/SymbolLayout.h), shared by the readers here and
+// the copy and the release of the record owners.
 //
 // What the readers do with texts the format does not allow (all refused with
 // E_INVALIDARG, which the unpack operations report as E_FAIL):
@@ -30,6 +30,7 @@
 #include <oleauto.h>
 
 #include "RobKorvoModule.h"
+#include "base/records/RecordOwners.h"
 #include "base/wire/Scanner.h"
 
 using CRobSymbolCursor = WireCursor<OLECHAR>;
@@ -63,16 +64,3 @@ class CRobSymbolUtils {
   // unmoved) for a '#' without a number and its ';'.
   bool ParseFormatVersion(CRobSymbolCursor& cursor, int* pVersion);
 };
-
-// Deep copy into a destination that owns nothing. E_OUTOFMEMORY when any
-// string or the properties block cannot be allocated; the destination then
-// holds nothing (strings and pProps null).
-HRESULT CopyRobSymbol(RobSymbol* pDestination, const RobSymbol* pSource);
-
-// Frees the strings and the properties block (with its strings, by type) and
-// leaves them null; `type` and `named` stay.
-void FreeRobSymbol(RobSymbol* pSymbol);
-
-// Frees a properties block with the strings its type owns; null is allowed.
-void FreeRobSymbolProperties(RobSymbolType type, RobSymbolProperties* pProps);
-void FreeRobSymbolProperties(RobSymbolType type, RobSymbolProperties2* pProps);
