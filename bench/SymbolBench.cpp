@@ -87,7 +87,7 @@ void BM_SymbolListThroughEnumerator(benchmark::State& state) {
     CRobEnumArray<RobSymbol> elements;
     if (!ParseAll(text, elements, count, state)) break;
     ComPtr<IEnumRobSymbol> symbols;
-    if (FAILED(RobHandOffEnum(elements, symbols.Out()))) {
+    if (FAILED(CRobEnumHandOff<RobSymbol>().Give(elements, symbols.Out()))) {
       state.SkipWithError("enumerator not made");
       break;
     }

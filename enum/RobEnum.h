@@ -29,8 +29,9 @@
 //     (EnumElements.h), one traits record per element type, instead of three
 //     policy parameters.
 //
-// Unpack operations do not use this class directly: they fill a
-// CRobEnumArray<T> and hand it over with RobHandOffEnum (EnumHandOff.h).
+// Unpack operations do not use this class directly: the list runner
+// (core/ListRunner.h) fills a CRobEnumArray<T> and hands it over with
+// CRobEnumHandOff (EnumHandOff.h).
 #include <windows.h>
 #include <objbase.h>
 

@@ -59,6 +59,10 @@ CStatus ReadSymbolRecords(Utf16View answer, const CSymbolSearchHeader& header, C
   if (FAILED(records.Allocate(header.count))) {
     return Fault(E_OUTOFMEMORY, OLESTR("CRobSymbolSearch::UnpackSearchSymbols. Can't allocate enum object data"));
   }
+  return ReadSymbolRecordsInto(answer, header, records);
+}
+
+CStatus ReadSymbolRecordsInto(Utf16View answer, const CSymbolSearchHeader& header, CRobEnumArray<RobSymbol>& records) {
   CRobSymbolCursor cursor(answer);
   cursor.Seek(header.recordsAt);
   CRobSymbolUtils utils;

@@ -38,6 +38,8 @@ struct CSymbolSearchHeader {
 CStatus ReadSymbolSearchHeader(Utf16View answer, CSymbolSearchHeader& header);
 // The records after the header into a new array of header.count elements.
 CStatus ReadSymbolRecords(Utf16View answer, const CSymbolSearchHeader& header, CRobEnumArray<RobSymbol>& records);
+// The same into an array of header.count elements already allocated.
+CStatus ReadSymbolRecordsInto(Utf16View answer, const CSymbolSearchHeader& header, CRobEnumArray<RobSymbol>& records);
 // Both, as UnpackSearchSymbols reads them (no array for level 0).
 CStatus ReadSymbolSearch(Utf16View answer, CSymbolSearchHeader& header, CRobEnumArray<RobSymbol>& records);
 

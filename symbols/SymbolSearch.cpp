@@ -4,7 +4,7 @@
 
 #include "base/com/ComPtr.h"
 #include "core/wire/ChangeCount.h"
-#include "enum/EnumHandOff.h"
+#include "core/ListRunner.h"
 #include "symbols/SymbolAnswers.h"
 #include "symbols/SymbolSearchArgs.h"
 #include "symbols/SymbolService.h"
@@ -14,6 +14,11 @@ constexpr CRequestForm kSearchSymbols(OLESTR("Get"), OLESTR("SearchSymbols"));
 // Searched answers are read also on a helper that is not bound.
 constexpr CUnpackForm kSearchAnswer =
     CUnpackForm(OLESTR("CRobSymbolSearch::UnpackSearchSymbols. Empty variant")).WithoutInitCheck();
+
+constexpr CListForm kSymbolList{OLESTR("UnpackSearchSymbols. Can't create enum object!"),
+                                OLESTR("CRobSymbolSearch::UnpackSearchSymbols. Can't allocate enum object data"),
+                                OLESTR("UnpackSearchSymbols. Can't initialize the enum object"),
+                                OLESTR("CRobSymbolSearch::UnpackSearchSymbols. QI failed on enum object")};
 
 IEnumRobSymbol* const kNoEnum = nullptr;
 }  // namespace
@@ -146,18 +151,10 @@ HRESULT CRobSymbolService::UnpackSymbolList(VARIANT* var, RobRetrievalParams* pR
         CStatus read = ReadSymbolSearchHeader(answer, header);
         if (!read) return read;
         if (header.level != 0) {
-          CRobEnumHandOff<RobSymbol> handOff;
-          HRESULT hr = handOff.Create();
-          if (FAILED(hr)) return Fault(hr, OLESTR("UnpackSearchSymbols. Can't create enum object!"));
-          CRobEnumArray<RobSymbol> records;
-          read = ReadSymbolRecords(answer, header, records);
+          read = RunList<RobSymbol>(
+              kSymbolList, header.count, ppEnumSymbols, CountChecked,
+              [&](CRobEnumArray<RobSymbol>& records) { return ReadSymbolRecordsInto(answer, header, records); });
           if (!read) return read;
-          hr = handOff.Give(records, ppEnumSymbols);
-          if (FAILED(hr)) {
-            return handOff.FailedStep() == RobEnumStep::Query
-                       ? Fault(hr, OLESTR("CRobSymbolSearch::UnpackSearchSymbols. QI failed on enum object"))
-                       : Fault(hr, OLESTR("UnpackSearchSymbols. Can't initialize the enum object"));
-          }
         }
         ApplySymbolSearchHeader(header, pRetPar);
         return Ok();

@@ -119,7 +119,10 @@ TYPED_TEST(RobEnumOom, HandOffFailureLeavesTheArrayWithItsHolder) {
   RobComForEachAllocationFailure(
       [&] {
         e = reinterpret_cast<EnumOf<T>*>(1);
-        return RobHandOffEnum(elements, &e, &step);
+        CRobEnumHandOff<T> handOff;
+        const HRESULT hr = handOff.Give(elements, &e);
+        step = handOff.FailedStep();
+        return hr;
       },
       [&](HRESULT hr, bool failed) {
         if (failed) {

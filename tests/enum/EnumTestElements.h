@@ -158,14 +158,14 @@ template <class T>
 using EnumOf = typename RobEnumElement<T>::Interface;
 
 // An enumerator made as the unpack operations make it: elements Make(k) for
-// each k, handed off with RobHandOffEnum.
+// each k, handed off with CRobEnumHandOff.
 template <class T>
 ComPtr<EnumOf<T>> MakeEnum(const std::vector<int>& keys) {
   CRobEnumArray<T> elements;
   if (FAILED(elements.Allocate(static_cast<ULONG>(keys.size())))) return {};
   for (size_t i = 0; i < keys.size(); ++i) elements[static_cast<ULONG>(i)] = TestElement<T>::Make(keys[i]);
   EnumOf<T>* made = nullptr;
-  if (FAILED(RobHandOffEnum(elements, &made))) return {};
+  if (FAILED(CRobEnumHandOff<T>().Give(elements, &made))) return {};
   return ComPtr<EnumOf<T>>::Adopt(made);
 }
 

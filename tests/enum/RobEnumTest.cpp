@@ -209,7 +209,7 @@ TEST(RobEnumSort, IsStable) {
     elements[i].size = static_cast<int>(i);  // tells equal keys apart
   }
   IEnumRobInitValue* raw = nullptr;
-  ASSERT_EQ(RobHandOffEnum(elements, &raw), S_OK);
+  ASSERT_EQ(CRobEnumHandOff<RobInitValue>().Give(elements, &raw), S_OK);
   auto e = ComPtr<IEnumRobInitValue>::Adopt(raw);
   ASSERT_EQ(e->Sort(0), S_OK);
   std::vector<int> sizes;
@@ -293,9 +293,9 @@ TEST(RobEnumHandOff, TakesTheArrayAndLeavesTheHolderEmpty) {
   elements[1] = TestElement<RobPreferableDataTypes>::Make(2);
   RobPreferableDataTypes* first = elements.Data();
   IEnumRobPreferableDataTypes* e = nullptr;
-  RobEnumStep failed = RobEnumStep::Create;
-  ASSERT_EQ(RobHandOffEnum(elements, &e, &failed), S_OK);
-  EXPECT_EQ(failed, RobEnumStep::None);
+  CRobEnumHandOff<RobPreferableDataTypes> handOff;
+  ASSERT_EQ(handOff.Give(elements, &e), S_OK);
+  EXPECT_EQ(handOff.FailedStep(), RobEnumStep::None);
   EXPECT_TRUE(elements.IsNull());
   ComPtr<IRobEnumInternal> internal;
   ASSERT_EQ(e->QueryInterface(IID_IRobEnumInternal, internal.OutVoid()), S_OK);
@@ -305,7 +305,7 @@ TEST(RobEnumHandOff, TakesTheArrayAndLeavesTheHolderEmpty) {
   internal.Release();
   e->Release();
 
-  EXPECT_EQ(RobHandOffEnum(elements, static_cast<IEnumRobPreferableDataTypes**>(nullptr)), E_POINTER);
+  EXPECT_EQ(CRobEnumHandOff<RobPreferableDataTypes>().Give(elements, nullptr), E_POINTER);
 }
 
 // The order some unpack operations follow: the enumerator first, then the
