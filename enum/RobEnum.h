@@ -3,8 +3,9 @@
 //
 // RobEnumImpl<T> is the enumerator interface over an element array
 // [begin, end) with the read position cur; RobEnum<T> adds the COM identity
-// (interlocked reference count, QueryInterface for IUnknown, the IEnumRob...
-// interface and IRobEnumInternal) and one server-module lock for its life.
+// (the object base's reference count, QueryInterface for IUnknown, the
+// IEnumRob... interface and IRobEnumInternal) and one server-module lock for
+// its life.
 //
 // Ownership:
 //   - flags RobEnumTakeOwnership (2): the enumerator took the array as it is;
@@ -42,7 +43,7 @@
 #include "RobKorvoModule.h"
 #include "base/com/ComPtr.h"
 #include "base/com/QueryTable.h"
-#include "base/com/RefCount.h"
+#include "base/com/ComObject.h"
 #include "enum/EnumArray.h"
 #include "enum/EnumElements.h"
 #include "base/com/ModuleLock.h"
@@ -161,7 +162,7 @@ class RobEnumImpl : public RobEnumElement<T>::Interface {
 };
 
 template <class T>
-class RobEnum final : public RobEnumImpl<T>, public IRobEnumInternal {
+class RobEnum final : public ComObject<RobEnum<T>, RobEnumImpl<T>, IRobEnumInternal> {
  public:
   using typename RobEnumImpl<T>::Element;
   using typename RobEnumImpl<T>::Interface;
@@ -171,7 +172,6 @@ class RobEnum final : public RobEnumImpl<T>, public IRobEnumInternal {
   static HRESULT Create(ComPtr<RobEnum>& out) {
     RobEnum* made = new (std::nothrow) RobEnum();
     if (made == nullptr) return E_OUTOFMEMORY;
-    made->AddRef();
     out.Attach(made);
     return S_OK;
   }
@@ -181,13 +181,6 @@ class RobEnum final : public RobEnumImpl<T>, public IRobEnumInternal {
                      {{Element::Iid(), static_cast<Interface*>(this)},
                       {IID_IRobEnumInternal, static_cast<IRobEnumInternal*>(this)}});
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return m_refs.AddRef(); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = m_refs.Release();
-    if (left == 0) delete this;
-    return left;
-  }
-
   HRESULT STDMETHODCALLTYPE Clone(Interface** ppenum) override {
     if (ppenum == nullptr) return E_POINTER;
     *ppenum = nullptr;
@@ -215,11 +208,11 @@ class RobEnum final : public RobEnumImpl<T>, public IRobEnumInternal {
   static void operator delete(void* p, const std::nothrow_t&) noexcept { CoTaskMemFree(p); }
 
  private:
+  friend ComObject<RobEnum<T>, RobEnumImpl<T>, IRobEnumInternal>;
   RobEnum() = default;
   ~RobEnum() = default;
   static void* operator new(size_t size) = delete;
 
-  CRefCount m_refs;
   CRobModuleLockHold m_moduleLock;
 };
 

@@ -7,14 +7,6 @@ HRESULT STDMETHODCALLTYPE CRobClassFactory::QueryInterface(REFIID riid, void** p
   return QueryFrom(riid, ppv, {{IID_IClassFactory, static_cast<IClassFactory*>(this)}});
 }
 
-ULONG STDMETHODCALLTYPE CRobClassFactory::AddRef() { return m_refs.AddRef(); }
-
-ULONG STDMETHODCALLTYPE CRobClassFactory::Release() {
-  const ULONG refs = m_refs.Release();
-  if (refs == 0) delete this;
-  return refs;
-}
-
 HRESULT STDMETHODCALLTYPE CRobClassFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
