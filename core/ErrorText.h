@@ -8,6 +8,7 @@
 #include <new>
 
 #include "RobConnection.h"
+#include "base/com/Barrier.h"
 #include "base/com/Bstr.h"
 #include "base/com/Lock.h"
 #include "base/com/Utf16.h"
@@ -53,13 +54,13 @@ class CErrorText {
  private:
   template <class... Args>
   static bool Format(Utf16String& out, const OLECHAR* format, const Args&... args) noexcept {
-    try {
-      out = WireFormat(format, args...);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    if (out.size() > kMaxMessageLength) out.resize(kMaxMessageLength);
-    return true;
+    return OutOfMemoryBarrier(
+        [&] {
+          out = WireFormat(format, args...);
+          if (out.size() > kMaxMessageLength) out.resize(kMaxMessageLength);
+          return true;
+        },
+        [] { return false; });
   }
   static Utf16View Cut(Utf16View message) { return message.substr(0, kMaxMessageLength); }
   HRESULT Store(HRESULT hr, Utf16View message, RobSource source, int line, bool colon) noexcept;

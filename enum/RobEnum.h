@@ -93,9 +93,7 @@ class RobEnumImpl : public RobEnumElement<T>::Interface {
     FreeArray();
     begin = newBegin;
     end = newEnd;
-    if (newOwner != nullptr) newOwner->AddRef();
-    if (owner != nullptr) owner->Release();
-    owner = newOwner;
+    owner = ComPtr<IUnknown>(newOwner);
     cur = begin;
     flags = newFlags;
     return S_OK;
@@ -144,8 +142,7 @@ class RobEnumImpl : public RobEnumElement<T>::Interface {
  protected:
   RobEnumImpl() = default;
   ~RobEnumImpl() {
-    FreeArray();
-    if (owner != nullptr) owner->Release();
+    FreeArray();  // before the owner's reference goes with the members
   }
 
   void FreeArray() {
@@ -154,7 +151,7 @@ class RobEnumImpl : public RobEnumElement<T>::Interface {
     flags = 0;
   }
 
-  IUnknown* owner = nullptr;
+  ComPtr<IUnknown> owner;
   T* begin = nullptr;
   T* end = nullptr;
   T* cur = nullptr;
@@ -188,7 +185,7 @@ class RobEnum final : public ComObject<RobEnum<T>, RobEnumImpl<T>, IRobEnumInter
     HRESULT hr = Create(clone);
     if (FAILED(hr)) return hr;
     IUnknown* cloneOwner =
-        (this->flags & RobEnumOwnCopy) != 0 ? static_cast<IUnknown*>(static_cast<Interface*>(this)) : this->owner;
+        (this->flags & RobEnumOwnCopy) != 0 ? static_cast<IUnknown*>(static_cast<Interface*>(this)) : this->owner.Get();
     hr = clone->InitArray(this->begin, this->end, cloneOwner, RobEnumCopy);
     if (FAILED(hr)) return hr;
     clone->cur = clone->begin + (this->cur - this->begin);

@@ -2,6 +2,7 @@
 // the unpack of every symbol list.
 #include <new>
 
+#include "base/com/Barrier.h"
 #include "base/com/ComPtr.h"
 #include "core/wire/ChangeCount.h"
 #include "core/ListRunner.h"
@@ -55,11 +56,8 @@ HRESULT CRobSymbolService::Search(RobInParams* pRip, const RobSymbolSearchProper
 
 HRESULT CRobSymbolService::RefuseTypeMask(RobInParams* pRip, CMessage message, ULONG mask) noexcept {
   CRequest call(Binding(), Source(), pRip, kSearchSymbols);
-  try {
-    return call.Fail(Fault(E_INVALIDARG, message, mask));
-  } catch (const std::bad_alloc&) {
-    return call.Fail(E_OUTOFMEMORY, OLESTR(""));
-  }
+  return OutOfMemoryBarrier([&] { return call.Fail(Fault(E_INVALIDARG, message, mask)); },
+                            [&] { return call.Fail(E_OUTOFMEMORY, OLESTR("")); });
 }
 
 HRESULT STDMETHODCALLTYPE CRobSymbolService::SearchSymbols(RobInParams* pRip, RobSymbolSearchProperties SearchProps,

@@ -1,5 +1,6 @@
 #include "connection/scripted/ScriptedController.h"
 
+#include "base/com/ComPtr.h"
 #include "connection/common/Utf8.h"
 
 #include "connection/scripted/ScriptedState.h"
@@ -33,7 +34,6 @@ bool State::Queue(Delivery& delivery) {
     } catch (const std::bad_alloc&) {
       return false;
     }
-    delivery.callback = nullptr;  // the reference went with the queued copy
   }
   wake.notify_one();
   return true;
@@ -65,14 +65,9 @@ void State::WorkerLoop() {
 using scripted_detail::State;
 
 ScriptedController::ScriptedController() : m_state(std::make_shared<State>()) {
-  auto* factory = new scripted_detail::ClassFactory(m_state);
-  try {
-    m_state->StartWorker();
-  } catch (...) {
-    factory->Release();
-    throw;
-  }
-  m_registration.Register(CLSID_RobConnectionManager, factory);
+  auto factory = ComPtr<scripted_detail::ClassFactory>::Adopt(new scripted_detail::ClassFactory(m_state));
+  m_state->StartWorker();  // when it throws, the class object goes with `factory`
+  m_registration.Register(CLSID_RobConnectionManager, factory.Detach());
 }
 
 ScriptedController::~ScriptedController() {

@@ -3,7 +3,9 @@
 
 #include "connection/common/CallRecords.h"
 #include "connection/common/LentAnswer.h"
+#include "base/com/ComPtr.h"
 #include "base/com/QueryTable.h"
+#include "base/com/Record.h"
 #include "connection/scripted/ScriptedState.h"
 #include "base/com/CallType.h"
 
@@ -45,13 +47,12 @@ void SendNotifications(_IRobCallback* callback, const ScriptedNotifications& pai
 }
 
 void Deliver(Delivery& delivery) {
-  if (delivery.callback == nullptr) return;
-  SendNotifications(delivery.callback, delivery.notifications, delivery.userDef);
-  rob_connection::LendAnswer(delivery.callback, delivery.userDef, [&delivery](RobOutParams* out) {
+  if (!delivery.callback) return;
+  SendNotifications(delivery.callback.Get(), delivery.notifications, delivery.userDef);
+  rob_connection::LendAnswer(delivery.callback.Get(), delivery.userDef, [&delivery](RobOutParams* out) {
     return WriteAnswer(delivery.answer, delivery.userDef, out);
   });
-  delivery.callback->Release();
-  delivery.callback = nullptr;
+  delivery.callback.Release();
 }
 
 // ---------------------------------------------------------------------------
@@ -88,26 +89,20 @@ HRESULT STDMETHODCALLTYPE Manager::GetConnection(RobInParams* pRip, RobOutParams
       answer.hasText = true;
       answer.text = OLESTR("scripted connection refused");
     }
-    RobOutParams out{};
-    HRESULT hr = WriteAnswer(answer, UserDefOf(pRip), &out);
+    CRecord<RobOutParams> out;
+    HRESULT hr = WriteAnswer(answer, UserDefOf(pRip), out.Get());
     if (FAILED(hr)) return hr;
 
-    Connection* connection = new (std::nothrow) Connection(m_state, options.withErrorText, options.withFile);
-    if (connection == nullptr) {
-      VariantClear(&out.answer);
-      return E_OUTOFMEMORY;
-    }
+    const ComPtr<Connection> connection =
+        ComPtr<Connection>::Adopt(new (std::nothrow) Connection(m_state, options.withErrorText, options.withFile));
+    if (!connection) return E_OUTOFMEMORY;
     hr = connection->QueryInterface(riid, ppConnection);
-    connection->Release();
-    if (FAILED(hr)) {
-      VariantClear(&out.answer);
-      return hr;
-    }
+    if (FAILED(hr)) return hr;
     {
       std::lock_guard<std::mutex> hold(m_state->lock);
       ++m_state->connectionsCreated;
     }
-    *pRop = out;
+    out.GiveTo(pRop);
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
@@ -260,8 +255,7 @@ HRESULT Connection::Complete(const RobInParams* pRip, RobOutParams* pRop, const 
     delivery.notifications = notes;
     delivery.answer = answer;
     delivery.userDef = userDef;
-    delivery.callback = callback;
-    callback->AddRef();
+    delivery.callback = ComPtr<_IRobCallback>(callback);
     // Without a worker (the controller is gone) the answer arrives inline.
     if (!m_state->Queue(delivery)) Deliver(delivery);
     return answer.callHr;
