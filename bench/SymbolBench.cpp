@@ -58,7 +58,7 @@ bool ParseAll(const Utf16String& text, CRobEnumArray<RobSymbol>& elements, ULONG
     return false;
   }
   CRobSymbolUtils utils;
-  CRobSymbolCursor cursor(text.data(), text.data() + text.size());
+  WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
   int version = 0;
   if (!utils.ParseFormatVersion(cursor, &version)) {
     state.SkipWithError("format version not read");
@@ -120,7 +120,7 @@ size_t ReadSymbols(Utf16View answer, size_t count) {
   CRobEnumArray<RobSymbol> elements;
   if (FAILED(elements.Allocate(static_cast<ULONG>(count)))) return 0;
   CRobSymbolUtils utils;
-  CRobSymbolCursor cursor(answer.data(), answer.data() + answer.size());
+  WireCursor<OLECHAR> cursor(answer.data(), answer.data() + answer.size());
   int version = 0;
   if (!utils.ParseFormatVersion(cursor, &version)) return 0;
   size_t read = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// CErrorText: the helper's last error text, "message:trace item" where a
+// CLastErrorText: the helper's last error text, "message:trace item" where a
 // trace item is "source[line]; ", guarded by a lock. Every message that
 // reaches the text goes through the four Report functions here.
 #include <windows.h>
@@ -16,11 +16,11 @@
 #include "core/ReportSite.h"
 #include "core/ReportSource.h"
 
-class CErrorText {
+class CLastErrorText {
  public:
-  CErrorText() = default;
-  CErrorText(const CErrorText&) = delete;
-  CErrorText& operator=(const CErrorText&) = delete;
+  CLastErrorText() = default;
+  CLastErrorText(const CLastErrorText&) = delete;
+  CLastErrorText& operator=(const CLastErrorText&) = delete;
 
   // A new copy of the text (null when there is none).
   HRESULT Get(BSTR* pErrorText);

@@ -26,7 +26,7 @@ void Check(bool condition) {
 
 void ReadAll(const OLECHAR* text, size_t length, int parts, int version) {
   CRobSymbolUtils utils;
-  CRobSymbolCursor cursor(text, text + length);
+  WireCursor<OLECHAR> cursor(text, text + length);
   int answerVersion = version;
   if (!utils.ParseFormatVersion(cursor, &answerVersion)) answerVersion = version;
   for (;;) {
@@ -49,7 +49,7 @@ void ReadAll(const OLECHAR* text, size_t length, int parts, int version) {
   }
 
   // The second property reader, with the type set from the type part first.
-  CRobSymbolCursor again(text, text + length);
+  WireCursor<OLECHAR> again(text, text + length);
   RobSymbol head = {};
   HRESULT hr = utils.ParseSymbolName(parts, version, again, &head);
   if (SUCCEEDED(hr)) hr = utils.ParseSymbolURL(parts, version, again, &head);

@@ -45,7 +45,7 @@ void ReadOneInitialValue(Utf16View answer) {
 
 // The template list as UnpackRulesArgs walks it.
 void ReadRulesArgs(Utf16View answer) {
-  CRulesCursor cursor(answer);
+  WireCursor<OLECHAR> cursor(answer);
   CRulesArgsHeader header;
   if (!ParseRulesArgsHeader(cursor, header)) return;
   Check(header.version >= 0 && header.version <= 2);

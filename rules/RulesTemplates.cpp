@@ -84,7 +84,7 @@ HRESULT CRobRulesService::UnpackRulesArgs(VARIANT* var, RobRetrievalParams* pRet
       Outs(Preset(ppEnum, static_cast<Interface*>(nullptr)), Preset(pCC, kNoChangeCount), Preset(pSelectParam, 0),
            Checked(pRetPar)),
       [&](Utf16View answer) {
-        CRulesCursor cursor(answer);
+        WireCursor<OLECHAR> cursor(answer);
         CRulesArgsHeader header;
         CStatus read = ParseRulesArgsHeader(cursor, header);
         if (!read) return read;

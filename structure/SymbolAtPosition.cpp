@@ -24,7 +24,7 @@ Utf16String WriteSymbolPositionArgs(const RobPos& pos) {
 
 CStatus ReadSymbolAnswer(Utf16View answer, RobSymbol& symbol) {
   CRobSymbolUtils utils;
-  CRobSymbolCursor cursor(answer);
+  WireCursor<OLECHAR> cursor(answer);
   int version = 0;
   if (!utils.ParseFormatVersion(cursor, &version)) return Fault(E_FAIL, OLESTR("UnpackSymbol. Invalid data"));
   HRESULT hr = utils.ParseSymbol(kAllParts, version, cursor, &symbol);

@@ -24,7 +24,7 @@ HRESULT RecordFailure(HRESULT hr) { return hr == E_INVALIDARG ? E_FAIL : hr; }
 
 template <class Read>
 CStatus ReadVersionAndRecord(Utf16View answer, Read&& read) {
-  CRobSymbolCursor cursor(answer);
+  WireCursor<OLECHAR> cursor(answer);
   CRobSymbolUtils utils;
   int version = 0;
   if (!utils.ParseFormatVersion(cursor, &version)) {
@@ -39,7 +39,7 @@ CStatus ReadVersionAndRecord(Utf16View answer, Read&& read) {
 
 CStatus ReadSymbolSearchHeader(Utf16View answer, CSymbolSearchHeader& header) {
   CSymbolSearchHeader got;
-  CRobSymbolCursor cursor(answer);
+  WireCursor<OLECHAR> cursor(answer);
   size_t used = 0;
   if (WireScan(cursor, WIRE_SCAN_FORMAT("%d;%lu;%lu;%d;%n"), &got.level, &got.mark, &got.count, &got.last, &used) != 4 ||
       used == 0) {
@@ -63,7 +63,7 @@ CStatus ReadSymbolRecords(Utf16View answer, const CSymbolSearchHeader& header, C
 }
 
 CStatus ReadSymbolRecordsInto(Utf16View answer, const CSymbolSearchHeader& header, CRobEnumArray<RobSymbol>& records) {
-  CRobSymbolCursor cursor(answer);
+  WireCursor<OLECHAR> cursor(answer);
   cursor.Seek(header.recordsAt);
   CRobSymbolUtils utils;
   for (ULONG i = 0; i < header.count; ++i) {
@@ -94,7 +94,7 @@ void ApplySymbolSearchHeader(const CSymbolSearchHeader& header, RobRetrievalPara
 
 CStatus ReadSymbolPropertiesAnswer(Utf16View answer, CRecord<RobSymbolPropertiesEx>& props) {
   CRecord<RobSymbol> scratch;
-  const CStatus read = ReadVersionAndRecord(answer, [&](CRobSymbolUtils& utils, int version, CRobSymbolCursor& cursor) {
+  const CStatus read = ReadVersionAndRecord(answer, [&](CRobSymbolUtils& utils, int version, WireCursor<OLECHAR>& cursor) {
     return utils.ParseSymbol(kPropertiesParts, version, cursor, scratch.Get());
   });
   if (read) {
@@ -106,7 +106,7 @@ CStatus ReadSymbolPropertiesAnswer(Utf16View answer, CRecord<RobSymbolProperties
 CStatus ReadSymbolProperties2Answer(Utf16View answer, CRecord<RobSymbolPropertiesEx2>& props,
                                     RobSymbolType* typeRead) {
   props.Clear();
-  return ReadVersionAndRecord(answer, [&](CRobSymbolUtils& utils, int version, CRobSymbolCursor& cursor) {
+  return ReadVersionAndRecord(answer, [&](CRobSymbolUtils& utils, int version, WireCursor<OLECHAR>& cursor) {
     CRecord<RobSymbol> scratch;
     HRESULT hr = utils.ParseSymbolType(RobSymbolPart_Type, version, cursor, scratch.Get());
     if (FAILED(hr)) return hr;

@@ -34,7 +34,7 @@ HRESULT CRobSymbolService::SearchSymbolsBody(RobInParams* pRip, const RobSymbolS
         const CStatus checked = CheckSymbolSearchProperties(props);
         if (!checked) {
           // The check reports, the body passes it on, then the caller hears it.
-          CErrorText& errors = call.Binding().Errors();
+          CLastErrorText& errors = call.Binding().Errors();
           const HRESULT hr = errors.ReportText(checked.Hr(), call.Source(), checked.Message(), checked.Line());
           return CStatus::Reported(errors.AppendTrace(hr, call.Source()));
         }

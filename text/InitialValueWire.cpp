@@ -8,10 +8,8 @@
 
 namespace {
 
-using Cursor = WireCursor<OLECHAR>;
-
 // "{%d,%d,%d,%d}": the brace must stand exactly at the cursor.
-bool ReadBracedRange(Cursor& c, RobPosExt& range) {
+bool ReadBracedRange(WireCursor<OLECHAR>& c, RobPosExt& range) {
   int32_t v[4];
   if (!c.Literal(OLECHAR('{'))) return false;
   for (int i = 0; i < 4; ++i) {
@@ -26,7 +24,7 @@ bool ReadBracedRange(Cursor& c, RobPosExt& range) {
 }
 
 // " %s %d %d": the index word, seq_no and size.
-bool ReadIndexSeqSize(Cursor& c, CInitValueText& e) {
+bool ReadIndexSeqSize(WireCursor<OLECHAR>& c, CInitValueText& e) {
   c.SkipSpace();
   if (!c.ReadWord(e.index)) return false;
   if (e.index.size() > kMaxIndexWord) return false;
@@ -75,7 +73,7 @@ CStatus CheckInitialValuesCount(Utf16View answer, ULONG count, size_t pos) {
 }
 
 CStatus ReadInitialValuesElement(Utf16View answer, size_t* pos, CInitValueText& element) {
-  Cursor c(answer);
+  WireCursor<OLECHAR> c(answer);
   c.Seek(*pos);
   CInitValueText e;
   int32_t length = 0;
@@ -98,7 +96,7 @@ CStatus ReadInitialValuesElement(Utf16View answer, size_t* pos, CInitValueText& 
 CStatus ReadInitialValue(Utf16View answer, CInitialValueAnswer& read) {
   CInitialValueAnswer got;
   int32_t length = 0;
-  Cursor c(answer);
+  WireCursor<OLECHAR> c(answer);
   bool whole = c.Literal(Utf16View(OLESTR("-Head")));
   if (whole) {
     c.SkipSpace();
@@ -109,7 +107,7 @@ CStatus ReadInitialValue(Utf16View answer, CInitialValueAnswer& read) {
   }
   if (!whole) {
     got = CInitialValueAnswer();
-    c = Cursor(answer);
+    c = WireCursor<OLECHAR>(answer);
     got.cc = kNoChangeCount;
     whole = ReadBracedRange(c, got.element.range) && ReadIndexSeqSize(c, got.element) && c.ReadInt32(length);
   }

@@ -38,7 +38,7 @@ V Load(const BYTE* block, size_t offset) {
 // bits), then the ';'. A field of plain digits, as nearly every one is, is
 // read here in one loop with the same result; anything else goes to the
 // cursor. The cursor stays where it was when the field is refused.
-bool ReadBits(CRobSymbolCursor& cursor, uint32_t* value) {
+bool ReadBits(WireCursor<OLECHAR>& cursor, uint32_t* value) {
   const OLECHAR* const start = cursor.Here();
   const OLECHAR* const end = cursor.End();
   const OLECHAR* p = start;
@@ -57,13 +57,13 @@ bool ReadBits(CRobSymbolCursor& cursor, uint32_t* value) {
   *value = bits;
   return true;
 }
-bool ReadLong(CRobSymbolCursor& cursor, LONG* value) {
+bool ReadLong(WireCursor<OLECHAR>& cursor, LONG* value) {
   uint32_t bits = 0;
   if (!ReadBits(cursor, &bits)) return false;
   *value = static_cast<LONG>(static_cast<int32_t>(bits));
   return true;
 }
-bool ReadULong(CRobSymbolCursor& cursor, ULONG* value) {
+bool ReadULong(WireCursor<OLECHAR>& cursor, ULONG* value) {
   uint32_t bits = 0;
   if (!ReadBits(cursor, &bits)) return false;
   *value = bits;
@@ -91,7 +91,7 @@ const OLECHAR* FindFieldEnd(const OLECHAR* p, const OLECHAR* end) {
 // the field without its ';', refused), then the ';'. Empty only when
 // allowEmpty; "%[^;];" is not. The cursor stays where it was when the field
 // is refused.
-bool ReadUpToSemicolon(CRobSymbolCursor& cursor, Utf16View* field, bool allowEmpty = false) {
+bool ReadUpToSemicolon(WireCursor<OLECHAR>& cursor, Utf16View* field, bool allowEmpty = false) {
   const OLECHAR* const start = cursor.Here();
   const OLECHAR* const end = cursor.End();
   const OLECHAR* const p = FindFieldEnd(start, end);
@@ -103,11 +103,11 @@ bool ReadUpToSemicolon(CRobSymbolCursor& cursor, Utf16View* field, bool allowEmp
 
 // A text field of the properties part: every character up to the next ';',
 // none included, then the ';'.
-bool ReadTextField(CRobSymbolCursor& cursor, Utf16View* field) { return ReadUpToSemicolon(cursor, field, true); }
+bool ReadTextField(WireCursor<OLECHAR>& cursor, Utf16View* field) { return ReadUpToSemicolon(cursor, field, true); }
 
 // A name, URL or type code: "%[^;];" with one character at least and at most
 // maxLength. The cursor stays where it was when the field is refused.
-bool ReadPartField(CRobSymbolCursor& cursor, size_t maxLength, Utf16View* field) {
+bool ReadPartField(WireCursor<OLECHAR>& cursor, size_t maxLength, Utf16View* field) {
   const size_t start = cursor.Position();
   Utf16View text;
   if (!ReadUpToSemicolon(cursor, &text)) return false;
@@ -121,7 +121,7 @@ bool ReadPartField(CRobSymbolCursor& cursor, size_t maxLength, Utf16View* field)
 
 BSTR NewText(Utf16View text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
 
-HRESULT ReadTextPart(int parts, int bit, size_t maxLength, CRobSymbolCursor& cursor, BSTR* text) {
+HRESULT ReadTextPart(int parts, int bit, size_t maxLength, WireCursor<OLECHAR>& cursor, BSTR* text) {
   *text = nullptr;
   if ((parts & bit) == 0) return S_OK;
   Utf16View field;
@@ -130,7 +130,7 @@ HRESULT ReadTextPart(int parts, int bit, size_t maxLength, CRobSymbolCursor& cur
   return *text != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT ReadFields(const TypeLayout& layout, int version, bool second, CRobSymbolCursor& cursor, BYTE* block) {
+HRESULT ReadFields(const TypeLayout& layout, int version, bool second, WireCursor<OLECHAR>& cursor, BYTE* block) {
   for (size_t i = 0; i < layout.count; ++i) {
     const FieldSpec& entry = layout.fields[i];
     if (version < entry.fromVersion || version > entry.toVersion) continue;
@@ -177,7 +177,7 @@ HRESULT ReadFields(const TypeLayout& layout, int version, bool second, CRobSymbo
 }
 
 template <class Ex, class Block>
-HRESULT ReadProperties(int parts, int version, CRobSymbolCursor& cursor, Ex* props, bool second) {
+HRESULT ReadProperties(int parts, int version, WireCursor<OLECHAR>& cursor, Ex* props, bool second) {
   props->pProps = nullptr;
   props->named = 0;
   if ((parts & RobSymbolPart_Props) == 0) return S_OK;
@@ -195,7 +195,7 @@ HRESULT ReadProperties(int parts, int version, CRobSymbolCursor& cursor, Ex* pro
 
 }  // namespace
 
-HRESULT CRobSymbolUtils::ParseSymbol(int parts, int version, CRobSymbolCursor& cursor, RobSymbol* pSymbol) {
+HRESULT CRobSymbolUtils::ParseSymbol(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
   if (pSymbol == nullptr) return E_POINTER;
   // Empty first, so that a record refused half-way can be freed as it is.
   std::memset(pSymbol, 0, sizeof(*pSymbol));
@@ -206,17 +206,17 @@ HRESULT CRobSymbolUtils::ParseSymbol(int parts, int version, CRobSymbolCursor& c
   return FAILED(hr) ? hr : S_OK;
 }
 
-HRESULT CRobSymbolUtils::ParseSymbolName(int parts, int version, CRobSymbolCursor& cursor, RobSymbol* pSymbol) {
+HRESULT CRobSymbolUtils::ParseSymbolName(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
   if (pSymbol == nullptr) return E_POINTER;
   return ReadTextPart(parts, RobSymbolPart_Name, kNameMax, cursor, &pSymbol->name);
 }
 
-HRESULT CRobSymbolUtils::ParseSymbolURL(int parts, int version, CRobSymbolCursor& cursor, RobSymbol* pSymbol) {
+HRESULT CRobSymbolUtils::ParseSymbolURL(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
   if (pSymbol == nullptr) return E_POINTER;
   return ReadTextPart(parts, RobSymbolPart_URL, kUrlMax, cursor, &pSymbol->symbolURL);
 }
 
-HRESULT CRobSymbolUtils::ParseSymbolType(int parts, int version, CRobSymbolCursor& cursor, RobSymbol* pSymbol) {
+HRESULT CRobSymbolUtils::ParseSymbolType(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
   if (pSymbol == nullptr) return E_POINTER;
   pSymbol->props.type = RobSymbolType_NoSymbol;
   if ((parts & RobSymbolPart_Type) == 0) return S_OK;
@@ -228,18 +228,18 @@ HRESULT CRobSymbolUtils::ParseSymbolType(int parts, int version, CRobSymbolCurso
   return S_OK;
 }
 
-HRESULT CRobSymbolUtils::ParseSymbolProperties(int parts, int version, CRobSymbolCursor& cursor, RobSymbol* pSymbol) {
+HRESULT CRobSymbolUtils::ParseSymbolProperties(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
   if (pSymbol == nullptr) return E_POINTER;
   return ReadProperties<RobSymbolPropertiesEx, RobSymbolProperties>(parts, version, cursor, &pSymbol->props, false);
 }
 
-HRESULT CRobSymbolUtils::ParseSymbolProperties2(int parts, int version, CRobSymbolCursor& cursor,
+HRESULT CRobSymbolUtils::ParseSymbolProperties2(int parts, int version, WireCursor<OLECHAR>& cursor,
                                                 RobSymbolPropertiesEx2* pProps) {
   if (pProps == nullptr) return E_POINTER;
   return ReadProperties<RobSymbolPropertiesEx2, RobSymbolProperties2>(parts, version, cursor, pProps, true);
 }
 
-bool CRobSymbolUtils::ParseFormatVersion(CRobSymbolCursor& cursor, int* pVersion) {
+bool CRobSymbolUtils::ParseFormatVersion(WireCursor<OLECHAR>& cursor, int* pVersion) {
   *pVersion = 0;
   if (cursor.Peek() != OLECHAR('#')) return true;
   LONG version = 0;

@@ -33,8 +33,6 @@
 #include "base/records/RecordOwners.h"
 #include "base/wire/Scanner.h"
 
-using CRobSymbolCursor = WireCursor<OLECHAR>;
-
 // Part-mask bits.
 enum : int {
   RobSymbolPart_Name = 1,
@@ -48,19 +46,19 @@ class CRobSymbolUtils {
   virtual ~CRobSymbolUtils() = default;
 
   // The four part readers in order; stops at the first failure and returns it.
-  HRESULT ParseSymbol(int parts, int version, CRobSymbolCursor& cursor, RobSymbol* pSymbol);
+  HRESULT ParseSymbol(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol);
 
-  HRESULT ParseSymbolName(int parts, int version, CRobSymbolCursor& cursor, RobSymbol* pSymbol);
-  HRESULT ParseSymbolURL(int parts, int version, CRobSymbolCursor& cursor, RobSymbol* pSymbol);
-  HRESULT ParseSymbolType(int parts, int version, CRobSymbolCursor& cursor, RobSymbol* pSymbol);
+  HRESULT ParseSymbolName(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol);
+  HRESULT ParseSymbolURL(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol);
+  HRESULT ParseSymbolType(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol);
   // Reads the properties of pSymbol->props.type.
-  HRESULT ParseSymbolProperties(int parts, int version, CRobSymbolCursor& cursor, RobSymbol* pSymbol);
+  HRESULT ParseSymbolProperties(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol);
   // The same into a RobSymbolPropertiesEx2 whose `type` the caller has set;
   // it keeps the `taskvar` of a version-2 "VAR" record.
-  HRESULT ParseSymbolProperties2(int parts, int version, CRobSymbolCursor& cursor, RobSymbolPropertiesEx2* pProps);
+  HRESULT ParseSymbolProperties2(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbolPropertiesEx2* pProps);
 
   // The format version before the records: "#%d;" when the text at the
   // cursor begins with '#', else 0 and nothing is read. False (cursor
   // unmoved) for a '#' without a number and its ';'.
-  bool ParseFormatVersion(CRobSymbolCursor& cursor, int* pVersion);
+  bool ParseFormatVersion(WireCursor<OLECHAR>& cursor, int* pVersion);
 };

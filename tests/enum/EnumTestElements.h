@@ -146,7 +146,7 @@ struct TestElement<RobSymbol> {
     const std::string record = name + ";/t/" + name + ";VAR;1;" + std::to_string(k) + ";1;/t/num;num;1;0;0;" +
                                std::to_string(k * 2) + ";" + std::to_string(k + 5) + ";";
     const Utf16String text = W(record.c_str());
-    CRobSymbolCursor cursor(text.data(), text.data() + text.size());
+    WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
     RobSymbol s;
     CRobSymbolUtils().ParseSymbol(15, 0, cursor, &s);
     return s;

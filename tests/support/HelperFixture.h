@@ -15,6 +15,9 @@
 #include "server/ObjectMap.h"
 #include "tests/support/TestText.h"
 
+// The change count an operation reports when the answer carries none.
+constexpr ULONG kNoCC = 0xFFFFFFFF;
+
 inline ComPtr<IRobKorvoModule> CreateHelper(const CLSID& clsid = CLSID_RobKorvoModule8) {
   ComPtr<IClassFactory> factory;
   ComPtr<IRobKorvoModule> module;

@@ -34,7 +34,7 @@ const char* const kEveryType[] = {
 
 void Parse(const char* record, RobSymbol* symbol) {
   const Utf16String text = W(record);
-  CRobSymbolCursor cursor(text.data(), text.data() + text.size());
+  WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
   CRobSymbolUtils utils;
   ASSERT_EQ(utils.ParseSymbol(15, 2, cursor, symbol), S_OK) << record;
 }
@@ -150,14 +150,14 @@ void CheckPropertiesOwner(Read read) {
 
 TEST(SymbolOwners, PropertiesOwnersReleaseTheBlockWithItsStrings) {
   CheckPropertiesOwner<RobSymbolPropertiesEx>([](const Utf16String& text, RobSymbolPropertiesEx* props) {
-    CRobSymbolCursor cursor(text.data(), text.data() + text.size());
+    WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
     RobSymbol scratch = {};
     scratch.props = *props;
     CRobSymbolUtils().ParseSymbolProperties(8, 1, cursor, &scratch);
     *props = scratch.props;
   });
   CheckPropertiesOwner<RobSymbolPropertiesEx2>([](const Utf16String& text, RobSymbolPropertiesEx2* props) {
-    CRobSymbolCursor cursor(text.data(), text.data() + text.size());
+    WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
     CRobSymbolUtils().ParseSymbolProperties2(8, 1, cursor, props);
   });
 }

@@ -25,7 +25,7 @@ const char* const kRecords[] = {
 TEST(SymbolAllocationFailure, CopyRobSymbolDeliversNothing) {
   for (const char* record : kRecords) {
     const Utf16String text = W(record);
-    CRobSymbolCursor cursor(text.data(), text.data() + text.size());
+    WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
     CRecord<RobSymbol> source;
     ASSERT_EQ(CRobSymbolUtils().ParseSymbol(15, 2, cursor, source.Get()), S_OK);
     const std::string expected = Describe(*source.Get());
@@ -54,7 +54,7 @@ TEST(SymbolAllocationFailure, ParseSymbolReportsEveryFailedAllocation) {
     const Utf16String text = W(record);
     std::string expected;
     {
-      CRobSymbolCursor cursor(text.data(), text.data() + text.size());
+      WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
       CRecord<RobSymbol> whole;
       ASSERT_EQ(CRobSymbolUtils().ParseSymbol(15, 2, cursor, whole.Get()), S_OK);
       expected = Describe(*whole.Get());
@@ -63,7 +63,7 @@ TEST(SymbolAllocationFailure, ParseSymbolReportsEveryFailedAllocation) {
     RobComForEachAllocationFailure(
         [&] {
           symbol.Clear();
-          CRobSymbolCursor cursor(text.data(), text.data() + text.size());
+          WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
           return CRobSymbolUtils().ParseSymbol(15, 2, cursor, symbol.Get());
         },
         [&](HRESULT hr, bool failed) {

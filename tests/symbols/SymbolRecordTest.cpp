@@ -170,14 +170,14 @@ Utf16String Wide(const std::string& text) {
   return out;
 }
 
-std::string Rest(const CRobSymbolCursor& cursor) { return Narrow(cursor.Rest().data(), cursor.Rest().size()); }
+std::string Rest(const WireCursor<OLECHAR>& cursor) { return Narrow(cursor.Rest().data(), cursor.Rest().size()); }
 
 class SymbolRecordFormat : public testing::TestWithParam<RecordCase> {};
 
 TEST_P(SymbolRecordFormat, ParseSymbolReadsTheRecord) {
   const RecordCase& c = GetParam();
   const Utf16String text = Wide(c.text);
-  CRobSymbolCursor cursor(text.data(), text.data() + text.size());
+  WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
   CRecord<RobSymbol> symbol;
   // The reader must not need a cleared record.
   std::memset(symbol.Get(), 0xA5, sizeof(RobSymbol));
@@ -194,7 +194,7 @@ TEST_P(SymbolRecordFormat, ParseSymbolReadsTheRecord) {
 TEST_P(SymbolRecordFormat, ParseSymbolProperties2DiffersOnlyInTaskvar) {
   const RecordCase& c = GetParam();
   const Utf16String text = Wide(c.text);
-  CRobSymbolCursor cursor(text.data(), text.data() + text.size());
+  WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
   CRobSymbolUtils utils;
   CRecord<RobSymbol> head;
   HRESULT hr = utils.ParseSymbolName(c.parts, c.version, cursor, head.Get());
@@ -233,13 +233,13 @@ INSTANTIATE_TEST_SUITE_P(Records, SymbolRecordFormat, testing::ValuesIn(Cases())
 TEST(SymbolRecordCursor, FieldEndingJustPastTheRangeIsRefused) {
   for (size_t length = 1; length <= 40; ++length) {
     const Utf16String name = Wide(Repeat('n', length) + ";");
-    CRobSymbolCursor cut(name.data(), name.data() + length);
+    WireCursor<OLECHAR> cut(name.data(), name.data() + length);
     CRecord<RobSymbol> symbol;
     EXPECT_EQ(CRobSymbolUtils().ParseSymbol(1, 0, cut, symbol.Get()), E_INVALIDARG) << length;
     EXPECT_EQ(cut.Position(), 0u) << length;
 
     const Utf16String props = Wide("ATM;0;8;1;" + Repeat('t', length) + ";");
-    CRobSymbolCursor short_(props.data(), props.data() + props.size() - 1);
+    WireCursor<OLECHAR> short_(props.data(), props.data() + props.size() - 1);
     CRecord<RobSymbol> atomic;
     EXPECT_EQ(CRobSymbolUtils().ParseSymbol(12, 0, short_, atomic.Get()), E_INVALIDARG) << length;
   }
@@ -249,7 +249,7 @@ TEST(SymbolRecordCursor, FieldEndingJustPastTheRangeIsRefused) {
 // bounded range even when the memory behind it holds the rest of a record.
 TEST(SymbolRecordCursor, RecordsFollowEachOtherAndTheRangeEndIsTheEnd) {
   const Utf16String text = W("a;/a;TSK;0;1;b;/b;LAB;1;TSK;1;17;");
-  CRobSymbolCursor cursor(text.data(), text.data() + text.size());
+  WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
   CRobSymbolUtils utils;
   CRecord<RobSymbol> first, second;
   ASSERT_EQ(utils.ParseSymbol(15, 1, cursor, first.Get()), S_OK);
@@ -259,7 +259,7 @@ TEST(SymbolRecordCursor, RecordsFollowEachOtherAndTheRangeEndIsTheEnd) {
 
   // The last record, cut one character short of its ';'.
   const size_t at = cursor.Position();
-  CRobSymbolCursor cut(text.data() + at, text.data() + text.size() - 1);
+  WireCursor<OLECHAR> cut(text.data() + at, text.data() + text.size() - 1);
   CRecord<RobSymbol> third;
   EXPECT_EQ(utils.ParseSymbol(12, 1, cut, third.Get()), E_INVALIDARG);
   EXPECT_TRUE(cut.Here() <= cut.End());
@@ -280,7 +280,7 @@ TEST(SymbolRecordFormatVersion, HashNumberSemicolonOrNothing) {
   CRobSymbolUtils utils;
   for (const Case& c : cases) {
     const Utf16String text = W(c.text);
-    CRobSymbolCursor cursor(text.data(), text.data() + text.size());
+    WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
     int version = 99;
     EXPECT_EQ(utils.ParseFormatVersion(cursor, &version), c.ok) << c.text;
     EXPECT_EQ(version, c.version) << c.text;
