@@ -57,15 +57,14 @@ bool ParseAll(const Utf16String& text, CRobEnumArray<RobSymbol>& elements, ULONG
     state.SkipWithError("no memory for the array");
     return false;
   }
-  CRobSymbolUtils utils;
   WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
   int version = 0;
-  if (!utils.ParseFormatVersion(cursor, &version)) {
+  if (!ParseFormatVersion(cursor, &version)) {
     state.SkipWithError("format version not read");
     return false;
   }
   for (ULONG i = 0; i < count; ++i) {
-    if (FAILED(utils.ParseSymbol(kAllParts, version, cursor, &elements[i]))) {
+    if (FAILED(ParseSymbol(kAllParts, version, cursor, &elements[i]).Hr())) {
       state.SkipWithError("record refused");
       return false;
     }
@@ -119,13 +118,12 @@ BENCHMARK(BM_SymbolListThroughEnumerator)
 size_t ReadSymbols(Utf16View answer, size_t count) {
   CRobEnumArray<RobSymbol> elements;
   if (FAILED(elements.Allocate(static_cast<ULONG>(count)))) return 0;
-  CRobSymbolUtils utils;
   WireCursor<OLECHAR> cursor(answer.data(), answer.data() + answer.size());
   int version = 0;
-  if (!utils.ParseFormatVersion(cursor, &version)) return 0;
+  if (!ParseFormatVersion(cursor, &version)) return 0;
   size_t read = 0;
   for (; read < count; ++read) {
-    if (FAILED(utils.ParseSymbol(kAllParts, version, cursor, &elements[static_cast<ULONG>(read)]))) break;
+    if (FAILED(ParseSymbol(kAllParts, version, cursor, &elements[static_cast<ULONG>(read)]).Hr())) break;
   }
   return cursor.AtEnd() ? read : 0;
 }

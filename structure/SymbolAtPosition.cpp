@@ -23,14 +23,11 @@ Utf16String WriteSymbolPositionArgs(const RobPos& pos) {
 }
 
 CStatus ReadSymbolAnswer(Utf16View answer, RobSymbol& symbol) {
-  CRobSymbolUtils utils;
   WireCursor<OLECHAR> cursor(answer);
   int version = 0;
-  if (!utils.ParseFormatVersion(cursor, &version)) return Fault(E_FAIL, OLESTR("UnpackSymbol. Invalid data"));
-  HRESULT hr = utils.ParseSymbol(kAllParts, version, cursor, &symbol);
-  if (SUCCEEDED(hr)) return Ok();
-  if (hr == E_INVALIDARG) hr = E_FAIL;
-  return Fault(hr, OLESTR("UnpackSymbol. ParseSymbol failed"));
+  if (!ParseFormatVersion(cursor, &version)) return Fault(E_FAIL, OLESTR("UnpackSymbol. Invalid data"));
+  const CStatus parsed = ParseSymbol(kAllParts, version, cursor, &symbol);
+  return parsed ? parsed : SymbolRecordFault(parsed, OLESTR("UnpackSymbol. ParseSymbol failed"));
 }
 
 HRESULT STDMETHODCALLTYPE CRobObjectService::GetSymbol(RobInParams* pRip, RobPos pos, RobSymbol* pSymbol, ULONG* pCC) {

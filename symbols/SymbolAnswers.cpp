@@ -18,21 +18,15 @@ CStatus SearchInvalid(CMessage message = CMessage(OLESTR("UnpackSearchSymbols. I
   return Fault(E_FAIL, message);
 }
 
-// A reader's refusal of the format is the answer's fault (E_FAIL); a
-// failed allocation stays what it is.
-HRESULT RecordFailure(HRESULT hr) { return hr == E_INVALIDARG ? E_FAIL : hr; }
-
 template <class Read>
 CStatus ReadVersionAndRecord(Utf16View answer, Read&& read) {
   WireCursor<OLECHAR> cursor(answer);
-  CRobSymbolUtils utils;
   int version = 0;
-  if (!utils.ParseFormatVersion(cursor, &version)) {
+  if (!ParseFormatVersion(cursor, &version)) {
     return Fault(E_FAIL, OLESTR("UnpackSymbolProperties. Invalid data"));
   }
-  const HRESULT hr = read(utils, version, cursor);
-  if (FAILED(hr)) return Fault(RecordFailure(hr), OLESTR("UnpackSymbolProperties. ParseSymbol failed"));
-  return Ok();
+  const CStatus parsed = read(version, cursor);
+  return parsed ? parsed : SymbolRecordFault(parsed, OLESTR("UnpackSymbolProperties. ParseSymbol failed"));
 }
 
 }  // namespace
@@ -47,7 +41,7 @@ CStatus ReadSymbolSearchHeader(Utf16View answer, CSymbolSearchHeader& header) {
   }
   if (got.level < 0 || got.level > kMaxOutputLevel) return SearchInvalid();
   if (got.level != 0) {
-    if (!CRobSymbolUtils().ParseFormatVersion(cursor, &got.version)) return SearchInvalid();
+    if (!ParseFormatVersion(cursor, &got.version)) return SearchInvalid();
     if (!AnnouncedCountFits(got.count, kMinRecordChars, cursor.Rest().size())) return SearchInvalid();
   }
   got.recordsAt = cursor.Position();
@@ -65,16 +59,15 @@ CStatus ReadSymbolRecords(Utf16View answer, const CSymbolSearchHeader& header, C
 CStatus ReadSymbolRecordsInto(Utf16View answer, const CSymbolSearchHeader& header, CRobEnumArray<RobSymbol>& records) {
   WireCursor<OLECHAR> cursor(answer);
   cursor.Seek(header.recordsAt);
-  CRobSymbolUtils utils;
   for (ULONG i = 0; i < header.count; ++i) {
     if (cursor.Rest().empty()) {
       records.Free();
       return SearchInvalid();
     }
-    const HRESULT hr = utils.ParseSymbol(header.level, header.version, cursor, &records[i]);
-    if (FAILED(hr)) {
+    const CStatus parsed = ParseSymbol(header.level, header.version, cursor, &records[i]);
+    if (!parsed) {
       records.Free();
-      return Fault(RecordFailure(hr), OLESTR("UnpackSearchSymbols. ParseSymbol failed"));
+      return SymbolRecordFault(parsed, OLESTR("UnpackSearchSymbols. ParseSymbol failed"));
     }
   }
   return Ok();
@@ -94,8 +87,8 @@ void ApplySymbolSearchHeader(const CSymbolSearchHeader& header, RobRetrievalPara
 
 CStatus ReadSymbolPropertiesAnswer(Utf16View answer, CRecord<RobSymbolPropertiesEx>& props) {
   CRecord<RobSymbol> scratch;
-  const CStatus read = ReadVersionAndRecord(answer, [&](CRobSymbolUtils& utils, int version, WireCursor<OLECHAR>& cursor) {
-    return utils.ParseSymbol(kPropertiesParts, version, cursor, scratch.Get());
+  const CStatus read = ReadVersionAndRecord(answer, [&](int version, WireCursor<OLECHAR>& cursor) {
+    return ParseSymbol(kPropertiesParts, version, cursor, scratch.Get());
   });
   if (read) {
     props.Attach(&scratch->props);
@@ -106,12 +99,12 @@ CStatus ReadSymbolPropertiesAnswer(Utf16View answer, CRecord<RobSymbolProperties
 CStatus ReadSymbolProperties2Answer(Utf16View answer, CRecord<RobSymbolPropertiesEx2>& props,
                                     RobSymbolType* typeRead) {
   props.Clear();
-  return ReadVersionAndRecord(answer, [&](CRobSymbolUtils& utils, int version, WireCursor<OLECHAR>& cursor) {
+  return ReadVersionAndRecord(answer, [&](int version, WireCursor<OLECHAR>& cursor) {
     CRecord<RobSymbol> scratch;
-    HRESULT hr = utils.ParseSymbolType(RobSymbolPart_Type, version, cursor, scratch.Get());
-    if (FAILED(hr)) return hr;
+    const CStatus typed = ParseSymbolType(RobSymbolPart_Type, version, cursor, scratch.Get());
+    if (!typed) return typed;
     *typeRead = scratch->props.type;
     props->type = scratch->props.type;
-    return utils.ParseSymbolProperties2(kPropertiesParts, version, cursor, props.Get());
+    return ParseSymbolProperties2(kPropertiesParts, version, cursor, props.Get());
   });
 }

@@ -193,30 +193,23 @@ HRESULT ReadProperties(int parts, int version, WireCursor<OLECHAR>& cursor, Ex* 
   return ReadFields(*layout, EffectiveVersion(version), second, cursor, static_cast<BYTE*>(block));
 }
 
-}  // namespace
-
-HRESULT CRobSymbolUtils::ParseSymbol(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
-  if (pSymbol == nullptr) return E_POINTER;
-  // Empty first, so that a record refused half-way can be freed as it is.
-  std::memset(pSymbol, 0, sizeof(*pSymbol));
-  HRESULT hr = ParseSymbolName(parts, version, cursor, pSymbol);
-  if (SUCCEEDED(hr)) hr = ParseSymbolURL(parts, version, cursor, pSymbol);
-  if (SUCCEEDED(hr)) hr = ParseSymbolType(parts, version, cursor, pSymbol);
-  if (SUCCEEDED(hr)) hr = ParseSymbolProperties(parts, version, cursor, pSymbol);
-  return FAILED(hr) ? hr : S_OK;
+// A part reader's HRESULT as a status without a message: the unpack that
+// reads the record names it (SymbolRecordFault).
+CStatus RecordStatus(HRESULT hr, CSite site) {
+  return SUCCEEDED(hr) ? Ok() : CStatus::Failed(hr, Utf16String(), site.line);
 }
 
-HRESULT CRobSymbolUtils::ParseSymbolName(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
+HRESULT NameOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
   if (pSymbol == nullptr) return E_POINTER;
   return ReadTextPart(parts, RobSymbolPart_Name, kNameMax, cursor, &pSymbol->name);
 }
 
-HRESULT CRobSymbolUtils::ParseSymbolURL(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
+HRESULT UrlOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
   if (pSymbol == nullptr) return E_POINTER;
   return ReadTextPart(parts, RobSymbolPart_URL, kUrlMax, cursor, &pSymbol->symbolURL);
 }
 
-HRESULT CRobSymbolUtils::ParseSymbolType(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
+HRESULT TypeOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
   if (pSymbol == nullptr) return E_POINTER;
   pSymbol->props.type = RobSymbolType_NoSymbol;
   if ((parts & RobSymbolPart_Type) == 0) return S_OK;
@@ -228,18 +221,55 @@ HRESULT CRobSymbolUtils::ParseSymbolType(int parts, int version, WireCursor<OLEC
   return S_OK;
 }
 
-HRESULT CRobSymbolUtils::ParseSymbolProperties(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
+HRESULT PropertiesOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
   if (pSymbol == nullptr) return E_POINTER;
   return ReadProperties<RobSymbolPropertiesEx, RobSymbolProperties>(parts, version, cursor, &pSymbol->props, false);
 }
 
-HRESULT CRobSymbolUtils::ParseSymbolProperties2(int parts, int version, WireCursor<OLECHAR>& cursor,
-                                                RobSymbolPropertiesEx2* pProps) {
+HRESULT Properties2Of(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbolPropertiesEx2* pProps) {
   if (pProps == nullptr) return E_POINTER;
   return ReadProperties<RobSymbolPropertiesEx2, RobSymbolProperties2>(parts, version, cursor, pProps, true);
 }
 
-bool CRobSymbolUtils::ParseFormatVersion(WireCursor<OLECHAR>& cursor, int* pVersion) {
+HRESULT SymbolOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
+  if (pSymbol == nullptr) return E_POINTER;
+  // Empty first, so that a record refused half-way can be freed as it is.
+  std::memset(pSymbol, 0, sizeof(*pSymbol));
+  HRESULT hr = NameOf(parts, version, cursor, pSymbol);
+  if (SUCCEEDED(hr)) hr = UrlOf(parts, version, cursor, pSymbol);
+  if (SUCCEEDED(hr)) hr = TypeOf(parts, version, cursor, pSymbol);
+  if (SUCCEEDED(hr)) hr = PropertiesOf(parts, version, cursor, pSymbol);
+  return FAILED(hr) ? hr : S_OK;
+}
+
+}  // namespace
+
+CStatus ParseSymbol(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol, CSite site) {
+  return RecordStatus(SymbolOf(parts, version, cursor, pSymbol), site);
+}
+CStatus ParseSymbolName(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol, CSite site) {
+  return RecordStatus(NameOf(parts, version, cursor, pSymbol), site);
+}
+CStatus ParseSymbolURL(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol, CSite site) {
+  return RecordStatus(UrlOf(parts, version, cursor, pSymbol), site);
+}
+CStatus ParseSymbolType(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol, CSite site) {
+  return RecordStatus(TypeOf(parts, version, cursor, pSymbol), site);
+}
+CStatus ParseSymbolProperties(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol, CSite site) {
+  return RecordStatus(PropertiesOf(parts, version, cursor, pSymbol), site);
+}
+CStatus ParseSymbolProperties2(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbolPropertiesEx2* pProps,
+                               CSite site) {
+  return RecordStatus(Properties2Of(parts, version, cursor, pProps), site);
+}
+
+CStatus SymbolRecordFault(const CStatus& parsed, CMessage message) {
+  // A text the format does not allow is the answer's fault.
+  return Fault(parsed.Hr() == E_INVALIDARG ? E_FAIL : parsed.Hr(), message);
+}
+
+bool ParseFormatVersion(WireCursor<OLECHAR>& cursor, int* pVersion) {
   *pVersion = 0;
   if (cursor.Peek() != OLECHAR('#')) return true;
   LONG version = 0;

@@ -13,7 +13,8 @@
 // the copy and the release of the record owners.
 //
 // What the readers do with texts the format does not allow (all refused with
-// E_INVALIDARG, which the unpack operations report as E_FAIL):
+// E_INVALIDARG, which the unpack operations report as E_FAIL through
+// SymbolRecordFault):
 //   - a name over 39, a URL over 299 or a type code over 9 characters;
 //   - an empty name, URL or type code, or one without its ';';
 //   - an `ndim` of "CON", "VAR" or "PER" outside 0..3 (`dim` holds three);
@@ -32,6 +33,8 @@
 #include "RobKorvoModule.h"
 #include "base/records/RecordOwners.h"
 #include "base/wire/Scanner.h"
+#include "core/Fault.h"
+#include "core/ReportSite.h"
 
 // Part-mask bits.
 enum : int {
@@ -41,24 +44,30 @@ enum : int {
   RobSymbolPart_Props = 8,
 };
 
-class CRobSymbolUtils {
- public:
-  virtual ~CRobSymbolUtils() = default;
+// The readers: Ok(), or a failure without a message whose HRESULT says why:
+// E_INVALIDARG for a text the format does not allow, E_OUTOFMEMORY for an
+// allocation, E_POINTER for a null record. The unpack that reads the record
+// names the failure with SymbolRecordFault.
 
-  // The four part readers in order; stops at the first failure and returns it.
-  HRESULT ParseSymbol(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol);
+// The four part readers in order; stops at the first failure and returns it.
+CStatus ParseSymbol(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol, CSite site = CSite());
 
-  HRESULT ParseSymbolName(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol);
-  HRESULT ParseSymbolURL(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol);
-  HRESULT ParseSymbolType(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol);
-  // Reads the properties of pSymbol->props.type.
-  HRESULT ParseSymbolProperties(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol);
-  // The same into a RobSymbolPropertiesEx2 whose `type` the caller has set;
-  // it keeps the `taskvar` of a version-2 "VAR" record.
-  HRESULT ParseSymbolProperties2(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbolPropertiesEx2* pProps);
+CStatus ParseSymbolName(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol, CSite site = CSite());
+CStatus ParseSymbolURL(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol, CSite site = CSite());
+CStatus ParseSymbolType(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol, CSite site = CSite());
+// Reads the properties of pSymbol->props.type.
+CStatus ParseSymbolProperties(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol,
+                              CSite site = CSite());
+// The same into a RobSymbolPropertiesEx2 whose `type` the caller has set;
+// it keeps the `taskvar` of a version-2 "VAR" record.
+CStatus ParseSymbolProperties2(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbolPropertiesEx2* pProps,
+                               CSite site = CSite());
 
-  // The format version before the records: "#%d;" when the text at the
-  // cursor begins with '#', else 0 and nothing is read. False (cursor
-  // unmoved) for a '#' without a number and its ';'.
-  bool ParseFormatVersion(WireCursor<OLECHAR>& cursor, int* pVersion);
-};
+// The format version before the records: "#%d;" when the text at the
+// cursor begins with '#', else 0 and nothing is read. False (cursor
+// unmoved) for a '#' without a number and its ';'.
+bool ParseFormatVersion(WireCursor<OLECHAR>& cursor, int* pVersion);
+
+// A reader's failure as an unpack reports it, with the unpack's message: a
+// refused text is the answer's fault (E_FAIL), any other code stays.
+CStatus SymbolRecordFault(const CStatus& parsed, CMessage message);

@@ -148,7 +148,7 @@ struct TestElement<RobSymbol> {
     const Utf16String text = W(record.c_str());
     WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
     RobSymbol s;
-    CRobSymbolUtils().ParseSymbol(15, 0, cursor, &s);
+    ParseSymbol(15, 0, cursor, &s).Hr();
     return s;
   }
   static std::string Describe(const RobSymbol& s) { return symtest::Describe(s); }

@@ -35,8 +35,7 @@ const char* const kEveryType[] = {
 void Parse(const char* record, RobSymbol* symbol) {
   const Utf16String text = W(record);
   WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
-  CRobSymbolUtils utils;
-  ASSERT_EQ(utils.ParseSymbol(15, 2, cursor, symbol), S_OK) << record;
+  ASSERT_EQ(ParseSymbol(15, 2, cursor, symbol).Hr(), S_OK) << record;
 }
 
 TEST(CopyRobSymbol, EveryTypeIsCopiedDeepAndOutlivesItsSource) {
@@ -153,12 +152,12 @@ TEST(SymbolOwners, PropertiesOwnersReleaseTheBlockWithItsStrings) {
     WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
     RobSymbol scratch = {};
     scratch.props = *props;
-    CRobSymbolUtils().ParseSymbolProperties(8, 1, cursor, &scratch);
+    ParseSymbolProperties(8, 1, cursor, &scratch).Hr();
     *props = scratch.props;
   });
   CheckPropertiesOwner<RobSymbolPropertiesEx2>([](const Utf16String& text, RobSymbolPropertiesEx2* props) {
     WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
-    CRobSymbolUtils().ParseSymbolProperties2(8, 1, cursor, props);
+    ParseSymbolProperties2(8, 1, cursor, props).Hr();
   });
 }
 

@@ -27,7 +27,7 @@ TEST(SymbolAllocationFailure, CopyRobSymbolDeliversNothing) {
     const Utf16String text = W(record);
     WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
     CRecord<RobSymbol> source;
-    ASSERT_EQ(CRobSymbolUtils().ParseSymbol(15, 2, cursor, source.Get()), S_OK);
+    ASSERT_EQ(ParseSymbol(15, 2, cursor, source.Get()).Hr(), S_OK);
     const std::string expected = Describe(*source.Get());
 
     RobSymbol copy;
@@ -56,7 +56,7 @@ TEST(SymbolAllocationFailure, ParseSymbolReportsEveryFailedAllocation) {
     {
       WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
       CRecord<RobSymbol> whole;
-      ASSERT_EQ(CRobSymbolUtils().ParseSymbol(15, 2, cursor, whole.Get()), S_OK);
+      ASSERT_EQ(ParseSymbol(15, 2, cursor, whole.Get()).Hr(), S_OK);
       expected = Describe(*whole.Get());
     }
     CRecord<RobSymbol> symbol;
@@ -64,7 +64,7 @@ TEST(SymbolAllocationFailure, ParseSymbolReportsEveryFailedAllocation) {
         [&] {
           symbol.Clear();
           WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
-          return CRobSymbolUtils().ParseSymbol(15, 2, cursor, symbol.Get());
+          return ParseSymbol(15, 2, cursor, symbol.Get()).Hr();
         },
         [&](HRESULT hr, bool failed) {
           // A text field of the block that could not be made is a failure

@@ -181,8 +181,7 @@ TEST_P(SymbolRecordFormat, ParseSymbolReadsTheRecord) {
   CRecord<RobSymbol> symbol;
   // The reader must not need a cleared record.
   std::memset(symbol.Get(), 0xA5, sizeof(RobSymbol));
-  CRobSymbolUtils utils;
-  EXPECT_EQ(utils.ParseSymbol(c.parts, c.version, cursor, symbol.Get()), c.hr);
+  EXPECT_EQ(ParseSymbol(c.parts, c.version, cursor, symbol.Get()).Hr(), c.hr);
   EXPECT_EQ(Describe(*symbol.Get()), c.record);
   if (c.rest != nullptr) {
     EXPECT_EQ(Rest(cursor), c.rest);
@@ -195,14 +194,13 @@ TEST_P(SymbolRecordFormat, ParseSymbolProperties2DiffersOnlyInTaskvar) {
   const RecordCase& c = GetParam();
   const Utf16String text = Wide(c.text);
   WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
-  CRobSymbolUtils utils;
   CRecord<RobSymbol> head;
-  HRESULT hr = utils.ParseSymbolName(c.parts, c.version, cursor, head.Get());
-  if (SUCCEEDED(hr)) hr = utils.ParseSymbolURL(c.parts, c.version, cursor, head.Get());
-  if (SUCCEEDED(hr)) hr = utils.ParseSymbolType(c.parts, c.version, cursor, head.Get());
+  HRESULT hr = ParseSymbolName(c.parts, c.version, cursor, head.Get()).Hr();
+  if (SUCCEEDED(hr)) hr = ParseSymbolURL(c.parts, c.version, cursor, head.Get()).Hr();
+  if (SUCCEEDED(hr)) hr = ParseSymbolType(c.parts, c.version, cursor, head.Get()).Hr();
   CRecord<RobSymbolPropertiesEx2> props;
   props->type = head->props.type;
-  if (SUCCEEDED(hr)) hr = utils.ParseSymbolProperties2(c.parts, c.version, cursor, props.Get());
+  if (SUCCEEDED(hr)) hr = ParseSymbolProperties2(c.parts, c.version, cursor, props.Get()).Hr();
   EXPECT_EQ(hr, c.hr);
   std::string expected = c.record;
   if (props->type == RobSymbolType_Variable && props->pProps != nullptr) {
@@ -235,13 +233,13 @@ TEST(SymbolRecordCursor, FieldEndingJustPastTheRangeIsRefused) {
     const Utf16String name = Wide(Repeat('n', length) + ";");
     WireCursor<OLECHAR> cut(name.data(), name.data() + length);
     CRecord<RobSymbol> symbol;
-    EXPECT_EQ(CRobSymbolUtils().ParseSymbol(1, 0, cut, symbol.Get()), E_INVALIDARG) << length;
+    EXPECT_EQ(ParseSymbol(1, 0, cut, symbol.Get()).Hr(), E_INVALIDARG) << length;
     EXPECT_EQ(cut.Position(), 0u) << length;
 
     const Utf16String props = Wide("ATM;0;8;1;" + Repeat('t', length) + ";");
     WireCursor<OLECHAR> short_(props.data(), props.data() + props.size() - 1);
     CRecord<RobSymbol> atomic;
-    EXPECT_EQ(CRobSymbolUtils().ParseSymbol(12, 0, short_, atomic.Get()), E_INVALIDARG) << length;
+    EXPECT_EQ(ParseSymbol(12, 0, short_, atomic.Get()).Hr(), E_INVALIDARG) << length;
   }
 }
 
@@ -250,10 +248,9 @@ TEST(SymbolRecordCursor, FieldEndingJustPastTheRangeIsRefused) {
 TEST(SymbolRecordCursor, RecordsFollowEachOtherAndTheRangeEndIsTheEnd) {
   const Utf16String text = W("a;/a;TSK;0;1;b;/b;LAB;1;TSK;1;17;");
   WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
-  CRobSymbolUtils utils;
   CRecord<RobSymbol> first, second;
-  ASSERT_EQ(utils.ParseSymbol(15, 1, cursor, first.Get()), S_OK);
-  ASSERT_EQ(utils.ParseSymbol(15, 1, cursor, second.Get()), S_OK);
+  ASSERT_EQ(ParseSymbol(15, 1, cursor, first.Get()).Hr(), S_OK);
+  ASSERT_EQ(ParseSymbol(15, 1, cursor, second.Get()).Hr(), S_OK);
   EXPECT_EQ(Describe(*first.Get()), "'a'|'/a'|TSK|0|{change_count=1}");
   EXPECT_EQ(Describe(*second.Get()), "'b'|'/b'|LAB|1|{}");
 
@@ -261,7 +258,7 @@ TEST(SymbolRecordCursor, RecordsFollowEachOtherAndTheRangeEndIsTheEnd) {
   const size_t at = cursor.Position();
   WireCursor<OLECHAR> cut(text.data() + at, text.data() + text.size() - 1);
   CRecord<RobSymbol> third;
-  EXPECT_EQ(utils.ParseSymbol(12, 1, cut, third.Get()), E_INVALIDARG);
+  EXPECT_EQ(ParseSymbol(12, 1, cut, third.Get()).Hr(), E_INVALIDARG);
   EXPECT_TRUE(cut.Here() <= cut.End());
 }
 
@@ -277,12 +274,11 @@ TEST(SymbolRecordFormatVersion, HashNumberSemicolonOrNothing) {
       {"#;x", false, 0, "#;x"},  {"#x;", false, 0, "#x;"}, {"#5", false, 0, "#5"},
       {"#5x;", false, 0, "#5x;"},
   };
-  CRobSymbolUtils utils;
   for (const Case& c : cases) {
     const Utf16String text = W(c.text);
     WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
     int version = 99;
-    EXPECT_EQ(utils.ParseFormatVersion(cursor, &version), c.ok) << c.text;
+    EXPECT_EQ(ParseFormatVersion(cursor, &version), c.ok) << c.text;
     EXPECT_EQ(version, c.version) << c.text;
     EXPECT_EQ(Rest(cursor), c.rest) << c.text;
   }
