@@ -40,6 +40,19 @@ struct CListForm {
 // The count check of a list whose header read has checked it already.
 inline CStatus CountChecked() { return Ok(); }
 
+// An element reader for RunList from one that reads element i:
+// CStatus(T& element); stops at the first failure.
+template <class Read>
+auto EachElement(Read&& read) {
+  return [&read](auto& elements) {
+    for (ULONG i = 0; i < elements.Count(); ++i) {
+      CStatus status = read(elements[i]);
+      if (!status) return status;
+    }
+    return Ok();
+  };
+}
+
 template <class T, class Check, class Fill>
 CStatus RunList(const CListForm& form, ULONG count, typename RobEnumElement<T>::Interface** ppEnum, Check&& check,
                 Fill&& fill) {

@@ -65,18 +65,16 @@ HRESULT STDMETHODCALLTYPE CRobRulesService::UnpackPreferableDataTypes(VARIANT* v
         return RunList<RobPreferableDataTypes>(
             kPrefDataTypesList, header.noOfElts, ppEnum,
             [&] { return CheckPreferableDataTypesCount(answer, header.noOfElts, pos); },
-            [&](CRobEnumArray<RobPreferableDataTypes>& types) {
-              for (ULONG i = 0; i < types.Count(); ++i) {
-                CPreferableTypeText element;
-                CStatus filled = ReadPreferableDataType(answer, &pos, element);
-                CBstr name, type;
-                if (filled) filled = CopyOut(element.name, name);
-                if (filled) filled = CopyOut(element.type, type);
-                if (!filled) return filled;
-                types[i].name = name.Detach();
-                types[i].type = type.Detach();
-              }
-              return Ok();
-            });
+            EachElement([&](RobPreferableDataTypes& to) {
+              CPreferableTypeText element;
+              CStatus filled = ReadPreferableDataType(answer, &pos, element);
+              CBstr name, type;
+              if (filled) filled = CopyOut(element.name, name);
+              if (filled) filled = CopyOut(element.type, type);
+              if (!filled) return filled;
+              to.name = name.Detach();
+              to.type = type.Detach();
+              return filled;
+            }));
       });
 }

@@ -91,15 +91,12 @@ HRESULT CRobRulesService::UnpackRulesArgs(VARIANT* var, RobRetrievalParams* pRet
         *pSelectParam = header.select;
         const ULONG count = header.count > 0 ? static_cast<ULONG>(header.count) : 0;
         read = RunList<T>(kRulesArgsList, count, ppEnum, [&] { return CheckRulesArgsCount(cursor, header); },
-                          [&](CRobEnumArray<T>& elements) {
-                            for (ULONG i = 0; i < count; ++i) {
-                              CRulesArgText element;
-                              CStatus filled = ParseRulesArg(cursor, header.version, element);
-                              if (filled) filled = FillRulesArg(element, elements[i]);
-                              if (!filled) return filled;
-                            }
-                            return Ok();
-                          });
+                          EachElement([&](T& to) {
+                            CRulesArgText element;
+                            CStatus filled = ParseRulesArg(cursor, header.version, element);
+                            if (filled) filled = FillRulesArg(element, to);
+                            return filled;
+                          }));
         if (!read) return read;
         pRetPar->mark = static_cast<ULONG>(header.mark);
         pRetPar->noOfElts = static_cast<LONG>(count);

@@ -65,15 +65,12 @@ HRESULT STDMETHODCALLTYPE CRobTextService::UnpackInitialValues(VARIANT* var, Rob
         return RunList<RobInitValue>(
             kInitialValuesList, header.noOfElts, ppEnumInitValues,
             [&] { return CheckInitialValuesCount(answer, header.noOfElts, pos); },
-            [&](CRobEnumArray<RobInitValue>& values) {
-              for (ULONG i = 0; i < values.Count(); ++i) {
-                CInitValueText element;
-                CStatus filled = ReadInitialValuesElement(answer, &pos, element);
-                if (filled) filled = CopyElement(element, values[i]);
-                if (!filled) return filled;
-              }
-              return Ok();
-            });
+            EachElement([&](RobInitValue& value) {
+              CInitValueText element;
+              CStatus filled = ReadInitialValuesElement(answer, &pos, element);
+              if (filled) filled = CopyElement(element, value);
+              return filled;
+            }));
       });
 }
 

@@ -11,17 +11,6 @@ namespace {
 
 using namespace symbol_layout;
 
-template <class V>
-void Store(BYTE* block, size_t offset, V value) {
-  std::memcpy(block + offset, &value, sizeof(value));
-}
-template <class V>
-V Load(const BYTE* block, size_t offset) {
-  V value;
-  std::memcpy(&value, block + offset, sizeof(value));
-  return value;
-}
-
 void FreeBlock(RobSymbolType type, void* block) {
   if (block == nullptr) return;
   if (const TypeLayout* layout = FindLayout(type)) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstring>
 
 #include "RobKorvoModule.h"
 #include "base/com/Utf16.h"
@@ -40,6 +41,18 @@ struct TypeLayout {
   const FieldSpec* fields;
   size_t count;
 };
+
+// A field of a block, by its offset (the block has no alignment to rely on).
+template <class V>
+void Store(BYTE* block, size_t offset, V value) {
+  std::memcpy(block + offset, &value, sizeof(value));
+}
+template <class V>
+V Load(const BYTE* block, size_t offset) {
+  V value;
+  std::memcpy(&value, block + offset, sizeof(value));
+  return value;
+}
 
 // The layout of a type or of a type code; null for one without.
 const TypeLayout* FindLayout(RobSymbolType type);

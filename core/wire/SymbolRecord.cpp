@@ -23,17 +23,6 @@ constexpr SHORT kMaxDims = 3;
 
 int EffectiveVersion(int version) { return version < 0 ? 0 : version > kNewestVersion ? kNewestVersion : version; }
 
-template <class V>
-void Store(BYTE* block, size_t offset, V value) {
-  std::memcpy(block + offset, &value, sizeof(value));
-}
-template <class V>
-V Load(const BYTE* block, size_t offset) {
-  V value;
-  std::memcpy(&value, block + offset, sizeof(value));
-  return value;
-}
-
 // "%d;" / "%lu;": the cursor's %d and %lu (white space, sign, wrap to 32
 // bits), then the ';'. A field of plain digits, as nearly every one is, is
 // read here in one loop with the same result; anything else goes to the
