@@ -17,6 +17,7 @@
 #include "base/com/ComPtr.h"
 #include "connection/scripted/ScriptedController.h"
 #include "tests/support/FailingAllocations.h"
+#include "tests/support/OperationSweep.h"
 #include "tests/support/SweepCallback.h"
 #include "tests/support/TestText.h"
 
@@ -52,41 +53,10 @@ struct OpCase {
 
 // One operation swept; async asks for the asynchronous form.
 inline void Sweep(ScriptedController& ctl, SweepCallback& callback, const OpCase& c, bool async) {
-  HRESULT hr = S_OK;
-  std::string stage;
-  const ULONG failedRuns = fa::ForEachFailure(
-      [&] {
-        ctl.ClearRecords();
-        callback.Reset();
-        c.reset();
-        // A run that failed before sending left its answer queued.
-        if (ctl.UnusedAnswers() == 0) ctl.Answer(W(c.answer));
-      },
-      [&] {
-        hr = RunSwept(
-            ctl, callback, async, [&](RobInParams* rip) { return c.request(rip); },
-            [&](VARIANT* answer) { return c.unpack(answer); }, &stage);
-      },
-      [&](fa::Mode mode, ULONG nth, bool failed) {
-        SCOPED_TRACE(std::string("allocation ") + std::to_string(nth) + " failing " + fa::ModeName(mode) +
-                     ", outcome from the " + stage);
-        const std::string shown = c.show();
-        const bool asSucceeded = SUCCEEDED(hr) && shown == c.succeeded;
-        if (!failed) {
-          EXPECT_EQ(S_OK, hr);
-          EXPECT_EQ(c.succeeded, shown);
-        } else if (!asSucceeded) {
-          EXPECT_EQ(E_OUTOFMEMORY, hr);
-          const std::string allowed = std::string("|") + c.failed + "|";
-          EXPECT_NE(std::string::npos, allowed.find("|" + shown + "|")) << shown << " is not one of " << allowed;
-        }
-        if (async) {
-          EXPECT_EQ(1, callback.answers);
-        }
-      });
-  if (fa::CountsComAllocators()) {
-    EXPECT_GT(failedRuns, 0u);
-  }
+  SweepOperation(ctl, callback,
+                 CSweptOperation{c.answer, c.reset, c.request, c.unpack, c.show, c.succeeded,
+                                 [&](const std::string&) { return std::string(c.failed); }},
+                 async);
 }
 
 }  // namespace oom_sweep

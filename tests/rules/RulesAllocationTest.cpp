@@ -9,7 +9,7 @@
 
 #include "RobKorvoInternal.h"
 #include "tests/rules/RulesFixture.h"
-#include "tests/support/AllocationFailures.h"
+#include "tests/support/ComAllocationSweep.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/support/FailingAllocations.h"
+#include "tests/support/OperationSweep.h"
 #include "tests/support/SweepCallback.h"
 #include "tests/symbols/SymbolSearchFixture.h"
 
@@ -176,41 +177,13 @@ class SymbolOomSweepTest : public SymbolTest {
 
   void Sweep(const OpCase& c, bool async) {
     Outs outs;
-    HRESULT hr = S_OK;
-    std::string stage;
-    const ULONG failedRuns = fa::ForEachFailure(
-        [&] {
-          ctl.ClearRecords();
-          sweepCallback.Reset();
-          outs.Reset();
-          // A run that failed before sending left its answer queued.
-          if (c.answer != nullptr && ctl.UnusedAnswers() == 0) ctl.Answer(W(c.answer));
-        },
-        [&] {
-          hr = RunSwept(
-              ctl, sweepCallback, async, [&](RobInParams* rip) { return c.request(ops, rip, outs); },
-              [&](VARIANT* answer) { return c.unpack(ops, answer, outs); }, &stage);
-        },
-        [&](fa::Mode mode, ULONG nth, bool failed) {
-          SCOPED_TRACE(std::string("allocation ") + std::to_string(nth) + " failing " + fa::ModeName(mode) +
-                       ", outcome from the " + stage);
-          const std::string shown = c.show(outs);
-          const bool asSucceeded = SUCCEEDED(hr) && shown == c.succeeded;
-          if (!failed) {
-            EXPECT_EQ(S_OK, hr);
-            EXPECT_EQ(c.succeeded, shown);
-          } else if (!asSucceeded) {
-            EXPECT_EQ(E_OUTOFMEMORY, hr);
-            const std::string allowed = "|" + c.failed + "|";
-            EXPECT_NE(std::string::npos, allowed.find("|" + shown + "|")) << shown << " is not one of " << allowed;
-          }
-          if (async) {
-            EXPECT_EQ(1, sweepCallback.answers);
-          }
-        });
-    if (fa::CountsComAllocators()) {
-      EXPECT_GT(failedRuns, 0u);
-    }
+    SweepOperation(ctl, sweepCallback,
+                   CSweptOperation{c.answer, [&] { outs.Reset(); },
+                                   [&](RobInParams* rip) { return c.request(ops, rip, outs); },
+                                   [&](VARIANT* answer) { return c.unpack(ops, answer, outs); },
+                                   [&] { return c.show(outs); }, c.succeeded,
+                                   [&](const std::string&) { return std::string(c.failed); }},
+                   async);
   }
 
   CBstr regExp = Bstr("^r");

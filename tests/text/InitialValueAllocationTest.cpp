@@ -8,7 +8,7 @@
 
 #include "RobKorvoInternal.h"
 #include "tests/text/TextFixture.h"
-#include "tests/support/AllocationFailures.h"
+#include "tests/support/ComAllocationSweep.h"
 
 namespace {
 
