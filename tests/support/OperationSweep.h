@@ -31,6 +31,20 @@ struct CSweptOperation {
   std::function<void()> afterEachRun;  // optional checks of the family's own
 };
 
+// A family's table row as a swept operation: the row holds answer,
+// request(ops, rip, outs), unpack(ops, answer, outs), show(outs), succeeded
+// and failed (one failure state whatever the stage).
+template <class Row, class Ops, class Outs>
+CSweptOperation SweptRow(const Row& row, const Ops& ops, Outs& outs) {
+  return CSweptOperation{row.answer,
+                         [&outs] { outs.Reset(); },
+                         [&row, &ops, &outs](RobInParams* rip) { return row.request(ops, rip, outs); },
+                         [&row, &ops, &outs](VARIANT* answer) { return row.unpack(ops, answer, outs); },
+                         [&row, &outs] { return row.show(outs); },
+                         row.succeeded,
+                         [&row](const std::string&) { return std::string(row.failed); }};
+}
+
 inline void SweepOperation(ScriptedController& ctl, SweepCallback& callback, const CSweptOperation& op, bool async) {
   namespace fa = failing_allocations;
   HRESULT hr = S_OK;

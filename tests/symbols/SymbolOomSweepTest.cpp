@@ -177,13 +177,7 @@ class SymbolOomSweepTest : public SymbolTest {
 
   void Sweep(const OpCase& c, bool async) {
     Outs outs;
-    SweepOperation(ctl, sweepCallback,
-                   CSweptOperation{c.answer, [&] { outs.Reset(); },
-                                   [&](RobInParams* rip) { return c.request(ops, rip, outs); },
-                                   [&](VARIANT* answer) { return c.unpack(ops, answer, outs); },
-                                   [&] { return c.show(outs); }, c.succeeded,
-                                   [&](const std::string&) { return std::string(c.failed); }},
-                   async);
+    SweepOperation(ctl, sweepCallback, SweptRow(c, ops, outs), async);
   }
 
   CBstr regExp = Bstr("^r");
