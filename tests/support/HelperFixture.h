@@ -12,6 +12,7 @@
 #include "connection/scripted/ScriptedController.h"
 #include "base/com/Bstr.h"
 #include "base/com/ComPtr.h"
+#include "base/com/Variant.h"
 #include "server/ObjectMap.h"
 #include "tests/support/TestText.h"
 
@@ -59,25 +60,22 @@ class CAnswerVariant {
   // nullptr: a VT_I4 answer, which no unpack accepts.
   explicit CAnswerVariant(const char* text) {
     if (text == nullptr) {
-      V_VT(&m_var) = VT_I4;
-      V_I4(&m_var) = 5;
+      V_VT(m_var.Get()) = VT_I4;
+      V_I4(m_var.Get()) = 5;
       return;
     }
     Set(W(text));
   }
   explicit CAnswerVariant(const Utf16String& text) { Set(text); }
-  CAnswerVariant(const CAnswerVariant&) = delete;
-  CAnswerVariant& operator=(const CAnswerVariant&) = delete;
-  VARIANT* Get() { return &m_var; }
+  // A copy of an answer received as a BSTR.
+  static constexpr struct CopyOfTag {
+  } kCopyOf{};
+  CAnswerVariant(CopyOfTag, BSTR text) { m_var.SetBstr(SysAllocStringLen(text, SysStringLen(text))); }
+  VARIANT* Get() { return m_var.Get(); }
 
  private:
-  void Set(const Utf16String& text) {
-    m_text.Assign(text.data(), static_cast<UINT>(text.size()));
-    V_VT(&m_var) = VT_BSTR;
-    V_BSTR(&m_var) = m_text.Get();
-  }
-  CBstr m_text;
-  VARIANT m_var{};
+  void Set(const Utf16String& text) { m_var.SetBstr(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))); }
+  CVariant m_var;
 };
 
 class HelperTest : public ::testing::Test {

@@ -46,32 +46,7 @@ inline std::string Retrieval(const RobRetrievalParams& r) {
 }
 
 // An answer as a caller hands it to an unpack operation.
-class CSymbolAnswer {
- public:
-  // nullptr: a VT_I4 answer, which no unpack accepts.
-  explicit CSymbolAnswer(const char* text) {
-    if (text == nullptr) {
-      V_VT(&m_var) = VT_I4;
-      V_I4(&m_var) = 5;
-      return;
-    }
-    m_text = Bstr(text);
-    V_VT(&m_var) = VT_BSTR;
-    V_BSTR(&m_var) = m_text.Get();
-  }
-  explicit CSymbolAnswer(BSTR text) {
-    m_text.Assign(text);
-    V_VT(&m_var) = VT_BSTR;
-    V_BSTR(&m_var) = m_text.Get();
-  }
-  CSymbolAnswer(const CSymbolAnswer&) = delete;
-  CSymbolAnswer& operator=(const CSymbolAnswer&) = delete;
-  VARIANT* Get() { return &m_var; }
-
- private:
-  CBstr m_text;
-  VARIANT m_var{};
-};
+using CSymbolAnswer = CAnswerVariant;
 
 class SymbolTest : public HelperTest {
  protected:

@@ -395,7 +395,7 @@ TEST_F(SymbolSearchTest, AnAsynchronousSearchLeavesThePresetsForTheCallersUnpack
   EXPECT_EQ(kNoCC, cc);
   ASSERT_TRUE(ctl.WaitIdle());
   ASSERT_TRUE(callback.WaitForAnswers(1));
-  CSymbolAnswer received(callback.Answers()[0].raw.Get());
+  CSymbolAnswer received(CSymbolAnswer::kCopyOf, callback.Answers()[0].raw.Get());
   ComPtr<IEnumRobSymbol> got;
   EXPECT_EQ(S_OK, search->UnpackSearchSymbols(received.Get(), &retrieval, got.Out(), &cc));
   EXPECT_EQ("'x'|'/T/M/x'|NONE|0|-", Elements(got.Get()));
