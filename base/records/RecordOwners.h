@@ -81,6 +81,14 @@ struct CRecordTraits<RobRulesArg2>
     : CBstrRecordTraits<RobRulesArg2, &RobRulesArg2::argname, &RobRulesArg2::argsym, &RobRulesArg2::objtype,
                         &RobRulesArg2::dattype, &RobRulesArg2::datvalue> {};
 template <>
+struct CRecordTraits<RobObject> : CBstrRecordTraits<RobObject, &RobObject::dattyp> {};
+template <>
+struct CRecordTraits<RobObject3> : CBstrRecordTraits<RobObject3, &RobObject3::dattyp> {};
+// An [in] record: the caller's to free.
+template <>
+struct CRecordTraits<RobSymbolSearchProperties>
+    : CBstrRecordTraits<RobSymbolSearchProperties, &RobSymbolSearchProperties::blockURL> {};
+template <>
 struct CRecordTraits<RobPreferableDataTypes>
     : CBstrRecordTraits<RobPreferableDataTypes, &RobPreferableDataTypes::name, &RobPreferableDataTypes::type> {};
 

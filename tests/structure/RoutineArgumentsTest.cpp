@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/records/RecordOwners.h"
 #include "tests/structure/StructureFixture.h"
 
 namespace {
@@ -29,7 +30,7 @@ std::string ReadAll(Enum* e) {
   ULONG fetched = 0;
   while (e->RemNext(1, &a, &fetched) == S_OK && fetched == 1) {
     out += (out.empty() ? "" : "; ") + ShowArg(a);
-    if constexpr (std::is_same_v<Element, RobArgument2>) SysFreeString(a.dattyp);
+    CRecordTraits<Element>::Free(a);
   }
   return out;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "base/records/RecordOwners.h"
 #include "core/wire/SymbolRecord.h"
 #include "tests/support/FailingAllocations.h"
 #include "tests/structure/StructureFixture.h"
@@ -59,8 +60,8 @@ TEST_F(StructureAllocationTest, EveryOperationSurfacesOutOfMemory) {
                              : object->GetObject3(nullptr, RobPos{1, 1}, RobObjectDestination2_Inner, &o3, &cc);
           *outs = Narrow(version == 3 ? o3.dattyp : o.dattyp) + " " + std::to_string(o.lstlen + o3.lstlen) + " " +
                   ShowCC(cc);
-          SysFreeString(o.dattyp);
-          SysFreeString(o3.dattyp);
+          CRecordTraits<RobObject>::Free(o);
+          CRecordTraits<RobObject3>::Free(o3);
           return hr;
         },
         "num 5 none", "<null> 0 none");
@@ -150,7 +151,7 @@ TEST_F(StructureAllocationTest, EveryOperationSurfacesOutOfMemory) {
           hr = e->RemNext(2, a, &fetched);
           for (ULONG i = 0; i < fetched; ++i) {
             *outs = (i == 0 ? "" : *outs + " ") + Narrow(a[i].dattyp);
-            SysFreeString(a[i].dattyp);
+            CRecordTraits<RobArgument2>::Free(a[i]);
           }
           e->Release();
         }

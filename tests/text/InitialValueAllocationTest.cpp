@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "base/records/RecordOwners.h"
 #include "RobKorvoInternal.h"
 #include "tests/text/TextFixture.h"
 #include "tests/support/ComAllocationSweep.h"
@@ -70,8 +71,7 @@ TEST_F(InitialValueAllocationTest, EveryOperationSurfacesOutOfMemory) {
         ULONG cc = 0;
         const HRESULT hr = text->GetInitialValue(nullptr, url.Get(), index.Get(), &got, &cc);
         *outs = Text(got.value) + " " + Text(got.index) + " " + ShowCC(cc);
-        SysFreeString(got.value);
-        SysFreeString(got.index);
+        CRecordTraits<RobInitValue>::Free(got);
         return hr;
       },
       "[1,2,3] {1} 9", "<null> <null> none");
