@@ -1,5 +1,6 @@
 #include "connection/scripted/ScriptedController.h"
 
+#include "base/com/Barrier.h"
 #include "base/com/ComPtr.h"
 #include "connection/common/Utf8.h"
 
@@ -29,11 +30,13 @@ bool State::Queue(Delivery& delivery) {
   {
     std::lock_guard<std::mutex> hold(lock);
     if (!workerRunning || stopping) return false;
-    try {
-      pending.push_back(std::move(delivery));
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
+    const bool queued = OutOfMemoryBarrier(
+        [&] {
+          pending.push_back(std::move(delivery));
+          return true;
+        },
+        [] { return false; });
+    if (!queued) return false;
   }
   wake.notify_one();
   return true;

@@ -3,6 +3,7 @@
 
 #include "connection/common/CallRecords.h"
 #include "connection/common/LentAnswer.h"
+#include "base/com/Barrier.h"
 #include "base/com/ComPtr.h"
 #include "base/com/QueryTable.h"
 #include "base/com/Record.h"
@@ -72,7 +73,7 @@ HRESULT STDMETHODCALLTYPE Manager::GetConnection(RobInParams* pRip, RobOutParams
   if (ppConnection == nullptr) return E_POINTER;
   *ppConnection = nullptr;
   if (pRop == nullptr) return E_POINTER;
-  try {
+  return OutOfMemoryBarrier([&]() -> HRESULT {
     ScriptedOptions options;
     {
       std::lock_guard<std::mutex> hold(m_state->lock);
@@ -104,9 +105,7 @@ HRESULT STDMETHODCALLTYPE Manager::GetConnection(RobInParams* pRip, RobOutParams
     }
     out.GiveTo(pRop);
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -130,7 +129,7 @@ HRESULT STDMETHODCALLTYPE Connection::QueryInterface(REFIID riid, void** ppv) {
 HRESULT STDMETHODCALLTYPE Connection::SendRequest(RobInParams* pRip, RobOutParams* pRop, BSTR verb, BSTR url,
                                                   BSTR resource, BSTR args) {
   if (pRop == nullptr) return E_POINTER;
-  try {
+  return OutOfMemoryBarrier([&]() -> HRESULT {
     ScriptedRequest request;
     request.verb = FromBstr(verb);
     request.url = FromBstr(url);
@@ -160,9 +159,7 @@ HRESULT STDMETHODCALLTYPE Connection::SendRequest(RobInParams* pRip, RobOutParam
       }
     }
     return Complete(pRip, pRop, answer, notes);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT STDMETHODCALLTYPE Connection::PutFile(RobInParams* pRip, RobOutParams* pRop, BSTR localPath,
@@ -182,7 +179,7 @@ HRESULT STDMETHODCALLTYPE Connection::RemoveFile(RobInParams* pRip, RobOutParams
 HRESULT Connection::FileCall(ScriptedFileKind kind, RobInParams* pRip, RobOutParams* pRop, BSTR path1,
                              BSTR path2) {
   if (pRop == nullptr) return E_POINTER;
-  try {
+  return OutOfMemoryBarrier([&]() -> HRESULT {
     ScriptedFileCall call;
     call.kind = kind;
     call.path1 = FromBstr(path1);
@@ -224,9 +221,7 @@ HRESULT Connection::FileCall(ScriptedFileKind kind, RobInParams* pRip, RobOutPar
       }
     }
     return Complete(pRip, pRop, answer, notes);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT Connection::Complete(const RobInParams* pRip, RobOutParams* pRop, const ScriptedAnswer& answer,
@@ -284,15 +279,15 @@ HRESULT Connection::SizeQuery(RobInParams* pRip, RobOutParams* pRop, ULONG* pSiz
     ++m_state->sizeQueries;
     options = m_state->options;
   }
-  try {
+  const HRESULT set = OutOfMemoryBarrier([&]() -> HRESULT {
     if (options.failSizeQueries) {
       SetErrorText(OLESTR("scripted size query failed"));
       return E_FAIL;
     }
     SetErrorText(Utf16String());
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+    return S_OK;
+  });
+  if (FAILED(set)) return set;
   *pSize = max ? options.maxMessageSize : options.mediumMessageSize;
   return WriteAnswer(ScriptedAnswer(), UserDefOf(pRip), pRop);
 }
