@@ -233,7 +233,7 @@ TEST(RobEnumWithoutArray, RemNextFailsAndCloneIsAsEmpty) {
   IEnumRobSymbol* clone = nullptr;
   ASSERT_EQ(e->Clone(&clone), S_OK);
   EXPECT_EQ(clone->RemNext(1, &s, &fetched), E_FAIL);
-  clone->Release();
+  ComPtr<IUnknown>::Adopt(clone);  // lets go of the reference
   ULONG count = 5;
   void* first = &count;
   EXPECT_EQ(e->GetArray(&count, &first), S_OK);
@@ -278,9 +278,9 @@ TEST(RobEnumOwner, HeldForLifeAndPassedToClonesOfABorrowedArray) {
     ASSERT_EQ(clone->Clone(&second), S_OK);
     clone->AddRef();
     EXPECT_EQ(clone->Release(), refsBefore + 1);
-    clone->Release();
+    ComPtr<IUnknown>::Adopt(clone);  // lets go of the reference
     EXPECT_EQ(owner.refs, 1u);  // the first clone lives on inside the second
-    second->Release();
+    ComPtr<IUnknown>::Adopt(second);  // lets go of the reference
   }
   EXPECT_EQ(owner.refs, 0u);
   EXPECT_EQ(TestElement<RobPosExt>::Describe(ranges[1]), ExpectedOne<RobPosExt>(2));
@@ -303,7 +303,7 @@ TEST(RobEnumHandOff, TakesTheArrayAndLeavesTheHolderEmpty) {
   ASSERT_EQ(internal->GetArray(nullptr, &own), S_OK);
   EXPECT_EQ(own, first);  // taken over, not copied
   internal.Release();
-  e->Release();
+  ComPtr<IUnknown>::Adopt(e);  // lets go of the reference
 
   EXPECT_EQ(CRobEnumHandOff<RobPreferableDataTypes>().Give(elements, nullptr), E_POINTER);
 }
@@ -324,7 +324,7 @@ TEST(RobEnumHandOff, CreateFirstThenGive) {
   IEnumRobArgument2* e = nullptr;
   ASSERT_EQ(handOff.Give(elements, &e), S_OK);
   EXPECT_EQ(Rest<RobArgument2>(e), Expected<RobArgument2>({4}));
-  e->Release();
+  ComPtr<IUnknown>::Adopt(e);  // lets go of the reference
 }
 
 TEST(RobEnumArray, RefusesSizesBeyond32BitBytes) {

@@ -131,7 +131,7 @@ TEST_F(StructureAllocationTest, EveryOperationSurfacesOutOfMemory) {
         ULONG cc = 0;
         const HRESULT hr = object->GetRoutineArguments(nullptr, RobPos{20, 6}, &r, &e, &cc);
         *outs = std::string(e != nullptr ? "enum" : "none");
-        if (e != nullptr) e->Release();
+        ComPtr<IUnknown>::Adopt(e);  // lets go of the reference
         return hr;
       },
       "enum", "none");
@@ -153,7 +153,7 @@ TEST_F(StructureAllocationTest, EveryOperationSurfacesOutOfMemory) {
             *outs = (i == 0 ? "" : *outs + " ") + Narrow(a[i].dattyp);
             CRecordTraits<RobArgument2>::Free(a[i]);
           }
-          e->Release();
+          ComPtr<IUnknown>::Adopt(e);  // lets go of the reference
         }
         return hr;
       },
