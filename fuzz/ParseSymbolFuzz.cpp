@@ -60,8 +60,7 @@ void ReadAll(const OLECHAR* text, size_t length, int parts, int version) {
     Check(again.Position() <= length);
     FreeRobSymbolProperties(props.type, props.pProps);
   }
-  SysFreeString(head.name);
-  SysFreeString(head.symbolURL);
+  FreeRobSymbol(&head);
 }
 
 }  // namespace
