@@ -22,7 +22,7 @@ class CVariant {
     V_BSTR(&m_value) = owned;
   }
   // A copy of source; on failure (E_OUTOFMEMORY) it holds nothing.
-  HRESULT CopyFrom(const VARIANT* source) {
+  HRESULT CopyFrom(VARIANT* source) {  // not const: one SDK declares VariantCopy so
     Clear();
     const HRESULT hr = VariantCopy(&m_value, source);
     if (FAILED(hr)) VariantInit(&m_value);
