@@ -170,20 +170,12 @@ CStatus WritePreferableDataTypesArgs(const RobRetrievalParams& retrieval, Utf16V
 }
 
 CStatus ReadPreferableDataTypesHeader(Utf16View answer, CListHeader& header, size_t* pos) {
-  size_t at = 0;
-  if (!ReadListHeader(answer, &at, &header)) {
-    return Fault(E_FAIL, OLESTR("UnpackPreferableDataTypes. Invalid data header"));
-  }
-  *pos = at < answer.size() ? at + 1 : at;
-  return Ok();
+  return ReadSeparatedListHeader(answer, header, pos, OLESTR("UnpackPreferableDataTypes. Invalid data header"));
 }
 
 CStatus CheckPreferableDataTypesCount(Utf16View answer, ULONG count, size_t pos) {
-  const size_t left = pos < answer.size() ? answer.size() - pos : 0;
-  if (!AnnouncedCountFits(count, kMinPreferableTypeChars, left)) {
-    return Fault(E_FAIL, OLESTR("UnpackPreferableDataTypes. Invalid data"));
-  }
-  return Ok();
+  return CheckAnnouncedCount(answer, count, pos, kMinPreferableTypeChars,
+                             OLESTR("UnpackPreferableDataTypes. Invalid data"));
 }
 
 CStatus ReadPreferableDataType(Utf16View answer, size_t* pos, CPreferableTypeText& element) {

@@ -55,21 +55,11 @@ CStatus WriteSetInitialValueArgs(Utf16View symbolUrl, Utf16View index, Utf16View
 }
 
 CStatus ReadInitialValuesHeader(Utf16View answer, CListHeader& header, size_t* pos) {
-  size_t at = 0;
-  if (!ReadListHeader(answer, &at, &header)) {
-    return Fault(E_FAIL, OLESTR("UnpackInitialValues. Invalid data header"));
-  }
-  // One separator character, whatever it is.
-  *pos = at < answer.size() ? at + 1 : at;
-  return Ok();
+  return ReadSeparatedListHeader(answer, header, pos, OLESTR("UnpackInitialValues. Invalid data header"));
 }
 
 CStatus CheckInitialValuesCount(Utf16View answer, ULONG count, size_t pos) {
-  const size_t left = pos < answer.size() ? answer.size() - pos : 0;
-  if (!AnnouncedCountFits(count, kMinInitValueChars, left)) {
-    return Fault(E_FAIL, OLESTR("UnpackInitialValues. Invalid data"));
-  }
-  return Ok();
+  return CheckAnnouncedCount(answer, count, pos, kMinInitValueChars, OLESTR("UnpackInitialValues. Invalid data"));
 }
 
 CStatus ReadInitialValuesElement(Utf16View answer, size_t* pos, CInitValueText& element) {
