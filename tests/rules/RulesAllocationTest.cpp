@@ -13,16 +13,6 @@
 
 namespace {
 
-template <class E>
-std::string Count(E* elements) {
-  if (elements == nullptr) return "<no enum>";
-  ComPtr<IRobEnumInternal> internal;
-  if (FAILED(elements->QueryInterface(IID_IRobEnumInternal, internal.OutVoid()))) return "<no internal>";
-  ULONG count = 0;
-  internal->GetArray(&count, nullptr);
-  return std::to_string(count);
-}
-
 class RulesAllocationTest : public RulesTest {
  protected:
   void EveryFailure(const char* answer, const std::function<HRESULT(std::string*)>& op, const std::string& succeeded,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "RobConnection.h"
+#include "RobKorvoInternal.h"
 #include "RobKorvoModule.h"
 #include "connection/scripted/ScriptedController.h"
 #include "base/com/Bstr.h"
@@ -52,6 +53,18 @@ inline HRESULT InitHelper(IRobKorvoModule* module, const char* url) {
 // "verb resource args", exactly as sent.
 inline std::string Sent(const ScriptedRequest& request) {
   return Narrow(request.verb) + " " + Narrow(request.resource) + " " + Narrow(request.args);
+}
+
+// The elements an enumerator holds, read without allocating: "<no enum>" for
+// none.
+template <class E>
+std::string Count(E* elements) {
+  if (elements == nullptr) return "<no enum>";
+  ComPtr<IRobEnumInternal> internal;
+  if (FAILED(elements->QueryInterface(IID_IRobEnumInternal, internal.OutVoid()))) return "<no internal>";
+  ULONG count = 0;
+  internal->GetArray(&count, nullptr);
+  return std::to_string(count);
 }
 
 // An answer as a caller hands it to an unpack operation.

@@ -13,17 +13,6 @@
 
 namespace {
 
-// The number of elements an enumerator holds, read without allocating.
-template <class E>
-std::string Count(E* elements) {
-  if (elements == nullptr) return "<no enum>";
-  ComPtr<IRobEnumInternal> internal;
-  if (FAILED(elements->QueryInterface(IID_IRobEnumInternal, internal.OutVoid()))) return "<no internal>";
-  ULONG count = 0;
-  internal->GetArray(&count, nullptr);
-  return std::to_string(count);
-}
-
 std::string ShowCC(ULONG cc) { return cc == kNoCC ? "none" : std::to_string(cc); }
 
 class InitialValueAllocationTest : public TextTest {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/records/RecordOwners.h"
-#include "tests/rules/OomSweep.h"
+#include "tests/support/SweepCases.h"
 #include "tests/text/TextFixture.h"
 
 namespace {
