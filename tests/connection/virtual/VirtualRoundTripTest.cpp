@@ -21,7 +21,7 @@
 #include "structure/RoutineArguments.h"
 #include "structure/SymbolAtPosition.h"
 #include "symbols/SymbolAnswers.h"
-#include "symbols/SymbolOwners.h"
+#include "base/records/RecordOwners.h"
 #include "tests/connection/virtual/VcTestFolder.h"
 #include "text/InitialValueWire.h"
 
