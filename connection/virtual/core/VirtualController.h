@@ -10,6 +10,11 @@
 // request also takes the folder's lock (see FolderLock), so controllers of
 // several processes on one folder take turns, and each reads the folder again
 // when another one has changed it.
+//
+// The class is written in files of one idea each: VirtualController.cpp
+// (dispatch), FolderAccess.cpp (the folder and its lock), ModuleCommit.cpp
+// (changes reaching a module), TextRequests.cpp, EditBuffer.cpp and
+// Transfers.cpp (the requests), Answers.h (how they answer and refuse).
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -97,6 +102,8 @@ class VirtualController {
   static const Served kServed[];
 
   VirtualController(std::filesystem::path folder, const OpenOptions& options);
+
+  // FolderAccess.cpp
   bool Load(std::string* error);
   // The tasks, modules and their states as the folder holds them now.
   bool LoadModules(std::string* error);
@@ -109,17 +116,18 @@ class VirtualController {
   int32_t Touch(Text* message);
   // Leftovers of killed writers and transfers; under the folder's lock.
   void Sweep(bool everywhere);
+  // The module's text from its file, unless it is read already (under the
+  // folder's lock: a re-read folder drops every text read before).
+  int32_t LoadText(Module& module, Text* message);
 
+  // VirtualController.cpp
   // The module a URL names, or the refusal. A "Set Text" names a module that
   // may not exist yet (*create gets its task and name).
   Module* Resolve(const Request& request, Answer* refusal, Module* create);
   Answer Dispatch(Module& module, const Request& request);
-  // The module's text from its file, unless it is read already (under the
-  // folder's lock: a re-read folder drops every text read before).
-  int32_t LoadText(Module& module, Text* message);
+
+  // ModuleCommit.cpp
   int32_t Writable(const Module& module, Text* message) const;
-  int32_t LoadBuffer(std::string* bytes, Text* message);
-  int32_t StoreBuffer(std::string bytes, Text* message);
   // The first step of every commit: the module writable and its raised
   // change count on disk, before the text.
   int32_t RaiseCount(Module& module, Text* message);
@@ -132,23 +140,29 @@ class VirtualController {
   int32_t SaveState(const ModuleStates& states, Text* message);
   ModuleStates StatesWith(const Module& changed, const ModuleState& state) const;
 
+  // TextRequests.cpp
   Answer ModInfo(Module& module, const Request& request);
   Answer ModuleExtension(Module& module, const Request& request);
   Answer ChangeCount(Module& module, const Request& request);
   Answer SyncPers(Module& module, const Request& request);
   Answer SyncPersStatus(Module& module, const Request& request);
   Answer GetTextRange(Module& module, const Request& request);
-  Answer SetTextRange(Module& module, const Request& request);
   Answer SearchText(Module& module, const Request& request);
   // SearchText in the module's file, for a text not read yet.
   Answer SearchFile(Module& module, const Request& request, Pos begin, TextView needle);
+
+  // EditBuffer.cpp
+  Answer SetTextRange(Module& module, const Request& request);
   Answer CopyToBuffer(Module& module, const Request& request);
   Answer PasteFromBuffer(Module& module, const Request& request);
   Answer CopyFileToBuffer(Module& module, const Request& request);
+  Answer Edit(Module& module, const Request& request, bool withText);
+  int32_t LoadBuffer(std::string* bytes, Text* message);
+  int32_t StoreBuffer(std::string bytes, Text* message);
+
+  // Transfers.cpp
   Answer GetText(Module& module, const Request& request);
   Answer SetText(Module& module, const Request& request);
-
-  Answer Edit(Module& module, const Request& request, bool withText);
 
   const std::filesystem::path m_folder;
   const OpenOptions m_options;
