@@ -50,6 +50,8 @@ HANDLE OpenAsItself(const std::filesystem::path& path, DWORD access, DWORD share
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// What a folder is held open with.
+constexpr DWORD kHoldAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
 
 EntryKind KindOfAttributes(DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::Link;
@@ -144,15 +146,16 @@ EntryKind Dir::OpenBelow(const Dir& from, const std::filesystem::path& relative,
     *at /= part;
     const std::filesystem::path path = m_path / part;
     // Held without the right to rename or remove it shared: while it is
-    // open, no one puts something else in its place.
-    HANDLE next = OpenAsItself(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    // open, no one puts something else in its place. (A handle with no
+    // access to the data takes no part in sharing, hence the listing right.)
+    HANDLE next = OpenAsItself(path, kHoldAccess, FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (next == INVALID_HANDLE_VALUE && IsMissing(GetLastError()) && create) {
       if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         *why = Reason("cannot make the folder");
         Close();
         return EntryKind::Unreadable;
       }
-      next = OpenAsItself(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
+      next = OpenAsItself(path, kHoldAccess, FILE_SHARE_READ | FILE_SHARE_WRITE);
     }
     if (next == INVALID_HANDLE_VALUE) {
       const bool missing = IsMissing(GetLastError());
@@ -490,7 +493,7 @@ bool FolderHold::Make(const Dir& parent, const std::filesystem::path& name) {
   const std::filesystem::path path = parent.Path() / name;
   if (!CreateDirectoryW(path.c_str(), nullptr)) return false;
   // A sweep that opened it first is removing it.
-  const HANDLE handle = OpenAsItself(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  const HANDLE handle = OpenAsItself(path, kHoldAccess, FILE_SHARE_READ | FILE_SHARE_WRITE);
   if (handle == INVALID_HANDLE_VALUE) return false;
   m_handle = AsValue(handle);
   return true;
@@ -544,16 +547,17 @@ void EmptyFolder(const std::filesystem::path& path) {
 
 bool RemoveTreeOf(const Dir& parent, const std::filesystem::path& name, bool unlessHeld) {
   const std::filesystem::path path = parent.Path() / name;
-  // The right to remove it, which a holder shares with no one.
+  // The right to remove it, which a holder shares with no one. Given back
+  // before the folder is listed: a listing shares no such right either.
   const HANDLE handle = OpenAsItself(path, DELETE | FILE_READ_ATTRIBUTES, kShareAll);
   if (handle == INVALID_HANDLE_VALUE) {
     if (unlessHeld) return false;
-  } else if (KindOfHandle(handle) != EntryKind::Folder) {
+  } else {
+    const EntryKind kind = KindOfHandle(handle);
     CloseHandle(handle);
-    return false;
+    if (kind != EntryKind::Folder) return false;
   }
   EmptyFolder(path);
-  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   return RemoveDirectoryW(path.c_str()) != 0;
 }
 

@@ -708,6 +708,42 @@ TEST(FolderFilesTest, SettingTheTextOfANewModuleMakesIt) {
 // ---------------------------------------------------------------------------
 // Links
 
+// A folder opened below another is the folder that was checked, whatever is
+// done to its name meanwhile: on Windows it cannot be renamed while it is
+// held; on POSIX a link put in its place is not what its handle reaches.
+TEST(FolderFilesTest, AFolderOpenedBelowIsTheOneThatWasChecked) {
+  TempFolder folder;
+  const fs::path root = folder.Path() / "ctl";
+  const fs::path outside = folder.Path() / "outside";
+  WriteBytes(root / "a" / "x.txt", "inside\n");
+  WriteBytes(outside / "x.txt", "outside\n");
+  const vc::Dir top = DirOf(root);
+  vc::Dir below;
+  fs::path at;
+  std::string why;
+  ASSERT_EQ(below.OpenBelow(top, "a", false, &at, &why), vc::EntryKind::Folder) << why;
+  std::error_code moved;
+  fs::rename(root / "a", root / "away", moved);
+#ifdef _WIN32
+  EXPECT_TRUE(moved) << "a held folder was renamed";
+#else
+  ASSERT_FALSE(moved) << moved.message();
+  fs::create_directory_symlink(outside, root / "a");
+#endif
+  std::string bytes;
+  ASSERT_TRUE(vc::ReadFileBytes(below, "x.txt", &bytes, &why)) << why;
+  EXPECT_EQ(bytes, "inside\n");
+  ASSERT_TRUE(vc::ReplaceFileAtomically(below, "new.txt", "new\n", &why)) << why;
+  EXPECT_FALSE(fs::exists(outside / "new.txt"));
+  EXPECT_EQ(ReadBytes((moved ? root / "a" : root / "away") / "new.txt"), "new\n");
+#ifndef _WIN32
+  // Opened afresh, the name leads through the link, and is refused.
+  vc::Dir again;
+  EXPECT_EQ(again.OpenBelow(top, "a", false, &at, &why), vc::EntryKind::Link);
+  EXPECT_EQ(why, vc::kLinkReason);
+#endif
+}
+
 #ifndef _WIN32
 // Making links needs privileges on Windows and is not served by wine, so the
 // links are made and followed here only; the Windows side checks the same
