@@ -176,10 +176,14 @@ namespace {
 constexpr const char* kPartialMark = ".part-";
 
 // "<folder>.part-XXXXXXXX": a copy of a seed on its way to being the folder.
-bool IsPartialCopyOf(const std::string& name, const std::string& folder) {
-  const std::string prefix = folder + kPartialMark;
-  if (name.size() != prefix.size() + 8 || name.compare(0, prefix.size(), prefix) != 0) return false;
-  return name.find_first_not_of("0123456789ABCDEF", prefix.size()) == std::string::npos;
+bool IsPartialCopyOf(const fs::path& name, const fs::path& folder) {
+  const fs::path::string_type prefix = folder.native() + fs::path(kPartialMark).native();
+  const fs::path::string_type& text = name.native();
+  if (text.size() != prefix.size() + 8 || text.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < text.size(); ++i) {
+    if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'A' && text[i] <= 'F'))) return false;
+  }
+  return true;
 }
 
 // The seed's settings without the protection: the copy is to work in.
@@ -208,7 +212,7 @@ bool PrepareWorkingFolder(const fs::path& seed, const fs::path& given, std::stri
   // "work/vc/" names the folder vc, not a place inside it.
   const fs::path folder = given.has_filename() ? given : given.parent_path();
   const fs::path parentPath = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
-  const std::string leaf = folder.filename().string();
+  const fs::path leaf = folder.filename();
   std::error_code failure;
   Dir parent;
   std::string why;
@@ -218,7 +222,7 @@ bool PrepareWorkingFolder(const fs::path& seed, const fs::path& given, std::stri
     std::vector<DirEntry> entries;
     if (ListFolder(parent, &entries, &why)) {
       for (const DirEntry& entry : entries) {
-        if (entry.kind == EntryKind::Folder && IsPartialCopyOf(entry.name.string(), leaf)) {
+        if (entry.kind == EntryKind::Folder && IsPartialCopyOf(entry.name, leaf)) {
           RemoveTreeIfUnheld(parent, entry.name);
         }
       }
@@ -244,7 +248,9 @@ bool PrepareWorkingFolder(const fs::path& seed, const fs::path& given, std::stri
   for (int attempt = 0; attempt < 16 && partialName.empty(); ++attempt) {
     char tag[16];
     std::snprintf(tag, sizeof tag, "%08X", static_cast<unsigned>(RandomUInt32()));
-    const fs::path name = leaf + kPartialMark + tag;
+    fs::path name = leaf;
+    name += kPartialMark;
+    name += tag;
     if (hold.Make(parent, name)) partialName = name;
   }
   if (partialName.empty()) {

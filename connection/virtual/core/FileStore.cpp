@@ -32,6 +32,17 @@ Text Because(const char* what, TextView path, const std::string& why) {
 
 fs::path PathOf(TextView text) { return fs::path(Text(text)); }
 
+// A file of the store that could not be opened: a link is refused as a
+// path that leads outside, anything else is no file.
+int32_t Unopened(TextView controllerPath, const std::string& why, Text* message) {
+  if (why == kLinkReason) {
+    *message = Because("controller path ", controllerPath, why);
+    return kBadRequest;
+  }
+  *message = Because("no controller file ", controllerPath, why == "no such file" ? std::string() : why);
+  return kNoFile;
+}
+
 enum class CopyEnd { Done, ReadFailed, WriteFailed };
 
 // Copies in pieces, reporting progress after each; read gives the next
@@ -137,21 +148,6 @@ Text FileStore::NewTempPath() const {
     if (!exists || KindOf(temp, name) == EntryKind::Missing) return Text(kTempPrefix) + Ascii(name);
   }
 }
-
-namespace {
-
-// A file of the store that could not be opened: a link is refused as a
-// path that leads outside, anything else is no file.
-int32_t Unopened(TextView controllerPath, const std::string& why, Text* message) {
-  if (why == kLinkReason) {
-    *message = Because("controller path ", controllerPath, why);
-    return kBadRequest;
-  }
-  *message = Because("no controller file ", controllerPath, why == "no such file" ? std::string() : why);
-  return kNoFile;
-}
-
-}  // namespace
 
 int32_t FileStore::Read(TextView controllerPath, std::string* bytes, Text* message) const {
   StoredFile stored;
