@@ -143,6 +143,7 @@ EntryKind Dir::OpenBelow(const Dir& from, const std::filesystem::path& relative,
 
 bool Dir::CopyOf(const Dir& other) {
   Close();
+  if (!other.IsOpen()) return false;
   const int fd = ::fcntl(Fd(other), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return false;
   m_handle = fd;
@@ -478,8 +479,13 @@ bool FolderHold::Make(const Dir& parent, const std::filesystem::path& name) {
   if (::mkdirat(Fd(parent), name.c_str(), 0777) != 0) return false;
   const int fd = ::openat(Fd(parent), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
-  // A sweep that locked it first is removing it.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // A sweep that locked it first is removing it, or has removed it since it
+  // was opened: what is held must be what the name still names.
+  struct stat held;
+  struct stat named;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 ||
+      ::fstatat(Fd(parent), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || held.st_dev != named.st_dev ||
+      held.st_ino != named.st_ino) {
     ::close(fd);
     return false;
   }

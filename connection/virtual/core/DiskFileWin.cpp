@@ -179,6 +179,7 @@ EntryKind Dir::OpenBelow(const Dir& from, const std::filesystem::path& relative,
 
 bool Dir::CopyOf(const Dir& other) {
   Close();
+  if (!other.IsOpen()) return false;
   auto copy = [](intptr_t value, intptr_t* into) {
     HANDLE duplicate = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), AsHandle(value), GetCurrentProcess(), &duplicate, 0, FALSE,
