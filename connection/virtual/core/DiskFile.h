@@ -2,8 +2,10 @@
 // The controller's own files on disk: reading them, and replacing them so that
 // a crash leaves either the old or the new file, never a torn one. The writer
 // fills a temporary file beside its target, flushes it to the disk and
-// renames it over the target; the rename is atomic on both systems. One small
-// seam with a POSIX and a Windows side.
+// renames it over the target; the rename is atomic on both systems. Every
+// file is named by an open folder (Dir) and a name in it, never by a path, so
+// nothing a local writer does to the folder meanwhile leads outside it. One
+// small seam with a POSIX and a Windows side.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
