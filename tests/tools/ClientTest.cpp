@@ -389,10 +389,20 @@ TEST_F(ClientTest, ExitStatusSaysWhatKindOfOutcomeItWas) {
   EXPECT_EQ(Json("info")["change_count"], 0);
 }
 
+// A sanitizer's runtime reserves more address space than any limit a test
+// could set, so a client built with one cannot start under `ulimit -v`.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ROB_CLIENT_NEEDS_ADDRESS_SPACE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ROB_CLIENT_NEEDS_ADDRESS_SPACE 1
+#endif
+#endif
+
 // A file larger than the memory the client may take fails the upload with
 // exit 1 and says so; the module stays as it was. (Linux: the limit is the
-// shell's; an address-sanitised client cannot run under one.)
-#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// shell's.)
+#if !defined(_WIN32) && !defined(ROB_CLIENT_NEEDS_ADDRESS_SPACE)
 TEST_F(ClientTest, AFileLargerThanMemoryFailsTheUpload) {
   const fs::path huge = work / "huge.mod";
   { std::ofstream(huge, std::ios::binary).put('x'); }

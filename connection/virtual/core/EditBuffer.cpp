@@ -145,15 +145,14 @@ Answer VirtualController::CopyToBuffer(Module& module, const Request& request) {
 // The buffer outlives the process in the folder, as a controller's outlives
 // its clients; a folder that keeps nothing keeps it in memory.
 int32_t VirtualController::LoadBuffer(std::string* bytes, Text* message) {
-  const fs::path file = m_folder / kBufferFile;
-  std::error_code error;
-  if (m_options.persist && !m_readOnly && IsLink(file)) {
+  const EntryKind kind = m_options.persist && !m_readOnly ? KindOf(m_root, kBufferFile) : EntryKind::Missing;
+  if (kind == EntryKind::Link) {
     *message = Ascii(kBufferFile) + Ascii(kLinkRule);
     return kBadRequest;
   }
-  if (m_options.persist && !m_readOnly && fs::exists(file, error)) {
+  if (kind != EntryKind::Missing) {
     std::string why;
-    if (!ReadFileBytes(file, bytes, &why)) {
+    if (!ReadFileBytes(m_root, kBufferFile, bytes, &why)) {
       *message = FromUtf8("cannot read the edit buffer: " + why);
       return kStoreFailed;
     }
@@ -172,7 +171,7 @@ int32_t VirtualController::StoreBuffer(std::string bytes, Text* message) {
     int32_t result = Touch(message);
     if (Failed(result)) return result;
     std::string why;
-    if (!ReplaceFileAtomically(m_folder / kBufferFile, bytes, &why)) {
+    if (!ReplaceFileAtomically(m_root, kBufferFile, bytes, &why)) {
       *message = FromUtf8("cannot save the edit buffer: " + why);
       return kStoreFailed;
     }

@@ -23,7 +23,10 @@ int32_t VirtualController::Writable(const Module& module, Text* message) const {
     *message = u"the controller folder cannot be written; it serves reads only";
     return kStoreFailed;
   }
-  if (vc::IsReadOnly(module.file)) {
+  Dir folder;
+  const int32_t opened = OpenTask(module, &folder, message);
+  if (Failed(opened)) return opened;
+  if (vc::IsReadOnly(folder, module.file)) {
     *message = u"module " + module.task + u"/" + module.name + u" is read-only (its file grants no write)";
     return kStoreFailed;
   }
@@ -39,7 +42,7 @@ int32_t VirtualController::SaveState(const ModuleStates& states, Text* message) 
   int32_t touched = Touch(message);
   if (Failed(touched)) return touched;
   std::string why;
-  if (!ReplaceFileAtomically(m_folder / kStateFile, FormatState(states), &why)) {
+  if (!ReplaceFileAtomically(m_root, kStateFile, FormatState(states), &why)) {
     *message = Ascii("cannot save the controller's state: " + why);
     return kStoreFailed;
   }
@@ -66,8 +69,11 @@ int32_t VirtualController::Commit(Module& module, std::string bytes, Text* messa
   const int32_t raised = RaiseCount(module, message);
   if (Failed(raised)) return raised;
   if (m_options.persist) {
+    Dir folder;
+    const int32_t opened = OpenTask(module, &folder, message);
+    if (Failed(opened)) return opened;
     std::string why;
-    if (!ReplaceFileAtomically(module.file, bytes, &why)) {
+    if (!ReplaceFileAtomically(folder, module.file, bytes, &why)) {
       *message = Ascii("cannot save module ") + module.task + u"/" + module.name + Ascii(": " + why) +
                  u"; the module is unchanged";
       return kStoreFailed;
@@ -77,15 +83,18 @@ int32_t VirtualController::Commit(Module& module, std::string bytes, Text* messa
   return kOk;
 }
 
-int32_t VirtualController::CommitFile(Module& module, const fs::path& stored, bool moveable, Text* message) {
+int32_t VirtualController::CommitFile(Module& module, const StoredFile& stored, bool moveable, Text* message) {
   const int32_t raised = RaiseCount(module, message);
   if (Failed(raised)) return raised;
+  Dir folder;
+  const int32_t opened = OpenTask(module, &folder, message);
+  if (Failed(opened)) return opened;
   // A transfer file was flushed to the disk when it was stored, and is
   // removed after this anyway: renaming it into place writes nothing again.
   std::string why;
-  if (!moveable || !MoveIntoPlace(stored, module.file, &why)) {
+  if (!moveable || !MoveIntoPlace(stored.folder, stored.name, folder, module.file, &why)) {
     bool sourceFailed = false;
-    if (!CopyFileAtomically(stored, module.file, &sourceFailed, &why)) {
+    if (!CopyFileAtomically(stored.folder, stored.name, folder, module.file, &sourceFailed, &why)) {
       *message = Ascii("cannot save module ") + module.task + u"/" + module.name +
                  Ascii(sourceFailed ? ": cannot read the controller file: " + why : ": " + why) +
                  u"; the module is unchanged";

@@ -73,8 +73,12 @@ Answer VirtualController::ModuleExtension(Module& module, const Request& request
   } else if (!module.counted) {
     ExtentCounter counter;
     std::string why;
-    if (!ReadFileInPieces(module.file, [&counter](const char* bytes, size_t size) { counter.Add(bytes, size); },
-                          &why)) {
+    Dir folder;
+    Text message;
+    const int32_t opened = OpenTask(module, &folder, &message);
+    if (Failed(opened)) return Fail(opened, request.resource + u": " + message);
+    if (!ReadFileInPieces(folder, module.file,
+                          [&counter](const char* bytes, size_t size) { counter.Add(bytes, size); }, &why)) {
       return Fail(kStoreFailed, request.resource + u": cannot read module " + module.task + u"/" + module.name +
                                     u": " + FromUtf8(why));
     }
@@ -165,10 +169,12 @@ Answer VirtualController::SearchText(Module& module, const Request& request) {
   // neither held nor indexed for this. As for every request that needs the
   // text, a file that cannot be read is refused before the arguments are
   // looked at.
-  if (!module.loaded && !std::ifstream(module.file, std::ios::binary)) {
+  if (!module.loaded) {
+    Dir folder;
+    InFile file;
     Text message;
-    const int32_t loaded = LoadText(module, &message);
-    if (Failed(loaded)) return Fail(loaded, request.resource + u": " + message);
+    const int32_t opened = OpenModuleFile(module, &folder, &file, &message);
+    if (Failed(opened)) return Fail(opened, request.resource + u": " + message);
   }
   ArgReader in(request.args);
   Pos begin;
@@ -202,8 +208,12 @@ Answer VirtualController::SearchFile(Module& module, const Request& request, Pos
   const bool matchable = WireToModule(needle, &bytes);
   StreamSearch search(begin, matchable ? std::move(bytes) : std::string(1, '\0'), matchable);
   std::string why;
+  Dir folder;
+  Text message;
+  const int32_t opened = OpenTask(module, &folder, &message);
+  if (Failed(opened)) return Fail(opened, request.resource + u": " + message);
   if (!ReadFileInPiecesWhile(
-          module.file, [&search](const char* piece, size_t size) { return search.Add(piece, size); }, &why)) {
+          folder, module.file, [&search](const char* piece, size_t size) { return search.Add(piece, size); }, &why)) {
     return Fail(kStoreFailed, request.resource + u": cannot read module " + module.task + u"/" + module.name + u": " +
                                   FromUtf8(why));
   }

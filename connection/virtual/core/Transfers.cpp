@@ -1,7 +1,6 @@
 // A whole module to and from the file store, and the file store's transfers.
 #include "connection/virtual/core/VirtualController.h"
 
-#include <fstream>
 #include <memory>
 
 #include "connection/virtual/core/Answers.h"
@@ -21,14 +20,13 @@ Answer VirtualController::GetText(Module& module, const Request& request) {
   // every request that needs the text, a file that cannot be read is refused
   // before the arguments are looked at.
   bool fromFile = false;
+  Dir folder;
   if (!module.loaded) {
-    std::error_code error;
-    const uintmax_t size = fs::file_size(module.file, error);
-    fromFile = !error && answer.size() + size >= MaxMessageSize();
-    if (fromFile) {
-      std::ifstream in(module.file, std::ios::binary);
-      fromFile = static_cast<bool>(in);
-    }
+    InFile file;
+    Text message;
+    const int32_t opened = OpenModuleFile(module, &folder, &file, &message);
+    if (Failed(opened)) return Fail(opened, request.resource + u": " + message);
+    fromFile = answer.size() + file.Size() >= MaxMessageSize();
     if (!fromFile) {
       Text message;
       const int32_t loaded = LoadText(module, &message);
@@ -49,7 +47,7 @@ Answer VirtualController::GetText(Module& module, const Request& request) {
   if (fromFile) {
     bool sourceFailed = false;
     std::string why;
-    result = m_store.WriteFrom(path, module.file, &sourceFailed, &why, &message);
+    result = m_store.WriteFrom(path, folder, module.file, &sourceFailed, &why, &message);
     if (sourceFailed) {
       message = u"cannot read module " + module.task + u"/" + module.name + u": " + FromUtf8(why);
     }
@@ -57,9 +55,11 @@ Answer VirtualController::GetText(Module& module, const Request& request) {
     result = m_store.Write(path, module.text.Bytes(), &message);
   }
   if (Failed(result)) return Fail(result, request.resource + u": " + message);
-  fs::path stored;
+  StoredFile stored;
   auto claim = std::make_unique<FileClaim>();
-  if (m_store.Map(path, &stored, &message) && claim->Take(stored)) m_claims[path] = std::move(claim);
+  if (m_store.Map(path, false, &stored, &message) == kOk && claim->Take(stored.folder, stored.name)) {
+    m_claims[path] = std::move(claim);
+  }
   return Answer{kOk, WireFormat(u"-CC %lu -FilePath \"%s\"", module.state.changeCount, path)};
 }
 
@@ -78,7 +78,7 @@ Answer VirtualController::SetText(Module& module, const Request& request) {
   // A folder that persists takes the file as it is (moved or copied into
   // place); one that keeps its texts in memory reads it.
   std::string bytes;
-  fs::path stored;
+  StoredFile stored;
   Text message;
   int32_t result = m_options.persist ? m_store.Locate(path, &stored, &message) : m_store.Read(path, &bytes, &message);
   if (Failed(result)) return Fail(result, request.resource + u": " + message);

@@ -34,9 +34,7 @@ const VirtualController::Served VirtualController::kServed[] = {
 };
 
 VirtualController::VirtualController(fs::path folder, const OpenOptions& options)
-    : m_folder(std::move(folder)),
-      m_options(options),
-      m_store(m_folder / kFilesFolder, m_folder / kTempFolder) {}
+    : m_folder(std::move(folder)), m_options(options) {}
 
 VirtualController::~VirtualController() {
   m_claims.clear();
@@ -247,6 +245,11 @@ VirtualController::Module* VirtualController::Resolve(const Request& request, An
                                      Ascii(kLinkRule));
     return nullptr;
   }
+  const auto unreadable = m_unreadable.find(task);
+  if (unreadable != m_unreadable.end()) {
+    *refusal = Fail(kStoreFailed, u"task folder " + task + u" cannot be read: " + FromUtf8(unreadable->second));
+    return nullptr;
+  }
   if (m_tasks.count(task) == 0) {
     *refusal = Fail(kNoModule, u"no task " + task + u" on controller " + m_settings.name);
     return nullptr;
@@ -257,7 +260,7 @@ VirtualController::Module* VirtualController::Resolve(const Request& request, An
     if (VerbKey(request.verb) == u"SET" && request.resource == u"Text") {
       create->task = task;
       create->name = Text(parts[3]);
-      create->file = m_folder / fs::path(task) / fs::path(create->name + Ascii(kModuleExtension));
+      create->file = fs::path(create->name + Ascii(kModuleExtension));
       return nullptr;
     }
     *refusal = Fail(kNoModule, u"no module " + Text(parts[3]) + u" in task " + task + u" on controller " +

@@ -93,7 +93,7 @@ class VirtualController {
   struct Module {
     Text task;
     Text name;
-    std::filesystem::path file;
+    std::filesystem::path file;  // its name in the task folder
     ModuleText text;    // once loaded
     bool loaded = false;  // read when a request first needs the text
     bool counted = false;  // extent counted from the file, text not read
@@ -142,6 +142,11 @@ class VirtualController {
   // The module's text from its file, unless it is read already (under the
   // folder's lock: a re-read folder drops every text read before).
   int32_t LoadText(Module& module, Text* message);
+  // The module's task folder, opened through the controller folder's handle
+  // (kStoreFailed, or kBadRequest for a link, with why).
+  int32_t OpenTask(const Module& module, Dir* folder, Text* message) const;
+  // The same, and the module's file in it opened for reading.
+  int32_t OpenModuleFile(const Module& module, Dir* folder, InFile* file, Text* message) const;
 
   // VirtualController.cpp
   // The module a URL names, or the refusal. A "Set Text" names a module that
@@ -163,7 +168,7 @@ class VirtualController {
   // The same with the text in a file of the store: moved into place when it
   // is a transfer file (moveable), else copied in pieces. The module's text
   // is read again from its file when a request needs it.
-  int32_t CommitFile(Module& module, const std::filesystem::path& stored, bool moveable, Text* message);
+  int32_t CommitFile(Module& module, const StoredFile& stored, bool moveable, Text* message);
   int32_t SaveState(const ModuleStates& states, Text* message);
   ModuleStates StatesWith(const Module& changed, const ModuleState& state) const;
 
@@ -192,12 +197,14 @@ class VirtualController {
   Answer SetText(Module& module, const Request& request);
 
   const std::filesystem::path m_folder;
+  Dir m_root;  // the folder, open: every file is reached through it
   const OpenOptions m_options;
   mutable std::mutex m_lock;
   FolderSettings m_settings;
   std::map<Text, Module> m_modules;  // by "task/module"
   std::set<Text> m_tasks;
   std::set<Text> m_links;            // "task" or "task/module" that is a link, refused
+  std::map<Text, std::string> m_unreadable;  // task folders that could not be listed, with why
   ReplayTable m_replay;
   model::Catalogue m_catalogue;
   bool m_hasCatalogue = false;

@@ -695,7 +695,7 @@ TEST(ModuleExtentTest, CountedInPiecesAsTheTextGivesIt) {
       vc::ExtentCounter counter;
       std::string why;
       ASSERT_TRUE(vc::ReadFileInPieces(
-          file, [&counter](const char* bytes, size_t size) { counter.Add(bytes, size); }, &why, piece))
+          DirOf(folder.Path()), file.filename(), [&counter](const char* bytes, size_t size) { counter.Add(bytes, size); }, &why, piece))
           << why;
       const vc::Extent extent = counter.Result();
       const std::string shown = text.size() < 40 ? text : text.substr(0, 20) + "... (" + std::to_string(text.size()) + ")";
@@ -704,7 +704,7 @@ TEST(ModuleExtentTest, CountedInPiecesAsTheTextGivesIt) {
     }
   }
   std::string why;
-  EXPECT_FALSE(vc::ReadFileInPieces(folder.Path() / "none.txt", [](const char*, size_t) {}, &why));
+  EXPECT_FALSE(vc::ReadFileInPieces(DirOf(folder.Path()), "none.txt", [](const char*, size_t) {}, &why));
   EXPECT_EQ("no such file", why);
 }
 
@@ -748,7 +748,7 @@ TEST(ModuleExtentTest, RandomTextsInPiecesOfAnySize) {
       vc::ExtentCounter counter;
       std::string why;
       ASSERT_TRUE(vc::ReadFileInPieces(
-          file, [&counter](const char* bytes, size_t size) { counter.Add(bytes, size); }, &why, piece));
+          DirOf(folder.Path()), file.filename(), [&counter](const char* bytes, size_t size) { counter.Add(bytes, size); }, &why, piece));
       EXPECT_EQ(whole.LineCount(), counter.Result().lines) << text;
       EXPECT_EQ(whole.LongestLine(), counter.Result().longest) << text;
     }
