@@ -29,20 +29,13 @@ std::string BigShaped(size_t bytes) {
   return text + "ENDMODULE\n";
 }
 
-size_t HeldBytes(const vc::model::ModuleModel& model) {
-  size_t held = model.Nodes().capacity() * sizeof(vc::model::Node) +
-                model.Names().capacity() * sizeof(vc::model::NameUse);
-  for (const vc::model::Node& node : model.Nodes()) held += node.children.capacity() * sizeof(int32_t);
-  return held;
-}
-
 void BM_ModuleOutline(benchmark::State& state) {
   const std::string text = BigShaped(static_cast<size_t>(state.range(0)) << 20);
   size_t held = 0;
   for (auto _ : state) {
     const auto model = vc::model::ModuleModel::Read(text);
     if (!model->Reads()) state.SkipWithError("the module does not read");
-    held = HeldBytes(*model);
+    held = model->HeldBytes();
     benchmark::DoNotOptimize(model.get());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
