@@ -202,7 +202,7 @@ std::string CheckValue(std::string_view value) {
       return "it ends before the value does";
     }
     const std::string found = "'" + std::string(token.text) + "'";
-    if (token.kind == model::Tok::kBad) return token.bad + where(token);
+    if (token.kind == model::Tok::kBad) return model::WhyBad(token) + where(token);
     if (token.kind == model::Tok::kComment) return "a comment" + where(token) + " cannot be part of it";
     if (wantValue) {
       if (token.kind == model::Tok::kSymbol && token.text == "[") {

@@ -1,7 +1,8 @@
 #pragma once
 // The names of one scope by their lower-case form: an open-addressed table
-// of outline entry numbers, the names themselves read from the text (given
-// to every call), so the index holds four bytes a slot and no copies.
+// of outline entry numbers and their names' hashes, the names themselves
+// read from the text (given to every call), so the index holds eight bytes
+// a slot and no copies.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -21,14 +22,18 @@ class NameIndex {
   // The entry whose name equals name ignoring case, or 0.
   uint32_t Find(std::string_view text, std::string_view name) const;
   void Clear();
-  size_t HeldBytes() const { return m_slots.capacity() * sizeof(uint32_t); }
+  size_t HeldBytes() const { return m_slots.capacity() * sizeof(Slot); }
 
  private:
-  void Grow(std::string_view text);
+  struct Slot {
+    uint32_t entry;  // 0: empty
+    uint32_t hash;
+  };
+  void Grow();
 
   NameOf m_nameOf;
   const void* m_owner;
-  std::vector<uint32_t> m_slots;  // 0: empty
+  std::vector<Slot> m_slots;
   size_t m_count = 0;
 };
 

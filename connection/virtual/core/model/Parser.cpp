@@ -41,7 +41,7 @@ class Parser {
   }
 
   void Module() {
-    const Token start = Expect("MODULE", "MODULE");
+    const Token start = Expect(Kw::MODULE, "MODULE");
     const int32_t module = Add(kModule, -1, start.begin);
     Node& m = NodeAt(module);
     m.parts[0] = Name(module, NameUse::kDeclared, "the module's name").second;
@@ -57,14 +57,14 @@ class Parser {
       Truncate(1);
     }
     Span routines;
-    while (IsKeyword("PROC") || IsKeyword("FUNC")) {
+    while (IsKeyword(Kw::PROC) || IsKeyword(Kw::FUNC)) {
       const int32_t entry = NodeAt(Routine(module, scope)).entry;
       Widen(&routines, m_outline->m_entries[size_t(entry)].range);
       if (m_outline->m_firstRoutine < 0) m_outline->m_firstRoutine = entry;
       m_outline->m_lastRoutine = entry;
       Truncate(1);
     }
-    const Token end = Expect("ENDMODULE", routines.Empty() ? "a declaration, a routine or ENDMODULE"
+    const Token end = Expect(Kw::ENDMODULE, routines.Empty() ? "a declaration, a routine or ENDMODULE"
                                                            : "a routine or ENDMODULE");
     m_outline->m_dataList = data;
     m_outline->m_routineList = routines;
@@ -129,23 +129,26 @@ class Parser {
     }
     m_body->Link();
   }
-  bool IsKeyword(const char* word) const { return m_token.kind == Tok::kKeyword && m_token.text == word; }
-  bool IsSymbol(const char* symbol) const { return m_token.kind == Tok::kSymbol && m_token.text == symbol; }
-  bool StartsData() const { return IsKeyword("CONST") || IsKeyword("VAR") || IsKeyword("PERS"); }
-  Token Expect(const char* keyword, const char* expected) {
+  bool IsKeyword(Kw word) const { return m_token.kind == Tok::kKeyword && m_token.keyword == word; }
+  // Symbols are one character but ":=".
+  bool IsSymbol(std::string_view symbol) const {
+    return m_token.kind == Tok::kSymbol && m_token.text[0] == symbol[0] && m_token.text.size() == symbol.size();
+  }
+  bool StartsData() const { return IsKeyword(Kw::CONST) || IsKeyword(Kw::VAR) || IsKeyword(Kw::PERS); }
+  Token Expect(Kw keyword, const char* expected) {
     if (!IsKeyword(keyword)) Fail(expected);
     const Token taken = m_token;
     Take();
     return taken;
   }
-  Span ExpectSymbol(const char* symbol, const char* expected) {
+  Span ExpectSymbol(std::string_view symbol, const char* expected) {
     if (!IsSymbol(symbol)) Fail(expected);
     const Span taken{m_token.begin, m_token.end};
     Take();
     return taken;
   }
   [[noreturn]] void Fail(const std::string& expected) {
-    if (m_token.kind == Tok::kBad) FailAt(m_token.begin, m_token.bad);
+    if (m_token.kind == Tok::kBad) FailAt(m_token.begin, WhyBad(m_token));
     FailAt(m_token.begin, "expected " + expected + ", found " + Found());
   }
   [[noreturn]] void FailAt(uint32_t offset, std::string what) {
@@ -169,7 +172,7 @@ class Parser {
   Node& NodeAt(int32_t index) { return m_body->m_nodes[static_cast<size_t>(index)]; }
   int32_t Add(ObjectType type, int32_t parent, uint32_t begin) {
     const int32_t index = static_cast<int32_t>(m_body->m_nodes.size());
-    Node node;
+    Node& node = m_body->m_nodes.emplace_back();
     node.type = type;
     node.parent = parent;
     node.range = Span{begin, begin};
@@ -177,7 +180,6 @@ class Parser {
       node.entry = m_nextEntry++;
       if (m_outline != nullptr) m_outline->m_entries.emplace_back();
     }
-    m_body->m_nodes.push_back(node);
     if (m_top < 0 && parent == 0) m_top = index;
     return index;
   }
@@ -249,7 +251,7 @@ class Parser {
   }
 
   int32_t Data(int32_t owner, NameIndex* scope) {
-    const ObjectType type = IsKeyword("CONST") ? kConstDecl : IsKeyword("VAR") ? kVarDecl : kPersDecl;
+    const ObjectType type = IsKeyword(Kw::CONST) ? kConstDecl : IsKeyword(Kw::VAR) ? kVarDecl : kPersDecl;
     const int32_t data = Add(type, owner, m_token.begin);
     Take();
     NodeAt(data).typeName = Name(data, NameUse::kType, "a data type").second;
@@ -301,7 +303,7 @@ class Parser {
   }
 
   int32_t Routine(int32_t module, NameIndex* moduleScope) {
-    const bool isFunc = IsKeyword("FUNC");
+    const bool isFunc = IsKeyword(Kw::FUNC);
     const int32_t routine = Add(isFunc ? kFuncDecl : kProcDecl, module, m_token.begin);
     Take();
     // The parts: FUNC local typ nam pdns ddns smts esmts usmts End,
@@ -330,8 +332,8 @@ class Parser {
     ExpectSymbol(")", params.Empty() ? "a parameter or ')'" : "',' or ')'");
     NodeAt(routine).parts[at + 2] = params;
     NodeAt(routine).parts[at + 3] = DataList(routine, scope);
-    const char* endWord = isFunc ? "ENDFUNC" : "ENDPROC";
-    const std::string expected = std::string("a statement or ") + endWord;
+    const Kw endWord = isFunc ? Kw::ENDFUNC : Kw::ENDPROC;
+    const std::string expected = std::string("a statement or ") + (isFunc ? "ENDFUNC" : "ENDPROC");
     NodeAt(routine).parts[at + 4] = Statements(routine, expected.c_str(), endWord, 0);
     const Token end = Expect(endWord, expected.c_str());
     NodeAt(routine).parts[8] = Span{end.begin, end.end};
@@ -342,7 +344,7 @@ class Parser {
   int32_t Parameter(int32_t routine, NameIndex* scope) {
     const int32_t param = Add(kParameter, routine, m_token.begin);
     // Parts: var pers inout typ nam dim.
-    const char* kinds[] = {"VAR", "PERS", "INOUT"};
+    const Kw kinds[] = {Kw::VAR, Kw::PERS, Kw::INOUT};
     for (size_t k = 0; k < 3; ++k) {
       if (IsKeyword(kinds[k])) {
         NodeAt(param).parts[k] = Span{m_token.begin, m_token.end};
@@ -363,7 +365,7 @@ class Parser {
 
   // --- statements -----------------------------------------------------------
 
-  Span Statements(int32_t owner, const char* expected, const char* endWord, int depth) {
+  Span Statements(int32_t owner, const char* expected, Kw endWord, int depth) {
     Span list;
     while (!IsKeyword(endWord)) {
       const size_t mark = Mark();
@@ -375,20 +377,20 @@ class Parser {
   }
 
   int32_t Statement(int32_t owner, const char* expected, int depth) {
-    if (IsKeyword("WHILE")) {
+    if (IsKeyword(Kw::WHILE)) {
       if (depth >= kDeepest) FailAt(m_token.begin, "WHILE nested deeper than 100");
       const int32_t loop = Add(kWhile, owner, m_token.begin);
       Take();
       const int32_t condition = Expression(loop, depth + 1);
       NodeAt(loop).parts[0] = NodeAt(condition).range;
-      Expect("DO", "an operator or DO");
-      NodeAt(loop).parts[1] = Statements(loop, "a statement or ENDWHILE", "ENDWHILE", depth + 1);
-      const Token end = Expect("ENDWHILE", "a statement or ENDWHILE");
+      Expect(Kw::DO, "an operator or DO");
+      NodeAt(loop).parts[1] = Statements(loop, "a statement or ENDWHILE", Kw::ENDWHILE, depth + 1);
+      const Token end = Expect(Kw::ENDWHILE, "a statement or ENDWHILE");
       NodeAt(loop).parts[2] = Span{end.begin, end.end};
       Close(loop);
       return loop;
     }
-    if (IsKeyword("RETURN")) {
+    if (IsKeyword(Kw::RETURN)) {
       const int32_t ret = Add(kReturn, owner, m_token.begin);
       Take();
       if (!IsSymbol(";")) NodeAt(ret).parts[0] = NodeAt(Expression(ret, depth)).range;
@@ -435,7 +437,7 @@ class Parser {
 
   bool StartsExpression() const {
     return m_token.kind == Tok::kName || m_token.kind == Tok::kNumber || m_token.kind == Tok::kString ||
-           IsKeyword("TRUE") || IsKeyword("FALSE") || IsSymbol("(") || IsSymbol("[") || IsSymbol("-");
+           IsKeyword(Kw::TRUE) || IsKeyword(Kw::FALSE) || IsSymbol("(") || IsSymbol("[") || IsSymbol("-");
   }
 
   void Deeper(int depth) {
@@ -455,7 +457,8 @@ class Parser {
   // The binary operators by level, loosest first: "<" once, then sums and
   // terms, each left to right.
   struct Operator {
-    const char* word;
+    char symbol;  // or 0
+    Kw keyword;   // or kNone
     char op;
   };
   struct Level {
@@ -463,15 +466,17 @@ class Parser {
     bool repeats;
   };
   static constexpr Level kLevels[] = {
-      {{{"<", '<'}, {nullptr, 0}, {nullptr, 0}}, false},
-      {{{"+", '+'}, {"-", '-'}, {nullptr, 0}}, true},
-      {{{"*", '*'}, {"MOD", 'M'}, {"DIV", 'D'}}, true},
+      {{{'<', Kw::kNone, '<'}, {0, Kw::kNone, 0}, {0, Kw::kNone, 0}}, false},
+      {{{'+', Kw::kNone, '+'}, {'-', Kw::kNone, '-'}, {0, Kw::kNone, 0}}, true},
+      {{{'*', Kw::kNone, '*'}, {0, Kw::MOD, 'M'}, {0, Kw::DIV, 'D'}}, true},
   };
   static constexpr size_t kLevelCount = sizeof(kLevels) / sizeof(kLevels[0]);
 
   char OperatorAt(size_t level) const {
     for (const Operator& candidate : kLevels[level].ops) {
-      if (candidate.word != nullptr && (IsSymbol(candidate.word) || IsKeyword(candidate.word))) return candidate.op;
+      const bool symbol = candidate.symbol != 0 && m_token.kind == Tok::kSymbol && m_token.text.size() == 1 &&
+                          m_token.text[0] == candidate.symbol;
+      if (symbol || (candidate.keyword != Kw::kNone && IsKeyword(candidate.keyword))) return candidate.op;
     }
     return 0;
   }
@@ -533,7 +538,7 @@ class Parser {
   int32_t Primary(int32_t parent, int depth) {
     if (m_token.kind == Tok::kNumber) return Literal(parent, LiteralKind::kNumber);
     if (m_token.kind == Tok::kString) return Literal(parent, LiteralKind::kString);
-    if (IsKeyword("TRUE") || IsKeyword("FALSE")) return Literal(parent, LiteralKind::kBool);
+    if (IsKeyword(Kw::TRUE) || IsKeyword(Kw::FALSE)) return Literal(parent, LiteralKind::kBool);
     if (IsSymbol("(")) {
       // The parentheses belong to the expression inside them.
       const uint32_t open = m_token.begin;
