@@ -131,7 +131,11 @@ Token Lexer::Next(uint32_t offset) const {
     return finish(Tok::kString, end + 1);
   }
   if (c == ':' && i + 1 < t.size() && t[i + 1] == '=') return finish(Tok::kSymbol, i + 2);
-  if (std::strchr("()[]{},;.+-*<", c) != nullptr && c != 0) return finish(Tok::kSymbol, i + 1);
+  switch (c) {
+    case '(': case ')': case '[': case ']': case '{': case '}': case ',': case ';': case '.': case '+': case '-':
+    case '*': case '<': return finish(Tok::kSymbol, i + 1);
+    default: break;
+  }
   token.bad = Bad::kByte;
   return finish(Tok::kBad, i + 1);
 }

@@ -14,10 +14,11 @@ enum class Tok : uint8_t { kEnd, kName, kKeyword, kNumber, kString, kSymbol, kCo
 // Why bytes are no token (Tok::kBad).
 enum class Bad : uint8_t { kNone, kKeywordCase, kLongName, kOpenString, kByte };
 
-// The keywords, numbered as a keyword token's `keyword`.
+// The keywords in the order of the lexer's table, numbered as a keyword
+// token's `keyword`.
 enum class Kw : uint8_t {
-  kNone, MODULE, ENDMODULE, CONST, VAR, PERS, PROC, ENDPROC, FUNC, ENDFUNC,
-  WHILE, DO, ENDWHILE, RETURN, TRUE, FALSE, MOD, DIV, INOUT
+  kNone, kModule, kEndModule, kConst, kVar, kPers, kProc, kEndProc, kFunc, kEndFunc,
+  kWhile, kDo, kEndWhile, kReturn, kTrue, kFalse, kMod, kDiv, kInOut
 };
 
 struct Token {

@@ -41,7 +41,7 @@ class Parser {
   }
 
   void Module() {
-    const Token start = Expect(Kw::MODULE, "MODULE");
+    const Token start = Expect(Kw::kModule, "MODULE");
     const int32_t module = Add(kModule, -1, start.begin);
     Node& m = NodeAt(module);
     m.parts[0] = Name(module, NameUse::kDeclared, "the module's name").second;
@@ -57,14 +57,14 @@ class Parser {
       Truncate(1);
     }
     Span routines;
-    while (IsKeyword(Kw::PROC) || IsKeyword(Kw::FUNC)) {
+    while (IsKeyword(Kw::kProc) || IsKeyword(Kw::kFunc)) {
       const int32_t entry = NodeAt(Routine(module, scope)).entry;
       Widen(&routines, m_outline->m_entries[size_t(entry)].range);
       if (m_outline->m_firstRoutine < 0) m_outline->m_firstRoutine = entry;
       m_outline->m_lastRoutine = entry;
       Truncate(1);
     }
-    const Token end = Expect(Kw::ENDMODULE, routines.Empty() ? "a declaration, a routine or ENDMODULE"
+    const Token end = Expect(Kw::kEndModule, routines.Empty() ? "a declaration, a routine or ENDMODULE"
                                                            : "a routine or ENDMODULE");
     m_outline->m_dataList = data;
     m_outline->m_routineList = routines;
@@ -134,7 +134,7 @@ class Parser {
   bool IsSymbol(std::string_view symbol) const {
     return m_token.kind == Tok::kSymbol && m_token.text[0] == symbol[0] && m_token.text.size() == symbol.size();
   }
-  bool StartsData() const { return IsKeyword(Kw::CONST) || IsKeyword(Kw::VAR) || IsKeyword(Kw::PERS); }
+  bool StartsData() const { return IsKeyword(Kw::kConst) || IsKeyword(Kw::kVar) || IsKeyword(Kw::kPers); }
   Token Expect(Kw keyword, const char* expected) {
     if (!IsKeyword(keyword)) Fail(expected);
     const Token taken = m_token;
@@ -251,7 +251,7 @@ class Parser {
   }
 
   int32_t Data(int32_t owner, NameIndex* scope) {
-    const ObjectType type = IsKeyword(Kw::CONST) ? kConstDecl : IsKeyword(Kw::VAR) ? kVarDecl : kPersDecl;
+    const ObjectType type = IsKeyword(Kw::kConst) ? kConstDecl : IsKeyword(Kw::kVar) ? kVarDecl : kPersDecl;
     const int32_t data = Add(type, owner, m_token.begin);
     Take();
     NodeAt(data).typeName = Name(data, NameUse::kType, "a data type").second;
@@ -303,7 +303,7 @@ class Parser {
   }
 
   int32_t Routine(int32_t module, NameIndex* moduleScope) {
-    const bool isFunc = IsKeyword(Kw::FUNC);
+    const bool isFunc = IsKeyword(Kw::kFunc);
     const int32_t routine = Add(isFunc ? kFuncDecl : kProcDecl, module, m_token.begin);
     Take();
     // The parts: FUNC local typ nam pdns ddns smts esmts usmts End,
@@ -332,7 +332,7 @@ class Parser {
     ExpectSymbol(")", params.Empty() ? "a parameter or ')'" : "',' or ')'");
     NodeAt(routine).parts[at + 2] = params;
     NodeAt(routine).parts[at + 3] = DataList(routine, scope);
-    const Kw endWord = isFunc ? Kw::ENDFUNC : Kw::ENDPROC;
+    const Kw endWord = isFunc ? Kw::kEndFunc : Kw::kEndProc;
     const std::string expected = std::string("a statement or ") + (isFunc ? "ENDFUNC" : "ENDPROC");
     NodeAt(routine).parts[at + 4] = Statements(routine, expected.c_str(), endWord, 0);
     const Token end = Expect(endWord, expected.c_str());
@@ -344,7 +344,7 @@ class Parser {
   int32_t Parameter(int32_t routine, NameIndex* scope) {
     const int32_t param = Add(kParameter, routine, m_token.begin);
     // Parts: var pers inout typ nam dim.
-    const Kw kinds[] = {Kw::VAR, Kw::PERS, Kw::INOUT};
+    const Kw kinds[] = {Kw::kVar, Kw::kPers, Kw::kInOut};
     for (size_t k = 0; k < 3; ++k) {
       if (IsKeyword(kinds[k])) {
         NodeAt(param).parts[k] = Span{m_token.begin, m_token.end};
@@ -377,20 +377,20 @@ class Parser {
   }
 
   int32_t Statement(int32_t owner, const char* expected, int depth) {
-    if (IsKeyword(Kw::WHILE)) {
+    if (IsKeyword(Kw::kWhile)) {
       if (depth >= kDeepest) FailAt(m_token.begin, "WHILE nested deeper than 100");
       const int32_t loop = Add(kWhile, owner, m_token.begin);
       Take();
       const int32_t condition = Expression(loop, depth + 1);
       NodeAt(loop).parts[0] = NodeAt(condition).range;
-      Expect(Kw::DO, "an operator or DO");
-      NodeAt(loop).parts[1] = Statements(loop, "a statement or ENDWHILE", Kw::ENDWHILE, depth + 1);
-      const Token end = Expect(Kw::ENDWHILE, "a statement or ENDWHILE");
+      Expect(Kw::kDo, "an operator or DO");
+      NodeAt(loop).parts[1] = Statements(loop, "a statement or ENDWHILE", Kw::kEndWhile, depth + 1);
+      const Token end = Expect(Kw::kEndWhile, "a statement or ENDWHILE");
       NodeAt(loop).parts[2] = Span{end.begin, end.end};
       Close(loop);
       return loop;
     }
-    if (IsKeyword(Kw::RETURN)) {
+    if (IsKeyword(Kw::kReturn)) {
       const int32_t ret = Add(kReturn, owner, m_token.begin);
       Take();
       if (!IsSymbol(";")) NodeAt(ret).parts[0] = NodeAt(Expression(ret, depth)).range;
@@ -437,7 +437,7 @@ class Parser {
 
   bool StartsExpression() const {
     return m_token.kind == Tok::kName || m_token.kind == Tok::kNumber || m_token.kind == Tok::kString ||
-           IsKeyword(Kw::TRUE) || IsKeyword(Kw::FALSE) || IsSymbol("(") || IsSymbol("[") || IsSymbol("-");
+           IsKeyword(Kw::kTrue) || IsKeyword(Kw::kFalse) || IsSymbol("(") || IsSymbol("[") || IsSymbol("-");
   }
 
   void Deeper(int depth) {
@@ -468,7 +468,7 @@ class Parser {
   static constexpr Level kLevels[] = {
       {{{'<', Kw::kNone, '<'}, {0, Kw::kNone, 0}, {0, Kw::kNone, 0}}, false},
       {{{'+', Kw::kNone, '+'}, {'-', Kw::kNone, '-'}, {0, Kw::kNone, 0}}, true},
-      {{{'*', Kw::kNone, '*'}, {0, Kw::MOD, 'M'}, {0, Kw::DIV, 'D'}}, true},
+      {{{'*', Kw::kNone, '*'}, {0, Kw::kMod, 'M'}, {0, Kw::kDiv, 'D'}}, true},
   };
   static constexpr size_t kLevelCount = sizeof(kLevels) / sizeof(kLevels[0]);
 
@@ -538,7 +538,7 @@ class Parser {
   int32_t Primary(int32_t parent, int depth) {
     if (m_token.kind == Tok::kNumber) return Literal(parent, LiteralKind::kNumber);
     if (m_token.kind == Tok::kString) return Literal(parent, LiteralKind::kString);
-    if (IsKeyword(Kw::TRUE) || IsKeyword(Kw::FALSE)) return Literal(parent, LiteralKind::kBool);
+    if (IsKeyword(Kw::kTrue) || IsKeyword(Kw::kFalse)) return Literal(parent, LiteralKind::kBool);
     if (IsSymbol("(")) {
       // The parentheses belong to the expression inside them.
       const uint32_t open = m_token.begin;
