@@ -8,14 +8,6 @@
 namespace vc {
 namespace model {
 
-std::string Lower(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  }
-  return out;
-}
-
 void LineAndColumn(std::string_view text, uint32_t offset, int32_t* line, int32_t* col) {
   const std::string_view before = text.substr(0, std::min<size_t>(offset, text.size()));
   *line = 1 + static_cast<int32_t>(std::count(before.begin(), before.end(), '\n'));

@@ -124,8 +124,6 @@ class ModuleModel {
   mutable size_t m_nextSlot = 0;
 };
 
-std::string Lower(std::string_view name);
-
 // Line and column (from 1 and 0) of an offset, counted in the text.
 void LineAndColumn(std::string_view text, uint32_t offset, int32_t* line, int32_t* col);
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "connection/virtual/core/model/Lexer.h"
 
@@ -19,7 +21,7 @@ namespace {
 // within a bounded stack on any input.
 constexpr int kDeepest = 100;
 
-struct Stop {};  // thrown inside the reader only, caught by Read
+struct Stop {};  // thrown inside the reader only, caught by ReadOutline and ReadBody
 
 }  // namespace
 
@@ -89,7 +91,7 @@ class Parser {
 
   // The token at from; a token looked ahead at is not read twice.
   Token Lex(uint32_t from) {
-    if (m_peeked && m_peek.begin >= from && m_peekFrom == from) return m_peek;
+    if (m_peeked && m_peekFrom == from) return m_peek;
     m_peek = m_lexer.Next(from);
     m_peekFrom = from;
     m_peeked = true;
