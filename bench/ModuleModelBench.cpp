@@ -1,7 +1,8 @@
-// The virtual controller's reading of modules: the whole read of a module of
-// the main job's shape (routines of six lines), and one request answered
-// from a module already read. Reports bytes of module per second and the
-// memory the read holds beyond the text.
+// The virtual controller's reading of modules: the outline of a module of
+// the main job's shape (routines of six lines), and position requests
+// answered from a module already outlined, its routine's body kept or read
+// anew. Reports bytes of module per second and the memory the outline holds
+// beyond the text.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "connection/virtual/core/ControllerFolder.h"
 #include "connection/virtual/core/VirtualController.h"
@@ -29,20 +31,13 @@ std::string BigShaped(size_t bytes) {
   return text + "ENDMODULE\n";
 }
 
-size_t HeldBytes(const vc::model::ModuleModel& model) {
-  size_t held = model.Nodes().capacity() * sizeof(vc::model::Node) +
-                model.Names().capacity() * sizeof(vc::model::NameUse);
-  for (const vc::model::Node& node : model.Nodes()) held += node.children.capacity() * sizeof(int32_t);
-  return held;
-}
-
 void BM_ModuleOutline(benchmark::State& state) {
   const std::string text = BigShaped(static_cast<size_t>(state.range(0)) << 20);
   size_t held = 0;
   for (auto _ : state) {
     const auto model = vc::model::ModuleModel::Read(text);
     if (!model->Reads()) state.SkipWithError("the module does not read");
-    held = HeldBytes(*model);
+    held = model->HeldBytes();
     benchmark::DoNotOptimize(model.get());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
@@ -50,26 +45,54 @@ void BM_ModuleOutline(benchmark::State& state) {
 }
 BENCHMARK(BM_ModuleOutline)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
 
-// A position request on a module already read, through the controller (its
-// locks, the argument reader, the answer's wording).
-void BM_DerivedLookup(benchmark::State& state) {
-  std::random_device random;
-  const fs::path root = fs::temp_directory_path() / ("rob-bench-model-" + std::to_string(random()));
-  fs::create_directories(root / "T");
-  std::ofstream(root / vc::kSettingsFile) << "name VC1\n";
-  std::ofstream(root / "catalogue.txt") << "type num size 8 literal number\ntype speed\ndata CONST speed fast\n"
-                                           "proc Travel(num p, speed s)\nproc WaitTime(num t)\n";
-  std::ofstream(root / "T" / "A.txt", std::ios::binary) << BigShaped(static_cast<size_t>(state.range(0)));
-  std::string error;
-  {
-    const auto controller = vc::VirtualController::Open(root, vc::OpenOptions(), &error);
-    const vc::Request request{u"Get", u"/VC1/KORVO/T/A", u"Object", u"-Pos 4,18 -Dest Inner"};
-    if (controller == nullptr || controller->Handle(request).result != 0) state.SkipWithError("no answer");
-    for (auto _ : state) benchmark::DoNotOptimize(controller->Handle(request));
+// A controller folder holding one module of Big's shape, removed after.
+class BigFolder {
+ public:
+  explicit BigFolder(size_t bytes) {
+    std::random_device random;
+    m_root = fs::temp_directory_path() / ("rob-bench-model-" + std::to_string(random()));
+    fs::create_directories(m_root / "T");
+    std::ofstream(m_root / vc::kSettingsFile) << "name VC1\n";
+    std::ofstream(m_root / "catalogue.txt") << "type num size 8 literal number\ntype speed\ndata CONST speed fast\n"
+                                               "proc Travel(num p, speed s)\nproc WaitTime(num t)\n";
+    std::ofstream(m_root / "T" / "A.txt", std::ios::binary) << BigShaped(bytes);
   }
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
+  ~BigFolder() {
+    std::error_code ignored;
+    fs::remove_all(m_root, ignored);
+  }
+  const fs::path& Root() const { return m_root; }
+
+ private:
+  fs::path m_root;
+};
+
+// Get Object at the same place of each of `routines` routines, in turn.
+void Lookups(benchmark::State& state, int routines) {
+  const BigFolder folder(static_cast<size_t>(state.range(0)));
+  std::string error;
+  const auto controller = vc::VirtualController::Open(folder.Root(), vc::OpenOptions(), &error);
+  std::vector<vc::Request> requests;
+  for (int routine = 0; routine < routines; ++routine) {
+    const std::string pos = std::to_string(4 + 6 * routine) + ",18";
+    requests.push_back(vc::Request{u"Get", u"/VC1/KORVO/T/A", u"Object",
+                                   u"-Pos " + vc::Text(pos.begin(), pos.end()) + u" -Dest Inner"});
+  }
+  for (const vc::Request& request : requests) {
+    if (controller == nullptr || controller->Handle(request).result != 0) state.SkipWithError("no answer");
+  }
+  size_t next = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(controller->Handle(requests[next++ % requests.size()]));
 }
+
+// A position request on a module already read, through the controller (its
+// locks, the argument reader, the answer's wording): its routine's body kept.
+void BM_DerivedLookup(benchmark::State& state) { Lookups(state, 1); }
 BENCHMARK(BM_DerivedLookup)->Arg(1000)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
+// The same in routines taken in turn, more of them than the model keeps
+// bodies of: every request reads its routine's body.
+void BM_DerivedLookupNewBody(benchmark::State& state) { Lookups(state, 8); }
+BENCHMARK(BM_DerivedLookupNewBody)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -112,9 +112,10 @@ int32_t VirtualController::LoadModel(Module& module, Text* message) {
   // declare one: such a module does not read.
   if (!module.model->Reads() || !m_hasCatalogue) return kOk;
   const std::string_view bytes = module.text.Bytes();
-  for (const int32_t child : module.model->At(0).children) {
-    const model::Span name = module.model->At(child).name;
-    if (name.Empty() || m_catalogue.Find(model::TextOf(bytes, name)) == nullptr) continue;
+  for (int32_t entry = 1; entry < int32_t(module.model->EntryCount()); ++entry) {
+    if (module.model->EntryAt(entry).owner != 0) continue;
+    const model::Span name = module.model->EntryAt(entry).Name();
+    if (m_catalogue.Find(model::TextOf(bytes, name)) == nullptr) continue;
     module.model = model::ModuleModel::Refused(name.begin, std::string(model::TextOf(bytes, name)) +
                                                                " is a built-in name, which no module may declare");
     break;

@@ -409,6 +409,32 @@ TEST_F(SmallModelTest, AnElementLargerThanAnAnswerIsRefused) {
   });
 }
 
+// A place's neighbours at module level are the declarations and comments
+// around it, whichever declaration the place is read from.
+TEST_F(SmallModelTest, ModuleLevelNeighboursCrossDeclarations) {
+  Open({{"T/A", "MODULE A ! m\n  ! c1\n  VAR num a := 1;\n  ! c2\n  ! c3\n  PROC p()\n    a := 2; ! in\n  ENDPROC\n"
+                "  PROC q()\n  ENDPROC\nENDMODULE\n"}},
+       kNumbers);
+  Check("/VC1/KORVO/T/A", {
+      {"Get", "Object", "-Pos 1,9 -Dest After", vc::kOk, "2 2 2 5 41 0 0 <NONE> 0"},
+      {"Get", "Object", "-Pos 3,2 -Dest Before", vc::kOk, "2 2 2 5 41 0 0 <NONE> 0"},
+      {"Get", "Object", "-Pos 3,2 -Dest After", vc::kOk, "4 2 4 5 41 0 0 <NONE> 0"},
+      {"Get", "Object", "-Pos 4,3 -Dest Before", vc::kOk, "3 2 3 16 5 0 0 num 0"},
+      {"Get", "Object", "-Pos 4,3 -Dest After", vc::kOk, "5 2 5 5 41 0 0 <NONE> 0"},
+      {"Get", "Object", "-Pos 6,2 -Dest Before", vc::kOk, "5 2 5 5 41 0 0 <NONE> 0"},
+      {"Get", "Object", "-Pos 6,2 -Dest After", vc::kOk, "9 2 10 8 8 0 0 <NONE> 0"},
+      {"Get", "Object", "-Pos 9,2 -Dest Before", vc::kOk, "6 2 8 8 8 0 0 <NONE> 0"},
+      {"Get", "Object", "-Pos 7,13 -Dest Outer", vc::kOk, "6 2 8 8 8 0 0 <NONE> 0"},
+      {"Get", "Object", "-Pos 7,13 -Dest Before", vc::kOk, "7 4 7 10 21 0 0 <NONE> 0"},
+      {"Get", "Object", "-Pos 11,0 -Dest Inner", vc::kOk, "1 0 11 8 3 0 0 <NONE> 0"},
+      {"Get", "Symbol", "-Pos 7,4", vc::kOk, "#2;a;/VC1/KORVO/T/A/a;VAR;1;0;0;/VC1/KORVO/num;num;0;0;0;0;0;"},
+      {"Get", "ObjListExt", "-SymUrl /VC1/KORVO/T/A -Type RtnDecls", vc::kOk,
+       "[2] {{6,2},{10,8}} {{6,2},{8,8}} {{9,2},{10,8}}"},
+      {"Get", "ObjListExt", "-SymUrl /VC1/KORVO/T/A/p -Type Statements", vc::kOk,
+       "[2] {{7,4},{7,10}} {{7,4},{7,10}} {{7,4},{7,10}}"},
+  });
+}
+
 // The reader: what reads, and the first place of what does not.
 TEST(ModuleReaderTest, RefusesAtTheFirstPlaceItCannotRead) {
   const struct {

@@ -59,7 +59,11 @@ bool SymbolOfArgs(DerivedContext& context, const Request& request, Symbol* symbo
   return false;
 }
 
-int32_t CallAround(const model::ModuleModel& model, size_t offset) {
+std::shared_ptr<const model::Body> BodyAt(const DerivedContext& context, size_t offset) {
+  return context.here.model->BodyAt(context.here.Bytes(), static_cast<uint32_t>(offset));
+}
+
+int32_t CallAround(const model::Body& model, size_t offset) {
   int32_t call = model.Innermost(static_cast<uint32_t>(offset));
   while (call >= 0 && model.At(call).type != model::kCall && model.At(call).exp != model::kFnc) {
     call = model.At(call).parent;

@@ -25,7 +25,9 @@ Answer Refuse(const Request& request, const Refusal& refusal);
 // The argument string as one symbol URL, resolved; false with the answer that refuses it.
 bool SymbolOfArgs(DerivedContext& context, const Request& request, Symbol* symbol, Answer* refusal);
 // The innermost call (a procedure call or a function call) around an offset, or -1.
-int32_t CallAround(const model::ModuleModel& model, size_t offset);
+int32_t CallAround(const model::Body& body, size_t offset);
+// The objects of here's text around an offset.
+std::shared_ptr<const model::Body> BodyAt(const DerivedContext& context, size_t offset);
 // True when the symbol is declared in the module asked about; else why not.
 bool SameModule(const DerivedContext& context, const Symbol& symbol, const Request& request, Refusal* refusal);
 

@@ -61,8 +61,9 @@ class Values {
       *refusal = Refuse(m_request, why);
       return false;
     }
-    const model::ModuleModel& m = *m_context.here.model;
-    m_data = &m.At(symbol.node);
+    m_body = m_context.here.model->BodyOf(m_context.here.Bytes(), symbol.decl);
+    const model::Body& m = *m_body;
+    m_data = &m.At(m.NodeOfEntry(symbol.decl));
     m_name = symbols.Name(symbol);
     if (m_data->type != model::kConstDecl && m_data->type != model::kVarDecl && m_data->type != model::kPersDecl) {
       *refusal = Fail(kNotThere, m_request.resource + Widen(": " + target.url + " is no data"));
@@ -102,6 +103,8 @@ class Values {
   bool Whole() const { return m_indexSize == 0; }
   bool OneElement() const { return m_indexSize == (m_data->ndim == 0 ? 1u : m_data->ndim); }
   const Node& Data() const { return *m_data; }
+  // The whole value's range.
+  Span Value() const { return m_body->At(m_data->value).range; }
   const std::string& IndexText() const { return m_indexText; }
   const std::vector<Element>& Elements() const { return m_elements; }
   size_t Start() const { return m_start; }
@@ -115,13 +118,13 @@ class Values {
   }
 
   bool Leaves(int32_t node, size_t depth, const std::string& prefix, Answer* refusal) {
-    const model::ModuleModel& m = *m_context.here.model;
+    const model::Body& m = *m_body;
     if (depth == m_data->ndim) {
       m_elements.push_back(Element{m.At(node).range, "{" + prefix + "}"});
       return true;
     }
     std::vector<int32_t> items;
-    for (const int32_t child : m.At(node).children) {
+    for (const int32_t child : m.Kids(node)) {
       if (m.At(child).type != model::kComment) items.push_back(child);
     }
     if (m.At(node).op != '[' || items.size() != m_data->dim[depth]) {
@@ -140,6 +143,7 @@ class Values {
 
   DerivedContext& m_context;
   const Request& m_request;
+  std::shared_ptr<const model::Body> m_body;
   const Node* m_data = nullptr;
   std::string m_name;
   std::vector<Element> m_elements;
@@ -198,7 +202,7 @@ std::string CheckValue(std::string_view value) {
       return "it ends before the value does";
     }
     const std::string found = "'" + std::string(token.text) + "'";
-    if (token.kind == model::Tok::kBad) return token.bad + where(token);
+    if (token.kind == model::Tok::kBad) return model::WhyBad(token) + where(token);
     if (token.kind == model::Tok::kComment) return "a comment" + where(token) + " cannot be part of it";
     if (wantValue) {
       if (token.kind == model::Tok::kSymbol && token.text == "[") {
@@ -246,20 +250,21 @@ class TypeFit {
   TypeFit(const model::Catalogue& catalogue, std::string value) : m_catalogue(catalogue), m_value(std::move(value)) {
     m_text = "MODULE V\n  VAR t v := " + m_value + ";\nENDMODULE\n";
     m_model = model::ModuleModel::Read(m_text);
+    if (m_model->Reads() && m_model->EntryCount() > 1) m_body = m_model->BodyOf(m_text, 1);
   }
 
   std::string Why(const std::string& type, const Node& data, bool whole, const std::string& name) {
-    if (!m_model->Reads() || m_model->At(1).value < 0) return m_value + " is no value";
-    const int32_t value = m_model->At(1).value;
+    if (!m_body || m_body->At(m_body->NodeOfEntry(1)).value < 0) return m_value + " is no value";
+    const int32_t value = m_body->At(m_body->NodeOfEntry(1)).value;
     return whole && data.ndim > 0 ? Shape(value, type, data, 0, name) : Fits(value, type);
   }
 
  private:
   std::vector<int32_t> Items(int32_t node) const {
     std::vector<int32_t> items;
-    if (m_model->At(node).op != '[') return items;
-    for (const int32_t child : m_model->At(node).children) {
-      if (m_model->At(child).type != model::kComment) items.push_back(child);
+    if (m_body->At(node).op != '[') return items;
+    for (const int32_t child : m_body->Kids(node)) {
+      if (m_body->At(child).type != model::kComment) items.push_back(child);
     }
     return items;
   }
@@ -267,7 +272,7 @@ class TypeFit {
     if (depth == data.ndim) return Fits(node, type);
     const std::vector<int32_t> items = Items(node);
     if (items.size() != data.dim[depth]) {
-      return std::string(model::TextOf(m_text, m_model->At(node).range)) + " does not have the shape of " + name +
+      return std::string(model::TextOf(m_text, m_body->At(node).range)) + " does not have the shape of " + name +
              ": " + std::to_string(items.size()) + " elements where dimension " + std::to_string(depth + 1) +
              " has " + std::to_string(data.dim[depth]);
     }
@@ -279,7 +284,7 @@ class TypeFit {
   }
   std::string Fits(int32_t node, const std::string& type) {
     const model::CatalogueEntry* entry = m_catalogue.Resolved(type);
-    const Node& n = m_model->At(node);
+    const Node& n = m_body->At(node);
     const std::string text(model::TextOf(m_text, n.range));
     if (entry == nullptr) return std::string();
     if (entry->kind == model::CatalogueEntry::kRecord) {
@@ -303,6 +308,7 @@ class TypeFit {
   std::string m_value;
   std::string m_text;
   std::unique_ptr<const model::ModuleModel> m_model;
+  std::shared_ptr<const model::Body> m_body;
 };
 
 }  // namespace
@@ -400,8 +406,7 @@ Answer SetInitialValue(DerivedContext& context, const Request& request) {
   const std::string type(model::TextOf(context.here.Bytes(), values.Data().typeName));
   const std::string misfit = TypeFit(*context.catalogue, value).Why(type, values.Data(), values.Whole(), values.Name());
   if (!misfit.empty()) return Fail(kBadRequest, request.resource + u": " + Widen(misfit));
-  const Span span = values.Whole() ? context.here.model->At(values.Data().value).range
-                                   : values.Elements()[values.Start()].span;
+  const Span span = values.Whole() ? values.Value() : values.Elements()[values.Start()].span;
   std::string changed(context.here.Bytes());
   changed.replace(span.begin, span.end - span.begin, value);
   Text message;

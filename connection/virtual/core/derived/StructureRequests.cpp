@@ -55,7 +55,8 @@ Answer GetObject(DerivedContext& context, const Request& request) {
   }
   size_t offset = 0;
   if (!OffsetAt(context, request, pos, &offset)) return OutsideModule(context, request, pos);
-  const model::ModuleModel& m = *context.here.model;
+  const std::shared_ptr<const model::Body> body = BodyAt(context, offset);
+  const model::Body& m = *body;
   int32_t found = m.Innermost(static_cast<uint32_t>(offset));
   if (found >= 0) {
     switch (which) {
@@ -67,7 +68,7 @@ Answer GetObject(DerivedContext& context, const Request& request) {
         const int32_t self = found;
         found = -1;
         if (parent < 0) break;
-        const std::vector<int32_t>& siblings = m.At(parent).children;
+        const model::Children siblings = m.Kids(parent);
         for (size_t i = 0; i < siblings.size(); ++i) {
           if (siblings[i] != self) continue;
           if (which == 3 && i > 0) found = siblings[i - 1];
@@ -102,7 +103,7 @@ Answer GetObject(DerivedContext& context, const Request& request) {
     case model::kArgument:
     case model::kExpression:
     case model::kLiteral:
-    case model::kDataRef: type = symbols.ExpressionType(context.here, found); break;
+    case model::kDataRef: type = symbols.ExpressionType(context.here, m, found); break;
     default: break;
   }
   return Answer{kOk, Widen(Spaced(*context.here.text, node.range) + " " + std::to_string(node.type) + " 0 0 " +
@@ -125,7 +126,8 @@ Answer GetObjectChilds(DerivedContext& context, const Request& request) {
                                  u" is not inside the module; " + Describe(text));
   }
   // The innermost object of exactly that range.
-  const model::ModuleModel& m = *context.here.model;
+  const std::shared_ptr<const model::Body> body = BodyAt(context, begin);
+  const model::Body& m = *body;
   int32_t found = -1;
   for (int32_t at = m.Innermost(static_cast<uint32_t>(begin)); at >= 0; at = m.At(at).parent) {
     const Span range = m.At(at).range;
@@ -153,10 +155,10 @@ struct List {
   Span last;
 };
 
-List ListOf(const model::ModuleModel& m, int32_t owner, Span range) {
+List ListOf(const model::Body& m, int32_t owner, Span range) {
   List list{range, {}, {}};
   if (range.Empty()) return list;
-  for (const int32_t child : m.At(owner).children) {
+  for (const int32_t child : m.Kids(owner)) {
     const Span part = m.At(child).range;
     if (m.At(child).type == model::kComment || part.begin < range.begin || part.end > range.end) continue;
     if (list.first.Empty()) list.first = part;
@@ -180,7 +182,7 @@ Answer GetObjListExt(DerivedContext& context, const Request& request) {
   const std::string moduleUrl = "/" + context.controller + "/KORVO/" + context.here.task + "/" + context.here.name;
   const model::ModuleModel& m = *context.here.model;
   const ModuleText& text = *context.here.text;
-  int32_t owner = -1;
+  int32_t owner = -1;  // the outline's entry
   std::string ownerName;
   if (ToUtf8(url) == moduleUrl) {
     owner = 0;
@@ -190,14 +192,13 @@ Answer GetObjListExt(DerivedContext& context, const Request& request) {
     Refusal refusal;
     if (!symbols.ResolveUrl(ToUtf8(url), &symbol, &refusal)) return Refuse(request, refusal);
     if (!SameModule(context, symbol, request, &refusal)) return Refuse(request, refusal);
-    owner = symbol.node;
-    const int32_t kind = m.At(owner).type;
+    owner = symbol.decl;
+    const int32_t kind = m.EntryAt(owner).type;
     if (kind != model::kProcDecl && kind != model::kFuncDecl) {
       return Fail(kNotThere, request.resource + u": " + Text(url) + u" is data, which has no lists");
     }
   }
-  const Node& node = m.At(owner);
-  const bool isFunc = node.type == model::kFuncDecl;
+  const bool isFunc = m.EntryAt(owner).type == model::kFuncDecl;
   // Which part holds the list; -1: a list the subset never fills; -2: none of this owner.
   int part = -2;
   if (owner == 0) {
@@ -223,7 +224,20 @@ Answer GetObjListExt(DerivedContext& context, const Request& request) {
                                                                                                 : Text(u"a procedure")) +
                                u" has no " + Text(type) + u" list");
   }
-  const List found = part < 0 ? List{} : ListOf(m, owner, node.parts[part]);
+  List found;
+  if (owner == 0 && part >= 0) {
+    // The module's lists are the outline's.
+    const bool data = part == 6;
+    const int32_t first = data ? m.FirstData() : m.FirstRoutine();
+    const int32_t last = data ? m.LastData() : m.LastRoutine();
+    found.range = data ? m.DataList() : m.RoutineList();
+    if (first > 0) found.first = m.EntryAt(first).range;
+    if (last > 0) found.last = m.EntryAt(last).range;
+  } else if (part >= 0) {
+    const std::shared_ptr<const model::Body> body = m.BodyOf(context.here.Bytes(), owner);
+    const int32_t node = body->NodeOfEntry(owner);
+    found = ListOf(*body, node, body->At(node).parts[part]);
+  }
   return Answer{kOk, Widen("[2] " + Paired(text, found.range) + " " + Paired(text, found.first) + " " +
                            Paired(text, found.last))};
 }
@@ -234,7 +248,8 @@ Answer GetSymbolDecl(DerivedContext& context, const Request& request) {
   if (!SymbolOfArgs(context, request, &symbol, &refused)) return refused;
   Refusal refusal;
   if (!SameModule(context, symbol, request, &refusal)) return Refuse(request, refusal);
-  const Node& node = context.here.model->At(symbol.node);
+  const std::shared_ptr<const model::Body> body = context.here.model->BodyOf(context.here.Bytes(), symbol.decl);
+  const Node& node = body->At(body->NodeOfEntry(symbol.decl));
   return Answer{kOk, Widen(Spaced(*context.here.text, node.range) + " " + Spaced(*context.here.text, node.parts[4]))};
 }
 
@@ -251,11 +266,12 @@ Answer GetRoutineArguments(DerivedContext& context, const Request& request) {
   }
   size_t offset = 0;
   if (!OffsetAt(context, request, pos, &offset)) return OutsideModule(context, request, pos);
-  const model::ModuleModel& m = *context.here.model;
+  const std::shared_ptr<const model::Body> body = BodyAt(context, offset);
+  const model::Body& m = *body;
   const int32_t call = CallAround(m, offset);
   if (call < 0) return Fail(kNotThere, request.resource + u": no routine call at " + PosText(pos));
   std::vector<int32_t> arguments;
-  for (const int32_t child : m.At(call).children) {
+  for (const int32_t child : m.Kids(call)) {
     if (m.At(child).type != model::kComment) arguments.push_back(child);
   }
   Symbols symbols(context);
@@ -270,8 +286,8 @@ Answer GetRoutineArguments(DerivedContext& context, const Request& request) {
   };
   while (next < arguments.size() && (count < 0 || given < count)) {
     const int32_t argument = arguments[next];
-    const int32_t expression = m.At(argument).type == model::kArgument ? m.At(argument).children.back() : argument;
-    const std::string type = symbols.ExpressionType(context.here, expression);
+    const int32_t expression = m.At(argument).type == model::kArgument ? m.Kids(argument).back() : argument;
+    const std::string type = symbols.ExpressionType(context.here, m, expression);
     if (type.empty()) {
       return Fail(kNoAnswer, request.resource + Widen(": the data type of argument " + std::to_string(next + 1) +
                                                       " at " + ToUtf8(PosText(pos)) + " cannot be known" +

@@ -59,15 +59,15 @@ Answer GetSymbol(DerivedContext& context, const Request& request) {
   size_t offset = 0;
   Answer refused;
   if (!ReadPos(context, request, &pos, &offset, &refused)) return refused;
-  const model::ModuleModel& m = *context.here.model;
-  const model::NameUse* use = m.NameAt(static_cast<uint32_t>(offset));
+  const std::shared_ptr<const model::Body> body = BodyAt(context, offset);
+  const model::NameUse* use = body->NameAt(static_cast<uint32_t>(offset));
   if (use == nullptr) {
     return Fail(kNotThere, request.resource + u": no symbol at " + PosText(pos) + Widen(": " + WhatIsAt(context, offset)));
   }
   Symbols symbols(context);
   Symbol symbol;
   Refusal refusal;
-  if (!symbols.Resolve(context.here, *use, &symbol, &refusal)) return Refuse(request, refusal);
+  if (!symbols.Resolve(context.here, *body, *use, &symbol, &refusal)) return Refuse(request, refusal);
   return RecordAnswer(symbols, symbol, true, request);
 }
 
@@ -76,13 +76,14 @@ Answer GetRoutine(DerivedContext& context, const Request& request) {
   size_t offset = 0;
   Answer refused;
   if (!ReadPos(context, request, &pos, &offset, &refused)) return refused;
-  const model::ModuleModel& m = *context.here.model;
+  const std::shared_ptr<const model::Body> body = BodyAt(context, offset);
+  const model::Body& m = *body;
   const int32_t call = CallAround(m, offset);
   if (call < 0) return Fail(kNotThere, request.resource + u": no routine call at " + PosText(pos));
   Symbols symbols(context);
   Symbol symbol;
   Refusal refusal;
-  if (!symbols.ResolveName(context.here, call, model::TextOf(context.here.Bytes(), m.At(call).name), &symbol,
+  if (!symbols.ResolveName(context.here, m.ScopeOf(call), model::TextOf(context.here.Bytes(), m.At(call).name), &symbol,
                            &refusal)) {
     return Refuse(request, refusal);
   }

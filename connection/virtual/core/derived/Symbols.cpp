@@ -30,7 +30,7 @@ const char* TypeCode(const Symbol& symbol) {
       case CatalogueEntry::kFunc: return "FUN";
     }
   }
-  switch (symbol.module.model->At(symbol.node).type) {
+  switch (symbol.module.model->EntryAt(symbol.decl).type) {
     case model::kConstDecl: return "CON";
     case model::kVarDecl: return "VAR";
     case model::kPersDecl: return "PER";
@@ -68,11 +68,10 @@ bool Symbols::Sibling(const std::string& name, ModuleView* view, Refusal* refusa
   return true;
 }
 
-bool Symbols::ResolveName(const ModuleView& module, int32_t node, std::string_view name, Symbol* symbol,
+bool Symbols::ResolveName(const ModuleView& module, int32_t scope, std::string_view name, Symbol* symbol,
                           Refusal* refusal) {
   const model::ModuleModel& m = *module.model;
-  const int32_t routine = m.RoutineOf(node);
-  int32_t found = routine >= 0 ? m.Declared(module.Bytes(), routine, name) : -1;
+  int32_t found = scope > 0 ? m.Declared(module.Bytes(), scope, name) : -1;
   if (found < 0) found = m.Declared(module.Bytes(), 0, name);
   if (found >= 0) {
     *symbol = Symbol{Symbol::kNode, module, found, nullptr, 0, {}};
@@ -127,8 +126,8 @@ bool Symbols::Component(const std::string& type, std::string_view name, Symbol* 
   return false;
 }
 
-bool Symbols::Resolve(const ModuleView& module, const NameUse& use, Symbol* symbol, Refusal* refusal) {
-  const model::ModuleModel& m = *module.model;
+bool Symbols::Resolve(const ModuleView& module, const model::Body& m, const NameUse& use, Symbol* symbol,
+                      Refusal* refusal) {
   const std::string_view text = model::TextOf(module.Bytes(), use.span);
   switch (use.kind) {
     case NameUse::kDeclared:
@@ -136,7 +135,7 @@ bool Symbols::Resolve(const ModuleView& module, const NameUse& use, Symbol* symb
         *refusal = Refusal{kNotThere, "the module's name is no symbol of the task"};
         return false;
       }
-      *symbol = Symbol{Symbol::kNode, module, use.node, nullptr, 0, {}};
+      *symbol = Symbol{Symbol::kNode, module, m.At(use.node).entry, nullptr, 0, {}};
       return true;
     case NameUse::kType: {
       const CatalogueEntry* entry = m_context.catalogue->Find(text);
@@ -150,14 +149,14 @@ bool Symbols::Resolve(const ModuleView& module, const NameUse& use, Symbol* symb
       return true;
     }
     case NameUse::kReference:
-    case NameUse::kCalled: return ResolveName(module, use.node, text, symbol, refusal);
+    case NameUse::kCalled: return ResolveName(module, m.ScopeOf(use.node), text, symbol, refusal);
     case NameUse::kComponent: {
       // The type of what stands before the dot, walked from the reference's
       // first name (names inside its indexes belong to other references).
       const NameUse* first = m.NameAt(m.At(use.node).name.begin);
       Symbol step;
       if (first == nullptr ||
-          !ResolveName(module, use.node, model::TextOf(module.Bytes(), first->span), &step, refusal)) {
+          !ResolveName(module, m.ScopeOf(use.node), model::TextOf(module.Bytes(), first->span), &step, refusal)) {
         return false;
       }
       for (const NameUse* at = first + 1; at <= &use; ++at) {
@@ -231,7 +230,7 @@ bool Symbols::ResolveUrl(std::string_view url, Symbol* symbol, Refusal* refusal)
   }
   int32_t node = view.model->Declared(view.Bytes(), 0, pieces[2]);
   if (node >= 0 && pieces.size() == 4) {
-    const int type = view.model->At(node).type;
+    const int type = view.model->EntryAt(node).type;
     node = type == model::kProcDecl || type == model::kFuncDecl ? view.model->Declared(view.Bytes(), node, pieces[3])
                                                                 : -1;
   }
@@ -247,14 +246,14 @@ std::string Symbols::DataType(const Symbol& symbol) const {
     const auto kind = symbol.entry->kind;
     return kind == CatalogueEntry::kData || kind == CatalogueEntry::kFunc ? symbol.entry->type : std::string();
   }
-  return Str(model::TextOf(symbol.module.Bytes(), symbol.module.model->At(symbol.node).typeName));
+  return Str(model::TextOf(symbol.module.Bytes(), symbol.module.model->EntryAt(symbol.decl).TypeName()));
 }
 
 std::string Symbols::Name(const Symbol& symbol) const {
   if (symbol.kind == Symbol::kTask || symbol.kind == Symbol::kModule) return symbol.unit;
   if (symbol.kind == Symbol::kPart) return symbol.entry->parts[symbol.part].name;
   if (symbol.kind == Symbol::kEntry) return symbol.entry->name;
-  return Str(model::TextOf(symbol.module.Bytes(), symbol.module.model->At(symbol.node).name));
+  return Str(model::TextOf(symbol.module.Bytes(), symbol.module.model->EntryAt(symbol.decl).Name()));
 }
 
 std::string Symbols::Url(const Symbol& symbol) const {
@@ -265,8 +264,8 @@ std::string Symbols::Url(const Symbol& symbol) const {
   if (symbol.kind == Symbol::kEntry) return root + symbol.entry->name;
   const model::ModuleModel& m = *symbol.module.model;
   std::string url = root + symbol.module.task + "/" + symbol.module.name + "/";
-  const int32_t routine = m.RoutineOf(m.At(symbol.node).parent);
-  if (routine >= 0) url += Str(model::TextOf(symbol.module.Bytes(), m.At(routine).name)) + "/";
+  const int32_t routine = m.EntryAt(symbol.decl).owner;
+  if (routine > 0) url += Str(model::TextOf(symbol.module.Bytes(), m.EntryAt(routine).Name())) + "/";
   return url + Name(symbol);
 }
 
@@ -314,25 +313,21 @@ bool Symbols::Record(const Symbol& symbol, bool withName, std::string* record, R
         break;
     }
   } else {
-    const Node& node = symbol.module.model->At(symbol.node);
+    const model::ModuleModel& m = *symbol.module.model;
+    const model::Entry& entry = m.EntryAt(symbol.decl);
+    const int64_t ndim = entry.Dims();
+    uint32_t dim[3] = {0, 0, 0};
+    m.Dimensions(symbol.module.Bytes(), symbol.decl, dim);
     std::string dims;
-    for (uint8_t d = 0; d < node.ndim; ++d) dims += N(node.dim[d]);
-    int64_t npar = 0;
-    for (const int32_t child : node.children) npar += symbol.module.model->At(child).type == model::kParameter;
-    switch (node.type) {
-      case model::kConstDecl: fields += "0;0;" + typed() + N(node.ndim) + "0;0;" + dims; break;
-      case model::kVarDecl: fields += "0;0;" + typed() + N(node.ndim) + "0;0;0;" + dims + "0;"; break;
-      case model::kPersDecl: fields += "0;0;0;" + typed() + N(node.ndim) + "0;0;0;" + dims; break;
-      case model::kProcDecl: fields += "0;" + N(npar) + "0;0;"; break;
-      case model::kFuncDecl: fields += "0;0;" + typed() + N(npar) + "0;0;"; break;
-      default: {
-        int64_t number = 0;
-        for (const int32_t child : symbol.module.model->At(node.parent).children) {
-          if (symbol.module.model->At(child).type == model::kParameter) ++number;
-          if (child == symbol.node) break;
-        }
-        fields += "0;" + typed() + "1;" + N(node.mode) + "0;" + N(number) + "0;0;";
-      }
+    for (int64_t d = 0; d < ndim; ++d) dims += N(dim[d]);
+    const auto npar = [&] { return int64_t(m.Parameters(symbol.decl).size()); };
+    switch (entry.type) {
+      case model::kConstDecl: fields += "0;0;" + typed() + N(ndim) + "0;0;" + dims; break;
+      case model::kVarDecl: fields += "0;0;" + typed() + N(ndim) + "0;0;0;" + dims + "0;"; break;
+      case model::kPersDecl: fields += "0;0;0;" + typed() + N(ndim) + "0;0;0;" + dims; break;
+      case model::kProcDecl: fields += "0;" + N(npar()) + "0;0;"; break;
+      case model::kFuncDecl: fields += "0;0;" + typed() + N(npar()) + "0;0;"; break;
+      default: fields += "0;" + typed() + "1;" + N(entry.Mode()) + "0;" + N(m.ParameterNumber(symbol.decl)) + "0;0;";
     }
   }
   const std::string name = Name(symbol);
@@ -351,8 +346,7 @@ bool Symbols::Record(const Symbol& symbol, bool withName, std::string* record, R
   return true;
 }
 
-std::string Symbols::ContextType(const ModuleView& module, int32_t node) {
-  const model::ModuleModel& m = *module.model;
+std::string Symbols::ContextType(const ModuleView& module, const model::Body& m, int32_t node) {
   const int32_t parent = m.At(node).parent;
   if (parent < 0) return std::string();
   const Node& p = m.At(parent);
@@ -360,41 +354,49 @@ std::string Symbols::ContextType(const ModuleView& module, int32_t node) {
     case model::kConstDecl:
     case model::kVarDecl:
     case model::kPersDecl: return p.value == node ? Str(model::TextOf(module.Bytes(), p.typeName)) : std::string();
-    case model::kAssignment: return p.children.size() == 2 && p.children[1] == node
-                                        ? ExpressionType(module, p.children[0]) : std::string();
+    case model::kAssignment: {
+      const model::Children children = m.Kids(parent);
+      return children.size() == 2 && children[1] == node ? ExpressionType(module, m, children[0]) : std::string();
+    }
     case model::kArgument: {
       // The parameter at the argument's place in the called routine.
       const Node& call = m.At(p.parent);
       size_t place = 0;
-      for (const int32_t child : call.children) {
+      for (const int32_t child : m.Kids(p.parent)) {
         if (m.At(child).type != model::kArgument) continue;
         if (child == parent) break;
         ++place;
       }
       Symbol routine;
       Refusal ignored;
-      if (!ResolveName(module, p.parent, model::TextOf(module.Bytes(), call.name), &routine, &ignored)) return {};
+      if (!ResolveName(module, m.ScopeOf(p.parent), model::TextOf(module.Bytes(), call.name), &routine, &ignored)) {
+        return {};
+      }
       return ParameterType(routine, place);
     }
     case model::kExpression:
       if (p.exp == model::kFnc) {
+        const model::Children children = m.Kids(parent);
         size_t place = 0;
-        while (place < p.children.size() && p.children[place] != node) ++place;
+        while (place < children.size() && children[place] != node) ++place;
         Symbol routine;
         Refusal ignored;
-        if (!ResolveName(module, parent, model::TextOf(module.Bytes(), p.name), &routine, &ignored)) return {};
+        if (!ResolveName(module, m.ScopeOf(parent), model::TextOf(module.Bytes(), p.name), &routine, &ignored)) {
+          return {};
+        }
         return ParameterType(routine, place);
       }
       [[fallthrough]];
     case model::kLiteral:
       if (p.op == '[') {
+        const model::Children children = m.Kids(parent);
         size_t place = 0;
-        while (place < p.children.size() && p.children[place] != node) ++place;
+        while (place < children.size() && children[place] != node) ++place;
         // An aggregate of a record's size holds its components, any other
         // the elements of an array of its type.
-        const std::string outer = ContextType(module, parent);
+        const std::string outer = ContextType(module, m, parent);
         const CatalogueEntry* record = m_context.catalogue->Resolved(outer);
-        if (record != nullptr && record->kind == CatalogueEntry::kRecord && p.children.size() == record->parts.size()) {
+        if (record != nullptr && record->kind == CatalogueEntry::kRecord && children.size() == record->parts.size()) {
           return record->parts[place].type;
         }
         return outer;
@@ -410,23 +412,22 @@ std::string Symbols::ParameterType(const Symbol& routine, size_t place) const {
   }
   if (routine.kind != Symbol::kNode) return std::string();
   const model::ModuleModel& m = *routine.module.model;
-  size_t number = 0;
-  for (const int32_t child : m.At(routine.node).children) {
-    if (m.At(child).type != model::kParameter) continue;
-    if (number++ == place) return Str(model::TextOf(routine.module.Bytes(), m.At(child).typeName));
-  }
-  return std::string();
+  const std::vector<int32_t> parameters = m.Parameters(routine.decl);
+  if (place >= parameters.size()) return std::string();
+  return Str(model::TextOf(routine.module.Bytes(), m.EntryAt(parameters[place]).TypeName()));
 }
 
-std::string Symbols::ExpressionType(const ModuleView& module, int32_t node) {
-  const model::ModuleModel& m = *module.model;
+std::string Symbols::ExpressionType(const ModuleView& module, const model::Body& m, int32_t node) {
   const Node& n = m.At(node);
-  if (n.type == model::kArgument) return n.children.empty() ? std::string() : ExpressionType(module, n.children.back());
+  if (n.type == model::kArgument) {
+    const model::Children children = m.Kids(node);
+    return children.empty() ? std::string() : ExpressionType(module, m, children.back());
+  }
   if (n.exp == model::kLit) {
     const CatalogueEntry* type = m_context.catalogue->TypeOf(n.literal);
     return type == nullptr ? std::string() : type->name;
   }
-  if (n.exp == model::kLitAgg || n.exp == model::kAgg) return ContextType(module, node);
+  if (n.exp == model::kLitAgg || n.exp == model::kAgg) return ContextType(module, m, node);
   if (n.exp == model::kEnt || n.exp == model::kCpt || n.exp == model::kElt) {
     // The type of the reference's last name, from its first one on.
     const std::vector<NameUse>& names = m.Names();
@@ -438,13 +439,15 @@ std::string Symbols::ExpressionType(const ModuleView& module, int32_t node) {
     }
     Symbol symbol;
     Refusal ignored;
-    if (last == nullptr || !Resolve(module, *last, &symbol, &ignored)) return std::string();
+    if (last == nullptr || !Resolve(module, m, *last, &symbol, &ignored)) return std::string();
     return DataType(symbol);
   }
   if (n.exp == model::kFnc) {
     Symbol symbol;
     Refusal ignored;
-    if (!ResolveName(module, node, model::TextOf(module.Bytes(), n.name), &symbol, &ignored)) return std::string();
+    if (!ResolveName(module, m.ScopeOf(node), model::TextOf(module.Bytes(), n.name), &symbol, &ignored)) {
+      return std::string();
+    }
     return DataType(symbol);
   }
   if (n.exp == model::kExp) {
@@ -453,8 +456,9 @@ std::string Symbols::ExpressionType(const ModuleView& module, int32_t node) {
       return type == nullptr ? std::string() : type->name;
     }
     std::string type;
-    for (size_t i = 0; i < n.children.size(); ++i) {
-      const std::string operand = ExpressionType(module, n.children[i]);
+    const model::Children children = m.Kids(node);
+    for (size_t i = 0; i < children.size(); ++i) {
+      const std::string operand = ExpressionType(module, m, children[i]);
       if (operand.empty() || (i > 0 && operand != type)) return std::string();
       type = operand;
     }

@@ -14,7 +14,7 @@ struct Symbol {
   enum Kind : uint8_t { kNode, kEntry, kPart, kTask, kModule };
   Kind kind = kNode;
   ModuleView module;  // kNode: the module that declares it
-  int32_t node = -1;
+  int32_t decl = -1;  // kNode: its outline entry
   const model::CatalogueEntry* entry = nullptr;  // kEntry, kPart
   size_t part = 0;                               // kPart: component or parameter
   std::string unit;                              // kTask, kModule: the task's or the module's name
@@ -30,17 +30,18 @@ class Symbols {
  public:
   explicit Symbols(DerivedContext& context) : m_context(context) {}
 
-  // The symbol a name use of module stands for.
-  bool Resolve(const ModuleView& module, const model::NameUse& use, Symbol* symbol, Refusal* refusal);
-  // A name seen at node (its routine's scope first).
-  bool ResolveName(const ModuleView& module, int32_t node, std::string_view name, Symbol* symbol, Refusal* refusal);
+  // The symbol a name use of a body of module stands for.
+  bool Resolve(const ModuleView& module, const model::Body& body, const model::NameUse& use, Symbol* symbol,
+               Refusal* refusal);
+  // A name seen in a scope (a routine's outline entry first, or 0 for the module).
+  bool ResolveName(const ModuleView& module, int32_t scope, std::string_view name, Symbol* symbol, Refusal* refusal);
   // A symbol URL: /C/KORVO/task/module[/routine]/name or /C/KORVO/name[/part].
   bool ResolveUrl(std::string_view url, Symbol* symbol, Refusal* refusal);
 
   // The data type's name of data, parameters, functions and components; empty otherwise.
   std::string DataType(const Symbol& symbol) const;
   // An expression's data type; empty when it cannot be known.
-  std::string ExpressionType(const ModuleView& module, int32_t node);
+  std::string ExpressionType(const ModuleView& module, const model::Body& body, int32_t node);
 
   std::string Name(const Symbol& symbol) const;
   std::string Url(const Symbol& symbol) const;
@@ -51,7 +52,7 @@ class Symbols {
   bool Sibling(const std::string& name, ModuleView* view, Refusal* refusal);
   bool Component(const std::string& type, std::string_view name, Symbol* symbol, Refusal* refusal);
   // The type an aggregate's place asks for (a declaration, a parameter, a component).
-  std::string ContextType(const ModuleView& module, int32_t node);
+  std::string ContextType(const ModuleView& module, const model::Body& body, int32_t node);
   std::string ParameterType(const Symbol& routine, size_t place) const;
 
   DerivedContext& m_context;

@@ -11,12 +11,23 @@ namespace model {
 
 enum class Tok : uint8_t { kEnd, kName, kKeyword, kNumber, kString, kSymbol, kComment, kBad };
 
+// Why bytes are no token (Tok::kBad).
+enum class Bad : uint8_t { kNone, kKeywordCase, kLongName, kOpenString, kByte };
+
+// The keywords in the order of the lexer's table, numbered as a keyword
+// token's `keyword`.
+enum class Kw : uint8_t {
+  kNone, kModule, kEndModule, kConst, kVar, kPers, kProc, kEndProc, kFunc, kEndFunc,
+  kWhile, kDo, kEndWhile, kReturn, kTrue, kFalse, kMod, kDiv, kInOut
+};
+
 struct Token {
   Tok kind = Tok::kEnd;
+  Bad bad = Bad::kNone;
+  Kw keyword = Kw::kNone;
   uint32_t begin = 0;
   uint32_t end = 0;
   std::string_view text;
-  std::string bad;  // kBad: why the bytes at begin are no token
 };
 
 // Names hold at most this many characters (the symbol record's name field).
@@ -32,6 +43,9 @@ class Lexer {
  private:
   std::string_view m_text;
 };
+
+// Why a kBad token is no token, in words.
+std::string WhyBad(const Token& token);
 
 bool IsKeyword(std::string_view word);
 

@@ -1,12 +1,16 @@
 // The reader of the module language's subset: one recursive descent over
-// the tokens, making the objects, their parts and the uses of names. The
-// first thing it cannot read ends it, with the place and what was expected.
+// the tokens. The first thing it cannot read ends it, with the place and
+// what was expected. Two sinks: the outline keeps the declarations and lets
+// the objects of each statement and value go once read; a body keeps every
+// object of one top-level declaration, its comments and its name uses.
+#include "connection/virtual/core/model/Parser.h"
+
 #include <algorithm>
 #include <string>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "connection/virtual/core/model/Lexer.h"
-#include "connection/virtual/core/model/ModuleModel.h"
 
 namespace vc {
 namespace model {
@@ -17,53 +21,88 @@ namespace {
 // within a bounded stack on any input.
 constexpr int kDeepest = 100;
 
-struct Stop {};  // thrown inside the reader only, caught by Read
+struct Stop {};  // thrown inside the reader only, caught by ReadOutline and ReadBody
 
 }  // namespace
 
 class Parser {
  public:
-  Parser(std::string_view text, ModuleModel* model) : m_lexer(text), m_model(model) {
+  // The outline sink: every declaration becomes an entry of the model.
+  Parser(std::string_view text, ModuleModel* outline)
+      : m_lexer(text), m_outline(outline), m_body(&m_scratch), m_local(&ModuleModel::NameOf, outline) {
     Advance(0);
+    Skip();
+  }
+  // The body sink: every object of one top-level declaration, whose
+  // entries are numbered from `firstEntry` as the outline numbered them.
+  Parser(std::string_view text, const ModuleModel& model, Body* body, uint32_t begin, int32_t firstEntry)
+      : m_lexer(text), m_outline(nullptr), m_body(body), m_local(&ModuleModel::NameOf, &model),
+        m_nextEntry(firstEntry) {
+    Advance(begin);
     Skip();
   }
 
   void Module() {
-    const Token start = Expect("MODULE", "MODULE");
+    const Token start = Expect(Kw::kModule, "MODULE");
     const int32_t module = Add(kModule, -1, start.begin);
     Node& m = NodeAt(module);
     m.parts[0] = Name(module, NameUse::kDeclared, "the module's name").second;
     m.name = m.parts[0];
-    Scope& scope = m_model->m_moduleScope;
-    Span data = DataList(module, &scope, "a declaration, a routine or ENDMODULE");
-    Span routines;
-    while (IsKeyword("PROC") || IsKeyword("FUNC")) {
-      const int32_t routine = Routine(module, &scope);
-      Widen(&routines, NodeAt(routine).range);
+    Fill(module);
+    NameIndex* scope = &m_outline->m_moduleScope;
+    Span data;
+    while (StartsData()) {
+      const int32_t entry = NodeAt(Data(module, scope)).entry;
+      Widen(&data, m_outline->m_entries[size_t(entry)].range);
+      if (m_outline->m_firstData < 0) m_outline->m_firstData = entry;
+      m_outline->m_lastData = entry;
+      Truncate(1);
     }
-    const Token end = Expect("ENDMODULE", routines.Empty() ? "a declaration, a routine or ENDMODULE"
+    Span routines;
+    while (IsKeyword(Kw::kProc) || IsKeyword(Kw::kFunc)) {
+      const int32_t entry = NodeAt(Routine(module, scope)).entry;
+      Widen(&routines, m_outline->m_entries[size_t(entry)].range);
+      if (m_outline->m_firstRoutine < 0) m_outline->m_firstRoutine = entry;
+      m_outline->m_lastRoutine = entry;
+      Truncate(1);
+    }
+    const Token end = Expect(Kw::kEndModule, routines.Empty() ? "a declaration, a routine or ENDMODULE"
                                                            : "a routine or ENDMODULE");
-    NodeAt(module).parts[6] = data;
-    NodeAt(module).parts[7] = routines;
-    NodeAt(module).parts[8] = Span{end.begin, end.end};
+    m_outline->m_dataList = data;
+    m_outline->m_routineList = routines;
+    m_outline->m_endModule = Span{end.begin, end.end};
     NodeAt(module).range.end = end.end;
+    Fill(module);
     if (m_token.kind != Tok::kEnd) Fail("the end of the text after ENDMODULE");
+  }
+
+  // The top-level declaration at the first token, under node 0.
+  void TopLevel() {
+    if (StartsData()) {
+      Data(0, nullptr);
+    } else {
+      Routine(0, nullptr);
+    }
     PlaceComments();
   }
 
  private:
-  using Scope = ModuleModel::Scope;
-
   // --- tokens ---------------------------------------------------------------
 
-  void Advance(uint32_t from) {
-    m_token = m_lexer.Next(from);
+  // The token at from; a token looked ahead at is not read twice.
+  Token Lex(uint32_t from) {
+    if (m_peeked && m_peekFrom == from) return m_peek;
+    m_peek = m_lexer.Next(from);
+    m_peekFrom = from;
+    m_peeked = true;
+    return m_peek;
   }
-  // The next token that is no comment; the comments on the way are kept
-  // to be placed once the objects around them are known.
+  void Advance(uint32_t from) { m_token = Lex(from); }
+  // The next token that is no comment; a body keeps the comments on the
+  // way, to be placed once the objects around them are known.
   void Skip() {
     while (m_token.kind == Tok::kComment) {
-      m_comments.push_back(Span{m_token.begin, m_token.end});
+      if (m_outline == nullptr) m_comments.push_back(Span{m_token.begin, m_token.end});
       Advance(m_token.end);
     }
   }
@@ -73,57 +112,52 @@ class Parser {
     Skip();
   }
 
-  // Each comment inside the module becomes an object of the innermost object
-  // around it, among that one's children in text order.
+  // Each comment inside the declaration becomes an object of the innermost
+  // object around it, among that one's children in text order.
   void PlaceComments() {
+    m_body->Link();
+    const Span whole = NodeAt(m_top).range;
+    std::vector<std::pair<Span, int32_t>> placed;
     for (const Span comment : m_comments) {
-      if (!NodeAt(0).range.Holds(comment.begin)) continue;
-      int32_t owner = 0;
-      for (;;) {
-        const std::vector<int32_t>& children = NodeAt(owner).children;
-        const auto next = std::upper_bound(children.begin(), children.end(), comment.begin,
-                                           [this](uint32_t at, int32_t child) { return at < NodeAt(child).range.begin; });
-        if (next == children.begin() || !NodeAt(*(next - 1)).range.Holds(comment.begin)) break;
-        owner = *(next - 1);
-      }
-      const int32_t node = static_cast<int32_t>(m_model->m_nodes.size());
+      if (whole.Holds(comment.begin)) placed.emplace_back(comment, m_body->Innermost(comment.begin));
+    }
+    if (placed.empty()) return;
+    for (const auto& comment : placed) {
       Node made;
       made.type = kComment;
-      made.parent = owner;
-      made.range = comment;
-      m_model->m_nodes.push_back(std::move(made));
-      std::vector<int32_t>& children = NodeAt(owner).children;
-      const auto at = std::upper_bound(children.begin(), children.end(), comment.begin,
-                                       [this](uint32_t offset, int32_t child) { return offset < NodeAt(child).range.begin; });
-      children.insert(at, node);
+      made.parent = comment.second;
+      made.range = comment.first;
+      m_body->m_nodes.push_back(made);
     }
+    m_body->Link();
   }
-  bool IsKeyword(const char* word) const { return m_token.kind == Tok::kKeyword && m_token.text == word; }
-  bool IsSymbol(const char* symbol) const { return m_token.kind == Tok::kSymbol && m_token.text == symbol; }
-  Token Expect(const char* keyword, const char* expected) {
+  bool IsKeyword(Kw word) const { return m_token.kind == Tok::kKeyword && m_token.keyword == word; }
+  // Symbols are one character but ":=".
+  bool IsSymbol(std::string_view symbol) const {
+    return m_token.kind == Tok::kSymbol && m_token.text[0] == symbol[0] && m_token.text.size() == symbol.size();
+  }
+  bool StartsData() const { return IsKeyword(Kw::kConst) || IsKeyword(Kw::kVar) || IsKeyword(Kw::kPers); }
+  Token Expect(Kw keyword, const char* expected) {
     if (!IsKeyword(keyword)) Fail(expected);
     const Token taken = m_token;
     Take();
     return taken;
   }
-  Span ExpectSymbol(const char* symbol, const char* expected) {
+  Span ExpectSymbol(std::string_view symbol, const char* expected) {
     if (!IsSymbol(symbol)) Fail(expected);
     const Span taken{m_token.begin, m_token.end};
     Take();
     return taken;
   }
   [[noreturn]] void Fail(const std::string& expected) {
-    m_model->m_error.offset = m_token.begin;
-    if (m_token.kind == Tok::kBad) {
-      m_model->m_error.what = m_token.bad;
-    } else {
-      m_model->m_error.what = "expected " + expected + ", found " + Found();
-    }
-    throw Stop();
+    if (m_token.kind == Tok::kBad) FailAt(m_token.begin, WhyBad(m_token));
+    FailAt(m_token.begin, "expected " + expected + ", found " + Found());
   }
   [[noreturn]] void FailAt(uint32_t offset, std::string what) {
-    m_model->m_error.offset = offset;
-    m_model->m_error.what = std::move(what);
+    if (m_outline != nullptr) {
+      m_outline->m_error.offset = offset;
+      m_outline->m_error.what = std::move(what);
+    }
     throw Stop();
   }
   std::string Found() const {
@@ -137,18 +171,44 @@ class Parser {
 
   // --- objects --------------------------------------------------------------
 
-  Node& NodeAt(int32_t index) { return m_model->m_nodes[static_cast<size_t>(index)]; }
+  Node& NodeAt(int32_t index) { return m_body->m_nodes[static_cast<size_t>(index)]; }
   int32_t Add(ObjectType type, int32_t parent, uint32_t begin) {
-    const int32_t index = static_cast<int32_t>(m_model->m_nodes.size());
-    Node node;
+    const int32_t index = static_cast<int32_t>(m_body->m_nodes.size());
+    Node& node = m_body->m_nodes.emplace_back();
     node.type = type;
     node.parent = parent;
     node.range = Span{begin, begin};
-    m_model->m_nodes.push_back(std::move(node));
-    if (parent >= 0) NodeAt(parent).children.push_back(index);
+    if (IsDeclaration(type) || type == kModule) {
+      node.entry = m_nextEntry++;
+      if (m_outline != nullptr) m_outline->m_entries.emplace_back();
+    }
+    if (m_top < 0 && parent == 0) m_top = index;
     return index;
   }
-  void Close(int32_t node) { NodeAt(node).range.end = m_end; }
+  // The outline lets go of the objects from mark on: what they were is read.
+  void Truncate(size_t mark) {
+    if (m_outline != nullptr) m_body->m_nodes.resize(mark);
+  }
+  size_t Mark() const { return m_body->m_nodes.size(); }
+  // A declaration's entry, from its object as read so far.
+  void Fill(int32_t node) {
+    if (m_outline == nullptr) return;
+    const Node& n = NodeAt(node);
+    Entry& entry = m_outline->m_entries[static_cast<size_t>(n.entry)];
+    entry.range = n.range;
+    entry.value = n.type == kConstDecl || n.type == kVarDecl || n.type == kPersDecl ? n.parts[4] : Span{};
+    entry.name = n.name.begin;
+    entry.nameLength = static_cast<uint8_t>(n.name.end - n.name.begin);
+    entry.typeName = n.typeName.begin;
+    entry.typeLength = static_cast<uint8_t>(n.typeName.end - n.typeName.begin);
+    entry.owner = n.parent >= 0 ? NodeAt(n.parent).entry : 0;
+    entry.type = static_cast<uint8_t>(n.type);
+    entry.modeAndDims = static_cast<uint8_t>(n.mode | (n.ndim << 4));
+  }
+  void Close(int32_t node) {
+    NodeAt(node).range.end = m_end;
+    if (IsDeclaration(NodeAt(node).type)) Fill(node);
+  }
   static void Widen(Span* list, Span part) {
     if (list->Empty()) {
       *list = part;
@@ -156,7 +216,9 @@ class Parser {
       list->end = part.end;
     }
   }
-  void Use(Span span, NameUse::Kind kind, int32_t node) { m_model->m_names.push_back(NameUse{span, kind, node}); }
+  void Use(Span span, NameUse::Kind kind, int32_t node) {
+    if (m_outline == nullptr) m_body->m_names.push_back(NameUse{span, kind, node});
+  }
   std::pair<std::string_view, Span> Name(int32_t node, NameUse::Kind kind, const char* expected) {
     if (m_token.kind != Tok::kName) Fail(expected);
     const Span span{m_token.begin, m_token.end};
@@ -165,10 +227,14 @@ class Parser {
     Take();
     return {text, span};
   }
-  void Declare(Scope* scope, std::string_view name, Span span, int32_t node) {
-    const auto placed = scope->emplace(Lower(name), node);
-    if (!placed.second) {
-      const std::string_view other = TextOf(m_lexer.Text(), NodeAt(placed.first->second).name);
+  // The outline checks each scope's names; a body was read by it before.
+  void Declare(NameIndex* scope, std::string_view name, Span span, int32_t node) {
+    if (m_outline == nullptr || scope == nullptr) return;
+    Fill(node);
+    const uint32_t entry = static_cast<uint32_t>(NodeAt(node).entry);
+    const uint32_t there = scope->Insert(m_lexer.Text(), entry);
+    if (there != entry) {
+      const std::string_view other = ModuleModel::NameOf(m_outline, m_lexer.Text(), there);
       FailAt(span.begin, other == name ? std::string(name) + " is declared twice in one scope"
                                        : std::string(name) + " and " + std::string(other) +
                                              " differ only in case in one scope");
@@ -177,18 +243,17 @@ class Parser {
 
   // --- declarations ---------------------------------------------------------
 
-  Span DataList(int32_t owner, Scope* scope, const char* expected) {
+  Span DataList(int32_t owner, NameIndex* scope) {
     Span list;
-    while (IsKeyword("CONST") || IsKeyword("VAR") || IsKeyword("PERS")) {
+    while (StartsData()) {
       const int32_t data = Data(owner, scope);
       Widen(&list, NodeAt(data).range);
     }
-    (void)expected;
     return list;
   }
 
-  int32_t Data(int32_t owner, Scope* scope) {
-    const ObjectType type = IsKeyword("CONST") ? kConstDecl : IsKeyword("VAR") ? kVarDecl : kPersDecl;
+  int32_t Data(int32_t owner, NameIndex* scope) {
+    const ObjectType type = IsKeyword(Kw::kConst) ? kConstDecl : IsKeyword(Kw::kVar) ? kVarDecl : kPersDecl;
     const int32_t data = Add(type, owner, m_token.begin);
     Take();
     NodeAt(data).typeName = Name(data, NameUse::kType, "a data type").second;
@@ -197,12 +262,18 @@ class Parser {
     NodeAt(data).name = name.second;
     NodeAt(data).parts[2] = name.second;
     Declare(scope, name.first, name.second, data);
-    if (IsSymbol("{")) NodeAt(data).parts[3] = Dimensions(data);
+    if (IsSymbol("{")) {
+      const size_t mark = Mark();
+      NodeAt(data).parts[3] = Dimensions(data);
+      Truncate(mark);
+    }
     if (IsSymbol(":=")) {
       Take();
+      const size_t mark = Mark();
       const int32_t value = Expression(data, 0);
       NodeAt(data).value = value;
       NodeAt(data).parts[4] = NodeAt(value).range;
+      Truncate(mark);
     }
     ExpectSymbol(";", NodeAt(data).value >= 0 ? "';'" : NodeAt(data).ndim > 0 ? "':=' or ';'" : "'{', ':=' or ';'");
     Close(data);
@@ -233,8 +304,8 @@ class Parser {
     return NodeAt(dims).range;
   }
 
-  int32_t Routine(int32_t module, Scope* moduleScope) {
-    const bool isFunc = IsKeyword("FUNC");
+  int32_t Routine(int32_t module, NameIndex* moduleScope) {
+    const bool isFunc = IsKeyword(Kw::kFunc);
     const int32_t routine = Add(isFunc ? kFuncDecl : kProcDecl, module, m_token.begin);
     Take();
     // The parts: FUNC local typ nam pdns ddns smts esmts usmts End,
@@ -249,11 +320,12 @@ class Parser {
     NodeAt(routine).parts[at + 1] = name.second;
     Declare(moduleScope, name.first, name.second, routine);
     ExpectSymbol("(", "'('");
-    Scope scope;
+    NameIndex* scope = moduleScope == nullptr ? nullptr : &m_local;
+    m_local.Clear();
     Span params;
     if (!IsSymbol(")")) {
-      for (int number = 1;; ++number) {
-        const int32_t param = Parameter(routine, &scope);
+      for (;;) {
+        const int32_t param = Parameter(routine, scope);
         Widen(&params, NodeAt(param).range);
         if (!IsSymbol(",")) break;
         Take();
@@ -261,9 +333,9 @@ class Parser {
     }
     ExpectSymbol(")", params.Empty() ? "a parameter or ')'" : "',' or ')'");
     NodeAt(routine).parts[at + 2] = params;
-    NodeAt(routine).parts[at + 3] = DataList(routine, &scope, "");
-    const char* endWord = isFunc ? "ENDFUNC" : "ENDPROC";
-    const std::string expected = std::string("a statement or ") + endWord;
+    NodeAt(routine).parts[at + 3] = DataList(routine, scope);
+    const Kw endWord = isFunc ? Kw::kEndFunc : Kw::kEndProc;
+    const std::string expected = std::string("a statement or ") + (isFunc ? "ENDFUNC" : "ENDPROC");
     NodeAt(routine).parts[at + 4] = Statements(routine, expected.c_str(), endWord, 0);
     const Token end = Expect(endWord, expected.c_str());
     NodeAt(routine).parts[8] = Span{end.begin, end.end};
@@ -271,10 +343,10 @@ class Parser {
     return routine;
   }
 
-  int32_t Parameter(int32_t routine, Scope* scope) {
+  int32_t Parameter(int32_t routine, NameIndex* scope) {
     const int32_t param = Add(kParameter, routine, m_token.begin);
     // Parts: var pers inout typ nam dim.
-    const char* kinds[] = {"VAR", "PERS", "INOUT"};
+    const Kw kinds[] = {Kw::kVar, Kw::kPers, Kw::kInOut};
     for (size_t k = 0; k < 3; ++k) {
       if (IsKeyword(kinds[k])) {
         NodeAt(param).parts[k] = Span{m_token.begin, m_token.end};
@@ -295,30 +367,32 @@ class Parser {
 
   // --- statements -----------------------------------------------------------
 
-  Span Statements(int32_t owner, const char* expected, const char* endWord, int depth) {
+  Span Statements(int32_t owner, const char* expected, Kw endWord, int depth) {
     Span list;
     while (!IsKeyword(endWord)) {
+      const size_t mark = Mark();
       const int32_t statement = Statement(owner, expected, depth);
       Widen(&list, NodeAt(statement).range);
+      Truncate(mark);
     }
     return list;
   }
 
   int32_t Statement(int32_t owner, const char* expected, int depth) {
-    if (IsKeyword("WHILE")) {
+    if (IsKeyword(Kw::kWhile)) {
       if (depth >= kDeepest) FailAt(m_token.begin, "WHILE nested deeper than 100");
       const int32_t loop = Add(kWhile, owner, m_token.begin);
       Take();
       const int32_t condition = Expression(loop, depth + 1);
       NodeAt(loop).parts[0] = NodeAt(condition).range;
-      Expect("DO", "an operator or DO");
-      NodeAt(loop).parts[1] = Statements(loop, "a statement or ENDWHILE", "ENDWHILE", depth + 1);
-      const Token end = Expect("ENDWHILE", "a statement or ENDWHILE");
+      Expect(Kw::kDo, "an operator or DO");
+      NodeAt(loop).parts[1] = Statements(loop, "a statement or ENDWHILE", Kw::kEndWhile, depth + 1);
+      const Token end = Expect(Kw::kEndWhile, "a statement or ENDWHILE");
       NodeAt(loop).parts[2] = Span{end.begin, end.end};
       Close(loop);
       return loop;
     }
-    if (IsKeyword("RETURN")) {
+    if (IsKeyword(Kw::kReturn)) {
       const int32_t ret = Add(kReturn, owner, m_token.begin);
       Take();
       if (!IsSymbol(";")) NodeAt(ret).parts[0] = NodeAt(Expression(ret, depth)).range;
@@ -328,7 +402,7 @@ class Parser {
     }
     if (m_token.kind != Tok::kName) Fail(expected);
     const Token first = m_token;
-    const Token after = m_lexer.Next(first.end);
+    const Token after = Lex(first.end);
     if (after.kind == Tok::kSymbol && (after.text == ":=" || after.text == "." || after.text == "{")) {
       const int32_t assign = Add(kAssignment, owner, first.begin);
       const int32_t target = Reference(assign, depth);
@@ -365,7 +439,7 @@ class Parser {
 
   bool StartsExpression() const {
     return m_token.kind == Tok::kName || m_token.kind == Tok::kNumber || m_token.kind == Tok::kString ||
-           IsKeyword("TRUE") || IsKeyword("FALSE") || IsSymbol("(") || IsSymbol("[") || IsSymbol("-");
+           IsKeyword(Kw::kTrue) || IsKeyword(Kw::kFalse) || IsSymbol("(") || IsSymbol("[") || IsSymbol("-");
   }
 
   void Deeper(int depth) {
@@ -378,9 +452,6 @@ class Parser {
     NodeAt(node).exp = kExp;
     NodeAt(node).op = op;
     // The left operand was made as parent's child: it moves under the operator.
-    std::vector<int32_t>& siblings = NodeAt(parent).children;
-    siblings.erase(std::find(siblings.begin(), siblings.end(), left));
-    NodeAt(node).children.push_back(left);
     NodeAt(left).parent = node;
     return node;
   }
@@ -388,7 +459,8 @@ class Parser {
   // The binary operators by level, loosest first: "<" once, then sums and
   // terms, each left to right.
   struct Operator {
-    const char* word;
+    char symbol;  // or 0
+    Kw keyword;   // or kNone
     char op;
   };
   struct Level {
@@ -396,15 +468,17 @@ class Parser {
     bool repeats;
   };
   static constexpr Level kLevels[] = {
-      {{{"<", '<'}, {nullptr, 0}, {nullptr, 0}}, false},
-      {{{"+", '+'}, {"-", '-'}, {nullptr, 0}}, true},
-      {{{"*", '*'}, {"MOD", 'M'}, {"DIV", 'D'}}, true},
+      {{{'<', Kw::kNone, '<'}, {0, Kw::kNone, 0}, {0, Kw::kNone, 0}}, false},
+      {{{'+', Kw::kNone, '+'}, {'-', Kw::kNone, '-'}, {0, Kw::kNone, 0}}, true},
+      {{{'*', Kw::kNone, '*'}, {0, Kw::kMod, 'M'}, {0, Kw::kDiv, 'D'}}, true},
   };
   static constexpr size_t kLevelCount = sizeof(kLevels) / sizeof(kLevels[0]);
 
   char OperatorAt(size_t level) const {
     for (const Operator& candidate : kLevels[level].ops) {
-      if (candidate.word != nullptr && (IsSymbol(candidate.word) || IsKeyword(candidate.word))) return candidate.op;
+      const bool symbol = candidate.symbol != 0 && m_token.kind == Tok::kSymbol && m_token.text.size() == 1 &&
+                          m_token.text[0] == candidate.symbol;
+      if (symbol || (candidate.keyword != Kw::kNone && IsKeyword(candidate.keyword))) return candidate.op;
     }
     return 0;
   }
@@ -432,7 +506,7 @@ class Parser {
 
   int32_t Factor(int32_t parent, int depth) {
     if (IsSymbol("-")) {
-      const Token next = m_lexer.Next(m_token.end);
+      const Token next = Lex(m_token.end);
       // A minus sign written against a number is the number's.
       if (next.kind == Tok::kNumber && next.begin == m_token.end) {
         const int32_t literal = Add(kLiteral, parent, m_token.begin);
@@ -466,7 +540,7 @@ class Parser {
   int32_t Primary(int32_t parent, int depth) {
     if (m_token.kind == Tok::kNumber) return Literal(parent, LiteralKind::kNumber);
     if (m_token.kind == Tok::kString) return Literal(parent, LiteralKind::kString);
-    if (IsKeyword("TRUE") || IsKeyword("FALSE")) return Literal(parent, LiteralKind::kBool);
+    if (IsKeyword(Kw::kTrue) || IsKeyword(Kw::kFalse)) return Literal(parent, LiteralKind::kBool);
     if (IsSymbol("(")) {
       // The parentheses belong to the expression inside them.
       const uint32_t open = m_token.begin;
@@ -494,7 +568,7 @@ class Parser {
       return aggregate;
     }
     if (m_token.kind != Tok::kName) Fail("an expression");
-    const Token after = m_lexer.Next(m_token.end);
+    const Token after = Lex(m_token.end);
     if (after.kind == Tok::kSymbol && after.text == "(") {
       const int32_t call = Add(kExpression, parent, m_token.begin);
       NodeAt(call).exp = kFnc;
@@ -542,29 +616,44 @@ class Parser {
   }
 
   Lexer m_lexer;
-  ModuleModel* m_model;
+  ModuleModel* m_outline;  // the outline sink, or nullptr for a body
+  Body m_scratch;          // the outline's objects while they are read
+  Body* m_body;
+  NameIndex m_local;       // the outline's names of the routine being read
+  int32_t m_nextEntry = 0;
+  int32_t m_top = -1;      // a body's top-level object
   Token m_token;
+  Token m_peek;
+  uint32_t m_peekFrom = 0;
+  bool m_peeked = false;
   uint32_t m_end = 0;  // one past the last token taken
   std::vector<Span> m_comments;
 };
 
-std::unique_ptr<const ModuleModel> ModuleModel::Read(std::string_view text) {
-  auto model = std::make_unique<ModuleModel>();
+void ReadOutline(std::string_view text, ModuleModel* model) {
   if (text.size() >= UINT32_MAX) {
     model->m_error.what = "a module of 4 GiB or more is not read";
-    return model;
+    return;
   }
   try {
-    Parser parser(text, model.get());
+    Parser parser(text, model);
     parser.Module();
+    model->m_entries.shrink_to_fit();
   } catch (const Stop&) {
-    model->m_nodes.clear();
-    model->m_names.clear();
-    model->m_nodes.shrink_to_fit();
-    model->m_names.shrink_to_fit();
-    model->m_moduleScope.clear();
+    std::vector<Entry>().swap(model->m_entries);
+    model->m_moduleScope.Clear();
+    model->m_firstData = model->m_lastData = model->m_firstRoutine = model->m_lastRoutine = -1;
   }
-  return model;
+}
+
+void ReadBody(std::string_view text, const ModuleModel& model, int32_t top, Body* body) {
+  try {
+    Parser parser(text, model, body, model.EntryAt(top).range.begin, top);
+    parser.TopLevel();
+  } catch (const Stop&) {
+    // The outline read this text: its body reads. Kept as read, linked.
+    body->Link();
+  }
 }
 
 }  // namespace model
