@@ -8,11 +8,22 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
+
 #include "connection/common/Utf8.h"
 #include "tools/robkorvo/ErrorText.h"
+#include "tools/robkorvo/LocalFile.h"
 #include "tools/robkorvo/ModuleUrl.h"
 #include "tools/robkorvo/PageLoop.h"
 #include "tools/robkorvo/Positions.h"
@@ -303,6 +314,165 @@ TEST(PageLoop, AFullPageThatDoesNotGoOnEndsTheText) {
         [](const OLECHAR*, size_t, bool) {}, read);
     EXPECT_EQ(TextEnd::NoProgress, end) << c.what;
   }
+}
+
+namespace fs = std::filesystem;
+
+// A folder of this test's own, empty at the start.
+fs::path TestFolder() {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const fs::path folder = fs::temp_directory_path() / (std::string("robkorvo-parts-") + test->name());
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+std::string Contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The file it replaces stays as it was until the new one is whole; what is
+// not committed leaves nothing behind.
+TEST(ReplacingFile, ReplacesOnlyOnceWhole) {
+  const fs::path folder = TestFolder();
+  const fs::path target = folder / "module.mod";
+  { std::ofstream(target, std::ios::binary) << "old"; }
+  {
+    CReplacingFile file;
+    std::string why;
+    ASSERT_TRUE(file.Open(target, why)) << why;
+    ASSERT_TRUE(file.Write("new, not finished", 17));
+    EXPECT_EQ("old", Contents(target));
+  }
+  EXPECT_EQ("old", Contents(target));
+  EXPECT_EQ(std::vector<std::string>{"module.mod"}, Names(folder));
+#ifndef _WIN32
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
+  {
+    CReplacingFile file;
+    std::string why;
+    ASSERT_TRUE(file.Open(target, why)) << why;
+    ASSERT_TRUE(file.Write("new", 3));
+    ASSERT_TRUE(file.Commit(why)) << why;
+  }
+  EXPECT_EQ("new", Contents(target));
+  EXPECT_EQ(std::vector<std::string>{"module.mod"}, Names(folder));
+#ifndef _WIN32
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+            fs::status(target).permissions() & fs::perms::all);
+#endif
+  // A folder is no file to replace.
+  CReplacingFile file;
+  std::string why;
+  EXPECT_FALSE(file.Open(folder, why));
+  EXPECT_NE(std::string::npos, why.find("not a regular file")) << why;
+  fs::remove_all(folder);
+}
+
+#ifndef _WIN32
+// A write beyond the file-size limit fails as a write: the old file stays,
+// the part written is gone.
+TEST(ReplacingFile, AWriteBeyondTheFileSizeLimitLeavesTheOldFile) {
+  const fs::path folder = TestFolder();
+  const fs::path target = folder / "module.mod";
+  { std::ofstream(target, std::ios::binary) << "old"; }
+  WritesFailInsteadOfSignals();
+  rlimit before{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
+  rlimit limited = before;
+  limited.rlim_cur = 4096;
+  const std::string big(64 * 1024, 'x');
+  bool written = true;
+  {
+    CReplacingFile file;
+    std::string why;
+    ASSERT_TRUE(file.Open(target, why)) << why;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
+    written = file.Write(big.data(), big.size());
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &before));
+  }
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_FALSE(written);
+  EXPECT_EQ("old", Contents(target));
+  EXPECT_EQ(std::vector<std::string>{"module.mod"}, Names(folder));
+  fs::remove_all(folder);
+}
+#endif
+
+// TEMP set for the time of a test.
+class TempSetting {
+ public:
+  explicit TempSetting(const fs::path& value) {
+    const char* old = std::getenv("TEMP");
+    m_had = old != nullptr;
+    if (m_had) m_old = old;
+    Set(value.string());
+  }
+  ~TempSetting() { m_had ? Set(m_old) : Unset(); }
+
+ private:
+  static void Set(const std::string& value) {
+#ifdef _WIN32
+    SetEnvironmentVariableA("TEMP", value.c_str());
+    _putenv_s("TEMP", value.c_str());
+#else
+    setenv("TEMP", value.c_str(), 1);
+#endif
+  }
+  static void Unset() {
+#ifdef _WIN32
+    SetEnvironmentVariableA("TEMP", nullptr);
+    _putenv_s("TEMP", "");
+#else
+    unsetenv("TEMP");
+#endif
+  }
+  bool m_had = false;
+  std::string m_old;
+};
+
+// A run's folder holds its temporary files and goes with it; what a dead run
+// left (its lock free) the next run removes, a live run's it leaves alone,
+// and so a folder too young to have its lock yet.
+TEST(RunFolder, TheNextRunRemovesWhatDeadRunsLeft) {
+  const fs::path root = TestFolder();
+  const TempSetting temp(root);
+  fs::create_directories(root / "robkorvo-dead");
+  { std::ofstream(root / "robkorvo-dead" / "lock") << ""; }
+  { std::ofstream(root / "robkorvo-dead" / "0A1B2C3D") << "a module"; }
+  fs::create_directories(root / "robkorvo-young");
+  fs::create_directories(root / "other");
+  std::vector<std::string> live;
+  {
+    CRunFolder first;
+    std::string why;
+    ASSERT_TRUE(first.Start(why)) << why;
+    live = Names(root);
+    EXPECT_EQ(live.end(), std::find(live.begin(), live.end(), "robkorvo-dead"));
+    EXPECT_EQ(3u, live.size());
+    {
+      const TempSetting again(root);  // the first pointed TEMP at its own
+      CRunFolder second;
+      ASSERT_TRUE(second.Start(why)) << why;
+      // The first is alive: both are there, and TEMP names the second's.
+      EXPECT_EQ(live.size() + 1, Names(root).size());
+      const char* now = std::getenv("TEMP");
+      ASSERT_NE(nullptr, now);
+      EXPECT_TRUE(fs::exists(fs::path(now) / "lock")) << now;
+    }
+    EXPECT_EQ(live, Names(root));
+  }
+  EXPECT_EQ((std::vector<std::string>{"other", "robkorvo-young"}), Names(root));
+  fs::remove_all(root);
 }
 
 TEST(ErrorText, SplitsTheMessageFromItsTrace) {

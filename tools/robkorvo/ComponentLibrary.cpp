@@ -48,7 +48,10 @@ bool CComponentLibrary::Load(const std::string& path) {
     // A trial run needs no registration: the library beside the program.
     if (hr != REGDB_E_CLASSNOTREG) {
       m_failure = hr;
-      m_error = "the registered component cannot be loaded (" + HexCode(hr) + ")";
+      m_error = "the registered component cannot be loaded (" + HexCode(hr) +
+                "): its library was moved or deleted since it was registered. Register it again where it is "
+                "now (regsvr32 on Windows, robcom-regsvr on Linux), unregister it to use the one beside "
+                "robkorvo, or name a library with --component";
       return false;
     }
     return LoadFile(ProgramFolder() + kLibraryName);

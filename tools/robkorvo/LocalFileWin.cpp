@@ -25,7 +25,11 @@ std::wstring UniqueSuffix() {
          std::to_wstring(InterlockedIncrement(&counter));
 }
 
+// Where the component puts its temporary files: TEMP.
 fs::path TempRoot() {
+  wchar_t variable[MAX_PATH + 1];
+  const DWORD got = GetEnvironmentVariableW(L"TEMP", variable, MAX_PATH + 1);
+  if (got > 0 && got <= MAX_PATH) return fs::path(std::wstring(variable, got));
   wchar_t buffer[MAX_PATH + 1];
   const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
   return n == 0 || n > MAX_PATH ? fs::path(L".") : fs::path(std::wstring(buffer, n));
