@@ -655,6 +655,67 @@ TEST_F(ClientTest, TemporaryFilesOfKilledRunsAreRemovedByTheNext) {
 }
 #endif
 
+#ifdef ROB_FAILING_CLIENT_PATH
+// Memory that runs out, from the nth allocation on for good, anywhere in a
+// run (the arguments, the report, its printing): exit 1 and "out of memory"
+// as one whole JSON object, never a crash; once the change of an edit is
+// made, the message says so. (An abort inside the virtual controller's
+// reading of its folder, which the client cannot catch, is counted apart.)
+TEST_F(ClientTest, RunningOutOfMemoryEndsInExitOneSayingSo) {
+  ASSERT_EQ(0, Client("info").status);  // the working controller exists
+  const fs::path up = work / "up.mod";
+  WriteBytes(up, ExampleModule("T_ROB2", "Station"));
+  const struct {
+    std::string args;
+    int done;  // the status once memory suffices
+  } cases[] = {
+      {"print --to 0", 2},
+      {"--version", 0},
+      {"info", 0},
+      {"insert --at 2,0 x", 0},
+      {"print", 0},
+      {"symbols --type routine", 0},
+      {"upload \"" + up.string() + "\"", 0},
+  };
+  const fs::path failing(ROB_FAILING_CLIENT_PATH);
+  const fs::path plain = program;
+  for (const auto& c : cases) {
+    int aborts = 0;
+    bool finished = false;
+    for (unsigned nth = 1; nth < 100000 && !finished; nth += nth < 64 ? 1 : 89) {
+      program = plain;
+      const nlohmann::json before = Json("info");
+      setenv("ROB_CLIENT_FAIL_FROM", std::to_string(nth).c_str(), 1);
+      program = failing;
+      const ClientRun run = Client("--json " + c.args);
+      unsetenv("ROB_CLIENT_FAIL_FROM");
+      if (run.status == c.done) {
+        finished = true;
+        continue;
+      }
+      if (run.status == 134) {
+        ++aborts;
+        continue;
+      }
+      ASSERT_EQ(1, run.status) << c.args << ", failing from " << nth << ": " << run.out << run.err;
+      ASSERT_TRUE(nlohmann::json::accept(run.out)) << c.args << ", failing from " << nth << ": " << run.out;
+      const nlohmann::json out = nlohmann::json::parse(run.out);
+      EXPECT_EQ(false, out["ok"]) << c.args;
+      const std::string error = out.value("error", "");
+      EXPECT_EQ(0u, error.rfind("out of memory", 0)) << c.args << ", failing from " << nth << ": " << error;
+      program = plain;
+      const nlohmann::json after = Json("info");
+      if (before["change_count"] != after["change_count"]) {
+        EXPECT_NE(std::string::npos, error.find("the module has changed")) << c.args << ", failing from " << nth;
+      }
+    }
+    EXPECT_TRUE(finished) << c.args;
+    EXPECT_LT(aborts, 10) << c.args;
+  }
+  program = plain;
+}
+#endif
+
 #ifndef _WIN32
 // The demo shows each command as the shell reads it back (scripts/shell-quote),
 // so that the README's samples paste as they are: every argument must come

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #endif
 
+#include <cstring>
 #include <cwchar>
 #include <memory>
 
@@ -16,12 +17,6 @@ namespace {
 const char* const kDefaultControllerEnv = "ROB_VIRTUAL_CONTROLLER";
 const char* const kDefaultSeedEnv = "ROB_VIRTUAL_CONTROLLER_SEED";
 const char kVersion[] = "robkorvo " ROB_CLIENT_VERSION;
-
-// The options' values end at "--"; what follows is text.
-template <class Each>
-void BeforeTheEnd(const std::vector<std::string>& args, Each each) {
-  for (size_t i = 1; i < args.size() && args[i] != "--"; ++i) each(args[i]);
-}
 
 }  // namespace
 
@@ -44,10 +39,12 @@ std::vector<std::string> CCommandLine::Arguments(int argc, char** argv) {
   return args;
 }
 
-bool CCommandLine::AsksForJson(const std::vector<std::string>& args) {
-  bool json = false;
-  BeforeTheEnd(args, [&](const std::string& arg) { json = json || arg == "--json"; });
-  return json;
+bool CCommandLine::AsksForJson(int argc, char** argv) {
+  // The options' values end at "--"; what follows is text.
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (std::strcmp(argv[i], "--json") == 0) return true;
+  }
+  return false;
 }
 
 CCommandLine::CCommandLine()

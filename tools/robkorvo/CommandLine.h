@@ -30,9 +30,10 @@ class CCommandLine {
 
   // The arguments as UTF-8 (on Windows read from the UTF-16 command line).
   static std::vector<std::string> Arguments(int argc, char** argv);
-  // Whether --json is among the arguments, known before parsing so that a
-  // usage error is JSON too.
-  static bool AsksForJson(const std::vector<std::string>& args);
+  // Whether --json is among the arguments, known before anything else (it
+  // allocates nothing), so that a usage error or a failure to get memory
+  // is JSON too.
+  static bool AsksForJson(int argc, char** argv);
 
   // True with a command to run; false when it ended here, with status.
   bool Parse(const std::vector<std::string>& args, CPrinter& printer, int& status);

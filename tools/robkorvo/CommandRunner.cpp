@@ -55,9 +55,10 @@ int RunCommand(CCommandLine& line, CPrinter& printer) {
   const CCommand& command = line.Command();
   const CGlobalOptions& options = line.Globals();
   CArgs& args = line.Args();
-  // A report that failed while it was filled is never touched again: it is
-  // left as it is, and its memory to the end of the process.
-  auto report = std::make_unique<Report>();
+  // A report that failed while it was filled is never touched again (a JSON
+  // value allocates to be freed): it is left as it is, and its memory to the
+  // end of the process.
+  auto report = std::make_unique<Report>(Report::object());
   std::string why;
   if (!command.prepare(line.Sub(), args, *report, why)) return printer.Usage(why);
   const bool changes = (command.traits & kChanges) != 0;
@@ -80,6 +81,12 @@ int RunCommand(CCommandLine& line, CPrinter& printer) {
     return printer.Failure({"loading the component", code, {library.error(), {}}});
   }
   CSession session(library, options.async);
+  // Once a call of a changing command succeeded, its change is made.
+  struct CWatch {
+    CPrinter& printer;
+    ~CWatch() { printer.StopWatching(); }
+  } watch{printer};
+  if (changes) printer.WatchChanges(session.SucceededCallsCounter());
   CProgressBar bar;
   if (bar.Enabled() && !options.json) session.SetProgress([&bar](ULONG done, ULONG total) { bar.Show(done, total); });
   bool ok = false;
@@ -89,15 +96,12 @@ int RunCommand(CCommandLine& line, CPrinter& printer) {
     ok = session.Open(options.classVersion, options.url) && RunBound(command, args, session, *report);
   } catch (const std::bad_alloc&) {
     bar.Finish();
-    if (changes && session.SucceededCalls() > 0) printer.SetChanged();
+    // Nothing that allocates: memory may still fail.
     report.release();
-    return printer.Failure({command.name, Report(), {printer.OutOfMemoryText(), {}}});
+    return printer.OutOfMemory();
   }
   bar.Finish();
-  if (ok) {
-    if (changes) printer.SetChanged();
-    return printer.Success(*report);
-  }
+  if (ok) return printer.Success(*report);
   if (report->contains("error")) return printer.Failure({command.name, Report(), {(*report)["error"].get<std::string>(), {}}});
   return printer.Failure(SessionOutcome(session, options.external));
 }

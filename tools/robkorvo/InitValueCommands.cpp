@@ -1,5 +1,6 @@
 // The initial values of a data symbol (IRobKorvoText): every one, one, and
 // setting one.
+#include <windows.h>
 #include <oleauto.h>
 
 #include "base/com/ComPtr.h"

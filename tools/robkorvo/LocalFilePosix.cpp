@@ -1,5 +1,6 @@
 #include "tools/robkorvo/LocalFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -42,6 +44,27 @@ fs::path TempRoot() {
   }
   return fs::path("/tmp");
 }
+
+// Removes name in the folder dir and, when it is a folder, what it holds,
+// without following a link. std::filesystem is not used: its forms that
+// take an error code end the program when memory runs out.
+void RemoveTree(int dir, const char* name) noexcept {
+  if (unlinkat(dir, name, 0) == 0 || (errno != EISDIR && errno != EPERM)) return;
+  const int fd = openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* entries = fdopendir(fd);
+  if (entries == nullptr) {
+    close(fd);
+    return;
+  }
+  while (const dirent* entry = readdir(entries)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) RemoveTree(fd, entry->d_name);
+  }
+  closedir(entries);
+  unlinkat(dir, name, AT_REMOVEDIR);
+}
+
+void RemoveTree(const char* path) noexcept { RemoveTree(AT_FDCWD, path); }
 
 // A run's folder whose run is gone: its lock can be taken, or it never got
 // one and is old.
@@ -120,19 +143,26 @@ bool CReplacingFile::Commit(std::string& why) {
 
 CRunFolder::~CRunFolder() {
   if (m_folder.empty()) return;
-  std::error_code ignored;
-  fs::remove_all(m_folder, ignored);
+  RemoveTree(m_folder.c_str());
   if (m_lock >= 0) close(static_cast<int>(m_lock));
 }
 
 bool CRunFolder::Start(std::string& why) {
   const fs::path root = TempRoot();
-  std::error_code error;
-  for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.rfind(kRunPrefix, 0) != 0 || !LeftByDeadRun(it->path())) continue;
-    std::error_code ignored;
-    fs::remove_all(it->path(), ignored);
+  if (DIR* entries = opendir(root.c_str())) {
+    std::vector<fs::path> dead;
+    while (const dirent* entry = readdir(entries)) {
+      if (std::strncmp(entry->d_name, kRunPrefix, sizeof kRunPrefix - 1) != 0) continue;
+      try {
+        fs::path folder = root / entry->d_name;
+        if (LeftByDeadRun(folder)) dead.push_back(std::move(folder));
+      } catch (...) {
+        closedir(entries);
+        throw;
+      }
+    }
+    closedir(entries);
+    for (const fs::path& folder : dead) RemoveTree(folder.c_str());
   }
   std::string pattern = (root / (std::string(kRunPrefix) + "XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) {

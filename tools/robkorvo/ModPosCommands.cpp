@@ -1,5 +1,6 @@
 // Position modification (IModifyPosition2), target offsets (IRobLiveTrim2)
 // and tuned data (ITunedData) at a range the user gives.
+#include <windows.h>
 #include <oleauto.h>
 
 #include <cmath>

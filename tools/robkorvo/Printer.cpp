@@ -1,7 +1,14 @@
 #include "tools/robkorvo/Printer.h"
 
+#include <atomic>
+#include <cstdlib>
+#ifdef __GLIBCXX__
+#include <cxxabi.h>
+#endif
+#include <typeinfo>
+#include <exception>
 #include <iostream>
-#include <sstream>
+#include <new>
 
 #include "tools/robkorvo/Terminal.h"
 
@@ -91,7 +98,9 @@ void CPrinter::SetCommand(const char* command, const std::string& url, bool asyn
 }
 
 Report CPrinter::Envelope(bool ok) const {
-  Report out;
+  // Made an object first: a null value turned into one by its first key is
+  // left broken when that fails.
+  Report out = Report::object();
   out["ok"] = ok;
   out["command"] = m_command == nullptr ? Report() : Report(m_command);
   out["url"] = m_url.empty() ? Report() : Report(m_url);
@@ -165,7 +174,55 @@ int CPrinter::Version(const std::string& version) const {
 }
 
 const char* CPrinter::OutOfMemoryText() const noexcept {
-  return m_changed ? kChangedOutOfMemory : kOutOfMemoryText;
+  return Changed() ? kChangedOutOfMemory : kOutOfMemoryText;
+}
+
+namespace {
+
+const CPrinter* g_endingPrinter = nullptr;
+// A real shortage passes the new handler before std::bad_alloc is thrown,
+// even where the exception is then lost (a library function that may not
+// throw).
+std::atomic<bool> g_memoryRanOut{false};
+
+void NoteShortage() {
+  g_memoryRanOut = true;
+  throw std::bad_alloc();
+}
+
+// What ends the program: an allocation failure, as far as can be told.
+bool EndsForWantOfMemory() noexcept {
+  if (const std::exception_ptr thrown = std::current_exception()) {
+    try {
+      std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+#ifdef __GLIBCXX__
+  // An exception thrown where none may be is not caught: its type is known.
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  return type != nullptr && *type == typeid(std::bad_alloc);
+#else
+  return false;
+#endif
+}
+
+[[noreturn]] void EndThroughPrinter() {
+  if (g_endingPrinter != nullptr && (g_memoryRanOut || EndsForWantOfMemory())) {
+    std::_Exit(g_endingPrinter->OutOfMemory());
+  }
+  std::abort();
+}
+
+}  // namespace
+
+void CPrinter::EndOnOutOfMemory() {
+  g_endingPrinter = this;
+  std::set_new_handler(NoteShortage);
+  std::set_terminate(EndThroughPrinter);
 }
 
 int CPrinter::OutOfMemory() const noexcept {

@@ -33,6 +33,13 @@ class CPrinter {
   void ReportToStandardError() { m_reportStream = stderr; }
   // The controller has made a change by now: a later failure says so.
   void SetChanged() { m_changed = true; }
+  // While set, a call counted here means the change is made (a command that
+  // changes the module, whose calls the session counts).
+  void WatchChanges(const unsigned* succeededCalls) { m_succeededCalls = succeededCalls; }
+  void StopWatching() {
+    m_changed = Changed();
+    m_succeededCalls = nullptr;
+  }
 
   int Success(const Report& report) const;
   int Failure(const COutcome& outcome) const;
@@ -44,7 +51,14 @@ class CPrinter {
   // The message of an allocation failure, saying whether a change was made.
   const char* OutOfMemoryText() const noexcept;
 
+  // From now on an allocation failure that ends the program (one thrown
+  // where nothing may throw, as a JSON value freed while memory fails) ends
+  // it through this printer: exit 1 and "out of memory".
+  void EndOnOutOfMemory();
+
  private:
+  bool Changed() const noexcept { return m_changed || (m_succeededCalls != nullptr && *m_succeededCalls > 0); }
+
   Report Envelope(bool ok) const;
 
   bool m_json;
@@ -52,5 +66,6 @@ class CPrinter {
   std::string m_url;
   bool m_async = false;
   bool m_changed = false;
+  const unsigned* m_succeededCalls = nullptr;
   std::FILE* m_reportStream = stdout;
 };

@@ -1,5 +1,6 @@
 // The editing rules (IRobKorvoRules and its successors): instruction and
 // data-type templates, data validation and preferable data types.
+#include <windows.h>
 #include <oleauto.h>
 
 #include "base/com/ComPtr.h"

@@ -58,6 +58,7 @@ class CSession {
   // Calls that succeeded so far: once one of a changing command has, the
   // controller has made its change.
   unsigned SucceededCalls() const { return m_succeeded; }
+  const unsigned* SucceededCallsCounter() const { return &m_succeeded; }
 
  private:
   bool Fail(const char* what, HRESULT hr);

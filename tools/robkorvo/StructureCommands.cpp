@@ -1,6 +1,7 @@
 // Program structure at a position the user gives: the object, the symbol,
 // the routine, a symbol's declaration and object list, an object's children
 // and a routine call's arguments (IRobKorvoObject and its successors).
+#include <windows.h>
 #include <oleauto.h>
 
 #include "base/com/ComPtr.h"
@@ -45,7 +46,7 @@ const char* const kListTypes[] = {"statements", "backward-statements", "error-st
                                   "attributes"};
 
 Report SymbolJson(RobSymbol& symbol) {
-  Report out;
+  Report out = Report::object();
   out["name"] = NullableText(symbol.name);
   out["symbol_url"] = NullableText(symbol.symbolURL);
   out["symbol_type"] = SymbolTypeJson(symbol.props.type);

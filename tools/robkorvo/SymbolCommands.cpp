@@ -1,6 +1,7 @@
 // Symbol search (IRobKorvoSymbolSearch and its successor) and symbol
 // information: a symbol's properties, a routine's parameters, a record
 // type's components (IRobKorvoSymbolInfo and its successor).
+#include <windows.h>
 #include <oleauto.h>
 
 #include "base/com/ComPtr.h"

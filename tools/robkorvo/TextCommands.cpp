@@ -1,5 +1,6 @@
 // The module text (IRobKorvoText, the sync status IRobKorvoText2): what the
 // module is, its text or a range of it, a search, and the edits of a range.
+#include <windows.h>
 #include <oleauto.h>
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The whole module to and from a local file, and the edit buffer from a
 // file (IRobKorvoText). These run synchronously only.
+#include <windows.h>
 #include <oleauto.h>
 
 #include <algorithm>
@@ -62,9 +63,14 @@ bool ReadLatin1(const std::string& file, CModuleChars& text, std::string& why) {
   std::ifstream opened;
   if (!standardInput) {
     const std::filesystem::path path = LocalPath(file);
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::exists(status)) {
+    // The form without an error code: that one ends the program when
+    // memory runs out.
+    std::filesystem::file_status status;
+    try {
+      status = std::filesystem::status(path);
+    } catch (const std::filesystem::filesystem_error&) {
+    }
+    if (!std::filesystem::exists(status)) {
       why = "cannot read " + file + ": no such file";
       return false;
     }

@@ -14,10 +14,10 @@
 
 int main(int argc, char** argv) {
   // Made before anything can run out of memory, so that it can say so.
-  CPrinter printer(false);
+  CPrinter printer(CCommandLine::AsksForJson(argc, argv));
+  printer.EndOnOutOfMemory();
   try {
     const std::vector<std::string> args = CCommandLine::Arguments(argc, argv);
-    printer = CPrinter(CCommandLine::AsksForJson(args));
     CCommandLine line;
     int status = kExitOk;
     if (!line.Parse(args, printer, status)) return status;
