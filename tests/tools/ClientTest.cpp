@@ -651,7 +651,11 @@ TEST_F(ClientTest, TemporaryFilesOfKilledRunsAreRemovedByTheNext) {
     std::system(command.c_str());
   }
   EXPECT_EQ(0, Client("info", url).status);
-  EXPECT_EQ(0, std::distance(fs::directory_iterator(temp), fs::directory_iterator()));
+  // Only a run killed before it took its lock may leave its folder, empty,
+  // for a minute: it cannot be told from one that is being made.
+  for (const auto& entry : fs::directory_iterator(temp)) {
+    EXPECT_TRUE(fs::is_empty(entry.path())) << entry.path();
+  }
 }
 #endif
 
