@@ -1017,6 +1017,11 @@ TEST_F(ClientRegistryTest, TheRegisteredComponentIsTheOneCreated) {
   const nlohmann::json gone = Json("info", kMainModule, &status);
   EXPECT_EQ(1, status);
   EXPECT_NE(std::string::npos, gone.value("error", "").find("the registered component cannot be loaded")) << gone.dump();
+  // Which library, and how to mend the registration.
+  EXPECT_NE(std::string::npos, gone.value("error", "").find("Register it again")) << gone.dump();
+#ifndef _WIN32
+  EXPECT_NE(std::string::npos, gone.value("error", "").find(" from " + library.string() + ":")) << gone.dump();
+#endif
   // The code the loading failed with, as for every other failure.
   EXPECT_TRUE(gone["hresult"].is_string()) << gone.dump();
 
