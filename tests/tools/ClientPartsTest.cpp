@@ -418,6 +418,18 @@ class TempSetting {
     Set(value.string());
   }
   ~TempSetting() { m_had ? Set(m_old) : Unset(); }
+  // As the component reads it (on Windows the process's, not the C
+  // library's copy).
+  static std::string Now() {
+#ifdef _WIN32
+    char value[1024];
+    const DWORD n = GetEnvironmentVariableA("TEMP", value, sizeof value);
+    return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
+#else
+    const char* value = std::getenv("TEMP");
+    return value != nullptr ? value : "";
+#endif
+  }
 
  private:
   static void Set(const std::string& value) {
@@ -465,8 +477,7 @@ TEST(RunFolder, TheNextRunRemovesWhatDeadRunsLeft) {
       ASSERT_TRUE(second.Start(why)) << why;
       // The first is alive: both are there, and TEMP names the second's.
       EXPECT_EQ(live.size() + 1, Names(root).size());
-      const char* now = std::getenv("TEMP");
-      ASSERT_NE(nullptr, now);
+      const std::string now = TempSetting::Now();
       EXPECT_TRUE(fs::exists(fs::path(now) / "lock")) << now;
     }
     EXPECT_EQ(live, Names(root));
