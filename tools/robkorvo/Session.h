@@ -55,9 +55,8 @@ class CSession {
   bool Async() const { return m_async; }
   void SetProgress(Progress progress) { m_progress = std::move(progress); }
   const CFailure& Failure() const { return m_failure; }
-  // Calls that succeeded so far: once one of a changing command has, the
-  // controller has made its change.
-  unsigned SucceededCalls() const { return m_succeeded; }
+  // Counts the calls that succeeded: once one of a changing command has,
+  // the controller has made its change.
   const unsigned* SucceededCallsCounter() const { return &m_succeeded; }
 
  private:
