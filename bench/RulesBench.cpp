@@ -95,7 +95,7 @@ ROB_LIST_BENCH(BM_UnpackPreferableDataTypes);
 // ---- the list suite (bench/ListBench.h) ----------------------------------
 
 size_t ReadRulesArgs(Utf16View answer, size_t count) {
-  CRulesCursor cursor{answer};
+  WireCursor<OLECHAR> cursor{answer};
   CRulesArgsHeader header;
   if (!ParseRulesArgsHeader(cursor, header) || static_cast<size_t>(header.count) != count ||
       !CheckRulesArgsCount(cursor, header)) {

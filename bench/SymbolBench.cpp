@@ -16,7 +16,7 @@
 #include "base/com/ComPtr.h"
 #include "enum/EnumArray.h"
 #include "enum/EnumHandOff.h"
-#include "symbols/SymbolRecord.h"
+#include "core/wire/SymbolRecord.h"
 
 namespace {
 
@@ -57,15 +57,14 @@ bool ParseAll(const Utf16String& text, CRobEnumArray<RobSymbol>& elements, ULONG
     state.SkipWithError("no memory for the array");
     return false;
   }
-  CRobSymbolUtils utils;
-  CRobSymbolCursor cursor(text.data(), text.data() + text.size());
+  WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
   int version = 0;
-  if (!utils.ParseFormatVersion(cursor, &version)) {
+  if (!ParseFormatVersion(cursor, &version)) {
     state.SkipWithError("format version not read");
     return false;
   }
   for (ULONG i = 0; i < count; ++i) {
-    if (FAILED(utils.ParseSymbol(kAllParts, version, cursor, &elements[i]))) {
+    if (FAILED(ParseSymbol(kAllParts, version, cursor, &elements[i]).Hr())) {
       state.SkipWithError("record refused");
       return false;
     }
@@ -87,7 +86,7 @@ void BM_SymbolListThroughEnumerator(benchmark::State& state) {
     CRobEnumArray<RobSymbol> elements;
     if (!ParseAll(text, elements, count, state)) break;
     ComPtr<IEnumRobSymbol> symbols;
-    if (FAILED(RobHandOffEnum(elements, symbols.Out()))) {
+    if (FAILED(CRobEnumHandOff<RobSymbol>().Give(elements, symbols.Out()))) {
       state.SkipWithError("enumerator not made");
       break;
     }
@@ -119,13 +118,12 @@ BENCHMARK(BM_SymbolListThroughEnumerator)
 size_t ReadSymbols(Utf16View answer, size_t count) {
   CRobEnumArray<RobSymbol> elements;
   if (FAILED(elements.Allocate(static_cast<ULONG>(count)))) return 0;
-  CRobSymbolUtils utils;
-  CRobSymbolCursor cursor(answer.data(), answer.data() + answer.size());
+  WireCursor<OLECHAR> cursor(answer.data(), answer.data() + answer.size());
   int version = 0;
-  if (!utils.ParseFormatVersion(cursor, &version)) return 0;
+  if (!ParseFormatVersion(cursor, &version)) return 0;
   size_t read = 0;
   for (; read < count; ++read) {
-    if (FAILED(utils.ParseSymbol(kAllParts, version, cursor, &elements[static_cast<ULONG>(read)]))) break;
+    if (FAILED(ParseSymbol(kAllParts, version, cursor, &elements[static_cast<ULONG>(read)]).Hr())) break;
   }
   return cursor.AtEnd() ? read : 0;
 }

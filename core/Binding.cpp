@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "base/com/Barrier.h"
 #include "base/com/Record.h"
 #include "core/DebugTrace.h"
 #include "core/ModuleUrl.h"
@@ -23,11 +24,7 @@ bool SameText(BSTR stored, const Utf16String& text) {
 
 HRESULT CRobBinding::Init(BSTR URL) noexcept {
   CLockHold hold(m_initLock);
-  try {
-    return Bind(URL);
-  } catch (const std::bad_alloc&) {
-    return Fail(E_OUTOFMEMORY, OLESTR(""));
-  }
+  return OutOfMemoryBarrier([&] { return Bind(URL); }, [&] { return Fail(E_OUTOFMEMORY, OLESTR("")); });
 }
 
 HRESULT CRobBinding::Bind(BSTR URL) {

@@ -38,7 +38,7 @@ class CRobBinding {
   ULONG MediumMessageSize() const { return m_mediumMessageSize; }
   LONG ClassVersion() const { return m_classVersion; }
 
-  CErrorText& Errors() { return m_errors; }
+  CLastErrorText& Errors() { return m_errors; }
   CCallback& Callback() { return m_callback; }
 
  private:
@@ -51,7 +51,7 @@ class CRobBinding {
   }
 
   const LONG m_classVersion;
-  CErrorText m_errors;
+  CLastErrorText m_errors;
   CCallback m_callback;
   CLock m_initLock;  // one Init at a time
   std::atomic<bool> m_bound{false};

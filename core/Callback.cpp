@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/com/Barrier.h"
 #include "base/com/QueryTable.h"
 
 HRESULT STDMETHODCALLTYPE CCallback::QueryInterface(REFIID riid, void** ppv) {
@@ -26,17 +27,18 @@ HRESULT STDMETHODCALLTYPE CCallback::OnNotify(ULONG value1, ULONG value2, ULONG 
 
 ULONG CCallback::Register(const RobInParams* caller) {
   if (caller == nullptr || caller->pCallback == nullptr) return 0;
-  ULONG token = 0;
   CLockHold hold(m_lock);
-  try {
-    do {
-      token = ++m_next;
-    } while (token == 0 || m_callers.count(token) != 0);
-    m_callers.emplace(token, caller);
-  } catch (const std::bad_alloc&) {
-    token = 0;  // the transfer still runs, only without progress forwarding
-  }
-  return token;
+  return OutOfMemoryBarrier(
+      [&] {
+        ULONG token = 0;
+        do {
+          token = ++m_next;
+        } while (token == 0 || m_callers.count(token) != 0);
+        m_callers.emplace(token, caller);
+        return token;
+      },
+      // The transfer still runs, only without progress forwarding.
+      [] { return ULONG(0); });
 }
 
 void CCallback::Unregister(ULONG token) {

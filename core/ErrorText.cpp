@@ -39,7 +39,7 @@ BSTR Join(Utf16View a, Utf16View b, Utf16View c) {
 
 }  // namespace
 
-HRESULT CErrorText::Get(BSTR* pErrorText) {
+HRESULT CLastErrorText::Get(BSTR* pErrorText) {
   if (pErrorText == nullptr) return E_POINTER;
   *pErrorText = nullptr;
   CLockHold hold(m_lock);
@@ -48,7 +48,7 @@ HRESULT CErrorText::Get(BSTR* pErrorText) {
   return *pErrorText == nullptr ? E_OUTOFMEMORY : S_OK;
 }
 
-HRESULT CErrorText::Set(const OLECHAR* text, UINT length) {
+HRESULT CLastErrorText::Set(const OLECHAR* text, UINT length) {
   CBstr copy;
   if (!copy.Assign(text, length)) return E_OUTOFMEMORY;
   CLockHold hold(m_lock);
@@ -56,7 +56,7 @@ HRESULT CErrorText::Set(const OLECHAR* text, UINT length) {
   return S_OK;
 }
 
-HRESULT CErrorText::Store(HRESULT hr, Utf16View message, RobSource source, int line, bool colon) noexcept {
+HRESULT CLastErrorText::Store(HRESULT hr, Utf16View message, RobSource source, int line, bool colon) noexcept {
   const CTraceItem item(source, line);
   CBstr text(Join(message, colon ? Utf16View(OLESTR(":"), 1) : Utf16View(), item.View()));
   CLockHold hold(m_lock);
@@ -65,7 +65,7 @@ HRESULT CErrorText::Store(HRESULT hr, Utf16View message, RobSource source, int l
   return stored ? hr : E_OUTOFMEMORY;
 }
 
-HRESULT CErrorText::ReportAnswer(const RobOutParams* out, RobSource source, CSite site) noexcept {
+HRESULT CLastErrorText::ReportAnswer(const RobOutParams* out, RobSource source, CSite site) noexcept {
   if (out->result >= 0) return out->result;
   const bool hasText = V_VT(&out->answer) == VT_BSTR;
   const Utf16View text = hasText ? BstrView(V_BSTR(&out->answer)) : Utf16View(kNoErrInfo);
@@ -73,7 +73,7 @@ HRESULT CErrorText::ReportAnswer(const RobOutParams* out, RobSource source, CSit
   return stored == E_OUTOFMEMORY ? E_OUTOFMEMORY : out->result;
 }
 
-HRESULT CErrorText::ReportConnection(IUnknown* outside, HRESULT failed, RobSource source, CSite site) noexcept {
+HRESULT CLastErrorText::ReportConnection(IUnknown* outside, HRESULT failed, RobSource source, CSite site) noexcept {
   ComPtr<IRobErrorText> errorText;
   if (outside == nullptr || FAILED(outside->QueryInterface(IID_IRobErrorText, errorText.OutVoid()))) {
     errorText.Release();
@@ -84,7 +84,7 @@ HRESULT CErrorText::ReportConnection(IUnknown* outside, HRESULT failed, RobSourc
   return stored == E_OUTOFMEMORY ? E_OUTOFMEMORY : failed;
 }
 
-HRESULT CErrorText::AppendTrace(HRESULT hr, RobSource source, CSite site) noexcept {
+HRESULT CLastErrorText::AppendTrace(HRESULT hr, RobSource source, CSite site) noexcept {
   const CTraceItem item(source, site.line);
   CLockHold hold(m_lock);
   CBstr text(Join(BstrView(m_text.Get()), item.View(), Utf16View()));

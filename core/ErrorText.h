@@ -1,5 +1,5 @@
 #pragma once
-// CErrorText: the helper's last error text, "message:trace item" where a
+// CLastErrorText: the helper's last error text, "message:trace item" where a
 // trace item is "source[line]; ", guarded by a lock. Every message that
 // reaches the text goes through the four Report functions here.
 #include <windows.h>
@@ -8,6 +8,7 @@
 #include <new>
 
 #include "RobConnection.h"
+#include "base/com/Barrier.h"
 #include "base/com/Bstr.h"
 #include "base/com/Lock.h"
 #include "base/com/Utf16.h"
@@ -15,11 +16,11 @@
 #include "core/ReportSite.h"
 #include "core/ReportSource.h"
 
-class CErrorText {
+class CLastErrorText {
  public:
-  CErrorText() = default;
-  CErrorText(const CErrorText&) = delete;
-  CErrorText& operator=(const CErrorText&) = delete;
+  CLastErrorText() = default;
+  CLastErrorText(const CLastErrorText&) = delete;
+  CLastErrorText& operator=(const CLastErrorText&) = delete;
 
   // A new copy of the text (null when there is none).
   HRESULT Get(BSTR* pErrorText);
@@ -53,13 +54,13 @@ class CErrorText {
  private:
   template <class... Args>
   static bool Format(Utf16String& out, const OLECHAR* format, const Args&... args) noexcept {
-    try {
-      out = WireFormat(format, args...);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    if (out.size() > kMaxMessageLength) out.resize(kMaxMessageLength);
-    return true;
+    return OutOfMemoryBarrier(
+        [&] {
+          out = WireFormat(format, args...);
+          if (out.size() > kMaxMessageLength) out.resize(kMaxMessageLength);
+          return true;
+        },
+        [] { return false; });
   }
   static Utf16View Cut(Utf16View message) { return message.substr(0, kMaxMessageLength); }
   HRESULT Store(HRESULT hr, Utf16View message, RobSource source, int line, bool colon) noexcept;

@@ -14,7 +14,7 @@ struct CSite {
 // A message format with the line of the code that names it: Fault(hr,
 // OLESTR("... %s"), text) reports from the line it is written on.
 struct CMessage {
-  CMessage(const OLECHAR* text, int at = __builtin_LINE()) : format(text), line(at) {}
+  constexpr CMessage(const OLECHAR* text, int at = __builtin_LINE()) : format(text), line(at) {}
   const OLECHAR* format;
   int line;
 };

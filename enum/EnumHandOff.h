@@ -1,22 +1,15 @@
 #pragma once
 // Hands a parsed element array to a new enumerator and the enumerator to the
-// caller's out pointer: what every list-returning unpack operation ends with.
-//
-//   CRobEnumArray<RobInitValue> values;
-//   if (FAILED(hr = values.Allocate(count))) ...report "can't allocate"...
-//   ...parse values[0] .. values[count - 1]...
-//   RobEnumStep failed;
-//   hr = RobHandOffEnum(values, ppEnum, &failed);
-//   if (FAILED(hr)) ...report by failed (Create, Init or Query)...
+// caller's out pointer: what every list-returning unpack operation ends with,
+// through the list runner (core/ListRunner.h), which makes the enumerator
+// first (Create), fills the array and then calls Give.
 //
 // The enumerator takes the array over without copying (RobEnumTakeOwnership).
 // On every failure *ppEnum is null and nothing leaks: the array stays with
 // `elements` (which frees it) until the enumerator holds it, and a created
 // enumerator is destroyed, freeing the array once it has taken it.
-// Reporting stays with the caller, whose messages differ per operation.
-//
-// An operation whose steps create the enumerator before it allocates the
-// array uses CRobEnumHandOff directly: Create() first, Give() at the end.
+// Reporting stays with the caller, whose messages differ per operation
+// (FailedStep says which of Create, Init and Query failed).
 #include <windows.h>
 
 #include "base/com/ComPtr.h"
@@ -71,13 +64,3 @@ class CRobEnumHandOff {
   ComPtr<RobEnum<T>> m_enum;
   RobEnumStep m_failed = RobEnumStep::None;
 };
-
-// The usual order: array parsed first, then the enumerator made and given it.
-template <class T>
-HRESULT RobHandOffEnum(CRobEnumArray<T>& elements, typename RobEnumElement<T>::Interface** ppEnum,
-                       RobEnumStep* pFailed = nullptr) {
-  CRobEnumHandOff<T> handOff;
-  const HRESULT hr = handOff.Give(elements, ppEnum);
-  if (pFailed != nullptr) *pFailed = handOff.FailedStep();
-  return hr;
-}

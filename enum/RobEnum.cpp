@@ -1,15 +1,5 @@
 #include "enum/RobEnum.h"
 
-#include "symbols/SymbolRecord.h"
-
-bool RobCopyBstr(BSTR text, BSTR* copy) {
-  *copy = nullptr;
-  if (text == nullptr) return true;
-  // By bytes, so an odd byte length survives the copy.
-  *copy = SysAllocStringByteLen(reinterpret_cast<LPCSTR>(text), SysStringByteLen(text));
-  return *copy != nullptr;
-}
-
 int RobCompareBstr(BSTR a, BSTR b) {
   if (a == nullptr || b == nullptr) return (a != nullptr) - (b != nullptr);
   const UINT la = SysStringLen(a);
@@ -33,10 +23,6 @@ bool RobPosExtLess(const RobPosExt& a, const RobPosExt& b) {
   const int byStart = ComparePos(a.startPos, b.startPos);
   return byStart != 0 ? byStart < 0 : ComparePos(a.endPos, b.endPos) < 0;
 }
-
-HRESULT RobEnumElement<RobSymbol>::Copy(RobSymbol& to, const RobSymbol& from) { return CopyRobSymbol(&to, &from); }
-
-void RobEnumElement<RobSymbol>::Free(RobSymbol& value) { FreeRobSymbol(&value); }
 
 bool RobEnumElement<RobSymbol>::Less(const RobSymbol& a, const RobSymbol& b) {
   const int byName = RobCompareBstr(a.name, b.name);

@@ -3,8 +3,9 @@
 //
 // RobEnumImpl<T> is the enumerator interface over an element array
 // [begin, end) with the read position cur; RobEnum<T> adds the COM identity
-// (interlocked reference count, QueryInterface for IUnknown, the IEnumRob...
-// interface and IRobEnumInternal) and one server-module lock for its life.
+// (the object base's reference count, QueryInterface for IUnknown, the
+// IEnumRob... interface and IRobEnumInternal) and one server-module lock for
+// its life.
 //
 // Ownership:
 //   - flags RobEnumTakeOwnership (2): the enumerator took the array as it is;
@@ -29,8 +30,9 @@
 //     (EnumElements.h), one traits record per element type, instead of three
 //     policy parameters.
 //
-// Unpack operations do not use this class directly: they fill a
-// CRobEnumArray<T> and hand it over with RobHandOffEnum (EnumHandOff.h).
+// Unpack operations do not use this class directly: the list runner
+// (core/ListRunner.h) fills a CRobEnumArray<T> and hands it over with
+// CRobEnumHandOff (EnumHandOff.h).
 #include <windows.h>
 #include <objbase.h>
 
@@ -41,10 +43,10 @@
 #include "RobKorvoModule.h"
 #include "base/com/ComPtr.h"
 #include "base/com/QueryTable.h"
-#include "base/com/RefCount.h"
+#include "base/com/ComObject.h"
 #include "enum/EnumArray.h"
 #include "enum/EnumElements.h"
-#include "core/ModuleLock.h"
+#include "base/com/ModuleLock.h"
 
 enum : ULONG {
   RobEnumOwnsArray = 2,      // bit: the array is freed on destruction
@@ -91,9 +93,7 @@ class RobEnumImpl : public RobEnumElement<T>::Interface {
     FreeArray();
     begin = newBegin;
     end = newEnd;
-    if (newOwner != nullptr) newOwner->AddRef();
-    if (owner != nullptr) owner->Release();
-    owner = newOwner;
+    owner = ComPtr<IUnknown>(newOwner);
     cur = begin;
     flags = newFlags;
     return S_OK;
@@ -142,8 +142,7 @@ class RobEnumImpl : public RobEnumElement<T>::Interface {
  protected:
   RobEnumImpl() = default;
   ~RobEnumImpl() {
-    FreeArray();
-    if (owner != nullptr) owner->Release();
+    FreeArray();  // before the owner's reference goes with the members
   }
 
   void FreeArray() {
@@ -152,7 +151,7 @@ class RobEnumImpl : public RobEnumElement<T>::Interface {
     flags = 0;
   }
 
-  IUnknown* owner = nullptr;
+  ComPtr<IUnknown> owner;
   T* begin = nullptr;
   T* end = nullptr;
   T* cur = nullptr;
@@ -160,7 +159,7 @@ class RobEnumImpl : public RobEnumElement<T>::Interface {
 };
 
 template <class T>
-class RobEnum final : public RobEnumImpl<T>, public IRobEnumInternal {
+class RobEnum final : public ComObject<RobEnum<T>, RobEnumImpl<T>, IRobEnumInternal> {
  public:
   using typename RobEnumImpl<T>::Element;
   using typename RobEnumImpl<T>::Interface;
@@ -170,7 +169,6 @@ class RobEnum final : public RobEnumImpl<T>, public IRobEnumInternal {
   static HRESULT Create(ComPtr<RobEnum>& out) {
     RobEnum* made = new (std::nothrow) RobEnum();
     if (made == nullptr) return E_OUTOFMEMORY;
-    made->AddRef();
     out.Attach(made);
     return S_OK;
   }
@@ -180,13 +178,6 @@ class RobEnum final : public RobEnumImpl<T>, public IRobEnumInternal {
                      {{Element::Iid(), static_cast<Interface*>(this)},
                       {IID_IRobEnumInternal, static_cast<IRobEnumInternal*>(this)}});
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return m_refs.AddRef(); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = m_refs.Release();
-    if (left == 0) delete this;
-    return left;
-  }
-
   HRESULT STDMETHODCALLTYPE Clone(Interface** ppenum) override {
     if (ppenum == nullptr) return E_POINTER;
     *ppenum = nullptr;
@@ -194,7 +185,7 @@ class RobEnum final : public RobEnumImpl<T>, public IRobEnumInternal {
     HRESULT hr = Create(clone);
     if (FAILED(hr)) return hr;
     IUnknown* cloneOwner =
-        (this->flags & RobEnumOwnCopy) != 0 ? static_cast<IUnknown*>(static_cast<Interface*>(this)) : this->owner;
+        (this->flags & RobEnumOwnCopy) != 0 ? static_cast<IUnknown*>(static_cast<Interface*>(this)) : this->owner.Get();
     hr = clone->InitArray(this->begin, this->end, cloneOwner, RobEnumCopy);
     if (FAILED(hr)) return hr;
     clone->cur = clone->begin + (this->cur - this->begin);
@@ -214,11 +205,11 @@ class RobEnum final : public RobEnumImpl<T>, public IRobEnumInternal {
   static void operator delete(void* p, const std::nothrow_t&) noexcept { CoTaskMemFree(p); }
 
  private:
+  friend ComObject<RobEnum<T>, RobEnumImpl<T>, IRobEnumInternal>;
   RobEnum() = default;
   ~RobEnum() = default;
   static void* operator new(size_t size) = delete;
 
-  CRefCount m_refs;
   CRobModuleLockHold m_moduleLock;
 };
 

@@ -9,10 +9,6 @@
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
 void ReadPossible(Utf16View answer) {
   LONG possible = 9;
   if (ReadIsModPossible(answer, possible)) Check(possible == 0 || possible == 1);

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <memory>
 
-#include "symbols/SymbolRecord.h"
+#include "core/wire/SymbolRecord.h"
 
 namespace {
 
@@ -25,14 +25,13 @@ void Check(bool condition) {
 }
 
 void ReadAll(const OLECHAR* text, size_t length, int parts, int version) {
-  CRobSymbolUtils utils;
-  CRobSymbolCursor cursor(text, text + length);
+  WireCursor<OLECHAR> cursor(text, text + length);
   int answerVersion = version;
-  if (!utils.ParseFormatVersion(cursor, &answerVersion)) answerVersion = version;
+  if (!ParseFormatVersion(cursor, &answerVersion)) answerVersion = version;
   for (;;) {
     const size_t before = cursor.Position();
     RobSymbol symbol;
-    const HRESULT hr = utils.ParseSymbol(parts, answerVersion, cursor, &symbol);
+    const HRESULT hr = ParseSymbol(parts, answerVersion, cursor, &symbol).Hr();
     Check(cursor.Position() <= length && cursor.Here() <= cursor.End());
     if (SUCCEEDED(hr)) {
       RobSymbol copy;
@@ -49,20 +48,19 @@ void ReadAll(const OLECHAR* text, size_t length, int parts, int version) {
   }
 
   // The second property reader, with the type set from the type part first.
-  CRobSymbolCursor again(text, text + length);
+  WireCursor<OLECHAR> again(text, text + length);
   RobSymbol head = {};
-  HRESULT hr = utils.ParseSymbolName(parts, version, again, &head);
-  if (SUCCEEDED(hr)) hr = utils.ParseSymbolURL(parts, version, again, &head);
-  if (SUCCEEDED(hr)) hr = utils.ParseSymbolType(parts, version, again, &head);
+  HRESULT hr = ParseSymbolName(parts, version, again, &head).Hr();
+  if (SUCCEEDED(hr)) hr = ParseSymbolURL(parts, version, again, &head).Hr();
+  if (SUCCEEDED(hr)) hr = ParseSymbolType(parts, version, again, &head).Hr();
   if (SUCCEEDED(hr)) {
     RobSymbolPropertiesEx2 props = {};
     props.type = head.props.type;
-    utils.ParseSymbolProperties2(parts, version, again, &props);
+    ParseSymbolProperties2(parts, version, again, &props).Hr();
     Check(again.Position() <= length);
     FreeRobSymbolProperties(props.type, props.pProps);
   }
-  SysFreeString(head.name);
-  SysFreeString(head.symbolURL);
+  FreeRobSymbol(&head);
 }
 
 }  // namespace

@@ -23,6 +23,16 @@ struct CReaderRows {
   const CReaderRow* end;
 };
 
+// A reader broke its contract: the fuzzer stops here.
+inline void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+// A view a reader returns lies within the answer (or is empty).
+inline void CheckWithin(Utf16View part, Utf16View answer) {
+  if (part.empty()) return;
+  Check(part.data() >= answer.data() && part.data() + part.size() <= answer.data() + answer.size());
+}
+
 // Each family's rows, from its own file (fuzz/<Family>Readers.cpp).
 CReaderRows TextReaderRows();
 CReaderRows StructureReaderRows();

@@ -1,51 +1,13 @@
-// The readers of the initial values (text family) and of the editing rules.
+// The readers of the editing rules.
 #include "fuzz/ReaderTable.h"
 
 #include "rules/RulesWire.h"
-#include "text/InitialValueWire.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-void CheckWithin(Utf16View part, Utf16View answer) {
-  if (part.empty()) return;
-  Check(part.data() >= answer.data() && part.data() + part.size() <= answer.data() + answer.size());
-}
-
-// The list as UnpackInitialValues walks it, without the COM objects.
-void ReadInitialValueList(Utf16View answer) {
-  CListHeader header;
-  size_t pos = 0;
-  if (!ReadInitialValuesHeader(answer, header, &pos)) return;
-  Check(pos <= answer.size());
-  if (!CheckInitialValuesCount(answer, header.noOfElts, pos)) return;
-  for (ULONG i = 0; i < header.noOfElts; ++i) {
-    CInitValueText element;
-    const size_t before = pos;
-    if (!ReadInitialValuesElement(answer, &pos, element)) break;
-    Check(pos > before && pos <= answer.size());
-    CheckWithin(element.index, answer);
-    CheckWithin(element.value, answer);
-    Check(!element.index.empty() && element.index.size() <= kMaxIndexWord);
-  }
-}
-
-void ReadOneInitialValue(Utf16View answer) {
-  CInitialValueAnswer got;
-  if (!ReadInitialValue(answer, got)) return;
-  CheckWithin(got.element.index, answer);
-  CheckWithin(got.element.value, answer);
-  Check(got.element.index.size() <= kMaxIndexWord);
-  // The value runs to the end of the answer.
-  Check(got.element.value.data() + got.element.value.size() == answer.data() + answer.size());
-}
-
 // The template list as UnpackRulesArgs walks it.
 void ReadRulesArgs(Utf16View answer) {
-  CRulesCursor cursor(answer);
+  WireCursor<OLECHAR> cursor(answer);
   CRulesArgsHeader header;
   if (!ParseRulesArgsHeader(cursor, header)) return;
   Check(header.version >= 0 && header.version <= 2);
@@ -78,16 +40,6 @@ void ReadPreferableTypes(Utf16View answer) {
   }
 }
 
-const char* const kInitialValueListSeeds[] = {
-    "-noelts,all,mark,cc 2,1,2,7 {3,10,3,11} {1} 1 1 2 12;{3,13,3,14} {2} 2 1 2 34",
-    "-noelts,all,mark,cc 1,0,9,1\n{1,1,1,9} {1} 0 0 9 {a, b}; c\n",
-    "-noelts,all,mark,cc 1,1,1,5 {1,1,1,2} {1} 1 1 3 ab",
-    "-noelts,all,mark,cc 1,1,1,5 {1,1,1,2} {1} 1 1 -1 ab",
-    "-noelts,all,mark,cc 4294967295,1,0,5 {1,1,1,2} {1} 1 1 2 ab",
-    "-noelts,all,mark,cc 0,1,0,7",
-    nullptr};
-const char* const kInitialValueSeeds[] = {"-Head {3,10,3,16} {1} 1 1 9 5 [1,2,3]", "{3,10,3,16} {1} 1 1 5 [1,2,3]",
-                                          "-Head {3,10,3,16} {1} 1 1 5", "{1,1,1,1} i 2 3 4 ", nullptr};
 const char* const kRulesArgsSeeds[] = {
     "[2]3 {1} {0} {1} #{{1} {TRUE} {A} {FALSE} {x} {5} {mytype} {Data} {0} {0}}",
     "[1]7 {2} {4} {0} #{{1} {FALSE} {A} {TRUE} {a} {1} {num} {Data} {0}} #{{2} {x} {B} {} {b} {2} {num} {Data} {0}}",
@@ -104,8 +56,6 @@ const char* const kPreferableTypesSeeds[] = {
     nullptr};
 
 const CReaderRow kRows[] = {
-    {"initial values", &ReadInitialValueList, kInitialValueListSeeds},
-    {"initial value", &ReadOneInitialValue, kInitialValueSeeds},
     {"rules arguments", &ReadRulesArgs, kRulesArgsSeeds},
     {"preferable data types", &ReadPreferableTypes, kPreferableTypesSeeds},
 };

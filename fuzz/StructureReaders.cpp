@@ -8,18 +8,9 @@
 #include "structure/ObjectLookup.h"
 #include "structure/RoutineArguments.h"
 #include "structure/SymbolAtPosition.h"
-#include "symbols/SymbolOwners.h"
+#include "base/records/RecordOwners.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-void CheckWithin(Utf16View part, Utf16View answer) {
-  if (part.empty()) return;
-  Check(part.data() >= answer.data() && part.data() + part.size() <= answer.data() + answer.size());
-}
 
 void ReadObject(Utf16View answer) {
   for (int version = 1; version <= 3; ++version) {

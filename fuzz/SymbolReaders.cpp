@@ -6,10 +6,6 @@
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
 void ReadSearch(Utf16View answer) {
   CSymbolSearchHeader header;
   CRobEnumArray<RobSymbol> records;

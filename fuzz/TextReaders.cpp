@@ -5,6 +5,7 @@
 #include "core/wire/ListHeader.h"
 #include "core/wire/Positions.h"
 #include "text/ChangeCount.h"
+#include "text/InitialValueWire.h"
 #include "text/ModuleAttributes.h"
 #include "text/ModuleChange.h"
 #include "text/PersistentSync.h"
@@ -14,16 +15,6 @@
 #include "text/WholeModuleTransfer.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-// A view a reader returns lies within the answer (or is empty).
-void CheckWithin(Utf16View part, Utf16View answer) {
-  if (part.empty()) return;
-  Check(part.data() >= answer.data() && part.data() + part.size() <= answer.data() + answer.size());
-}
 
 void ReadChangeCountField(Utf16View answer) { ParseChangeCount(answer); }
 
@@ -103,7 +94,47 @@ const char* const kSearchSeeds[] = {"12,4 -CC 9", "12", "-CC 3", nullptr};
 const char* const kWholeTextSeeds[] = {"-CC 4 -Text;MODULE M\nENDMODULE", "-FilePath \"(TEMP$)/1A2B3C4D\"", "-CC 1 x",
                                        "-FilePath \"", "-Text;", nullptr};
 
+// The list as UnpackInitialValues walks it, without the COM objects.
+void ReadInitialValueList(Utf16View answer) {
+  CListHeader header;
+  size_t pos = 0;
+  if (!ReadInitialValuesHeader(answer, header, &pos)) return;
+  Check(pos <= answer.size());
+  if (!CheckInitialValuesCount(answer, header.noOfElts, pos)) return;
+  for (ULONG i = 0; i < header.noOfElts; ++i) {
+    CInitValueText element;
+    const size_t before = pos;
+    if (!ReadInitialValuesElement(answer, &pos, element)) break;
+    Check(pos > before && pos <= answer.size());
+    CheckWithin(element.index, answer);
+    CheckWithin(element.value, answer);
+    Check(!element.index.empty() && element.index.size() <= kMaxIndexWord);
+  }
+}
+
+void ReadOneInitialValue(Utf16View answer) {
+  CInitialValueAnswer got;
+  if (!ReadInitialValue(answer, got)) return;
+  CheckWithin(got.element.index, answer);
+  CheckWithin(got.element.value, answer);
+  Check(got.element.index.size() <= kMaxIndexWord);
+  // The value runs to the end of the answer.
+  Check(got.element.value.data() + got.element.value.size() == answer.data() + answer.size());
+}
+
+const char* const kInitialValueListSeeds[] = {
+    "-noelts,all,mark,cc 2,1,2,7 {3,10,3,11} {1} 1 1 2 12;{3,13,3,14} {2} 2 1 2 34",
+    "-noelts,all,mark,cc 1,0,9,1\n{1,1,1,9} {1} 0 0 9 {a, b}; c\n",
+    "-noelts,all,mark,cc 1,1,1,5 {1,1,1,2} {1} 1 1 3 ab",
+    "-noelts,all,mark,cc 1,1,1,5 {1,1,1,2} {1} 1 1 -1 ab",
+    "-noelts,all,mark,cc 4294967295,1,0,5 {1,1,1,2} {1} 1 1 2 ab",
+    "-noelts,all,mark,cc 0,1,0,7",
+    nullptr};
+const char* const kInitialValueSeeds[] = {"-Head {3,10,3,16} {1} 1 1 9 5 [1,2,3]", "{3,10,3,16} {1} 1 1 5 [1,2,3]",
+                                          "-Head {3,10,3,16} {1} 1 1 5", "{1,1,1,1} i 2 3 4 ", nullptr};
 const CReaderRow kRows[] = {
+    {"initial values", &ReadInitialValueList, kInitialValueListSeeds},
+    {"initial value", &ReadOneInitialValue, kInitialValueSeeds},
     {"change count field", &ReadChangeCountField, kCountSeeds},
     {"list header and ranges", &ReadRangeList, kListSeeds},
     {"module attributes", &ReadAttributes, kAttributeSeeds},

@@ -8,7 +8,7 @@
 #include "core/wire/ChangeCount.h"
 #include "core/wire/ListHeader.h"
 #include "core/wire/Positions.h"
-#include "enum/EnumHandOff.h"
+#include "core/ListRunner.h"
 #include "modpos/ModPosService.h"
 
 namespace {
@@ -18,6 +18,11 @@ constexpr CRequestForm kGetModPossible(OLESTR("GET"), OLESTR("Modpossible"));
 constexpr CRequestForm kModifyPosition(OLESTR("SET"), OLESTR("Modpos"));
 constexpr CUnpackForm kIsModPossibleAnswer(OLESTR("UnpackIsModPossible. Empty variant"));
 constexpr CUnpackForm kModPossibleAnswer(OLESTR("Empty variant"));
+// The enumerator is made before its array, as the messages tell them apart.
+constexpr CListForm kModPossibleList{OLESTR("UnpackModPossible. Can't create enum object!"),
+                                     OLESTR("UnpackModPossible. Can't allocate enum object data!"),
+                                     OLESTR("UnpackModPossible. Can't initialize the enum object"),
+                                     OLESTR("UnpackModPossible. QI failed on enum object")};
 }  // namespace
 
 CStatus WriteModPossibleArgs(const RobPosExt& range, LONG noOfElts, Utf16String& args) {
@@ -120,23 +125,11 @@ HRESULT STDMETHODCALLTYPE CRobModPosService::UnpackModPossible(VARIANT* var, Rob
         CModPossibleCount header;
         CStatus status = ReadModPossibleCount(answer, header);
         if (!status) return status;
-        // The enumerator first, then its array, as the messages tell them apart.
-        CRobEnumHandOff<RobPosExt> handOff;
-        HRESULT hr = handOff.Create();
-        if (FAILED(hr)) return Fault(hr, OLESTR("UnpackModPossible. Can't create enum object!"));
-        CRobEnumArray<RobPosExt> places;
-        if (FAILED(places.Allocate(header.count))) {
-          return Fault(E_OUTOFMEMORY, OLESTR("UnpackModPossible. Can't allocate enum object data!"));
-        }
-        status = ReadModPossiblePlaces(answer, header.next, places);
+        status = RunList<RobPosExt>(kModPossibleList, header.count, ppEnumPosExt, CountChecked,
+                                    [&](CRobEnumArray<RobPosExt>& places) {
+                                      return ReadModPossiblePlaces(answer, header.next, places);
+                                    });
         if (!status) return status;
-        hr = handOff.Give(places, ppEnumPosExt);
-        if (FAILED(hr)) {
-          if (handOff.FailedStep() == RobEnumStep::Init) {
-            return Fault(hr, OLESTR("UnpackModPossible. Can't initialize the enum object"));
-          }
-          return Fault(hr, OLESTR("UnpackModPossible. QI failed on enum object"));
-        }
         pRetPar->mark = 0;
         pRetPar->noOfElts = static_cast<LONG>(header.count);
         pRetPar->bLast = 1;

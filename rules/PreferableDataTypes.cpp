@@ -3,8 +3,7 @@
 #include "RobConnection.h"
 #include "base/com/Bstr.h"
 #include "core/DebugTrace.h"
-#include "enum/EnumArray.h"
-#include "enum/EnumHandOff.h"
+#include "core/ListRunner.h"
 #include "rules/RulesService.h"
 #include "rules/RulesWire.h"
 
@@ -12,6 +11,9 @@ namespace {
 
 constexpr CRequestForm kPrefDataTypes(OLESTR("Get"), OLESTR("PrefDataTypes"));
 constexpr CUnpackForm kPrefDataTypesAnswer(OLESTR("UnpackPreferableDataTypes. Empty variant"));
+constexpr CListForm kPrefDataTypesList{OLESTR("UnpackPreferableDataTypes. Can't create enum object!"), OLESTR(""),
+                                       OLESTR("UnpackPreferableDataTypes. Can't initialize enum object"),
+                                       OLESTR("UnpackPreferableDataTypes. QI failed on enum object")};
 
 // What the request skeleton's first check would refuse.
 bool CallbackIdentityHolds(const RobInParams* pRip) {
@@ -60,28 +62,19 @@ HRESULT STDMETHODCALLTYPE CRobRulesService::UnpackPreferableDataTypes(VARIANT* v
         if (!read) return read;
         // Set at once: they stay when a later step fails.
         ApplyListHeader(header, 0, pRetPar);
-        CRobEnumHandOff<RobPreferableDataTypes> handOff;
-        HRESULT hr = handOff.Create();
-        if (FAILED(hr)) return Fault(hr, OLESTR("UnpackPreferableDataTypes. Can't create enum object!"));
-        read = CheckPreferableDataTypesCount(answer, header.noOfElts, pos);
-        if (!read) return read;
-        CRobEnumArray<RobPreferableDataTypes> types;
-        if (FAILED(types.Allocate(header.noOfElts))) return Fault(E_OUTOFMEMORY, OLESTR(""));
-        for (ULONG i = 0; i < header.noOfElts; ++i) {
-          CPreferableTypeText element;
-          read = ReadPreferableDataType(answer, &pos, element);
-          CBstr name, type;
-          if (read) read = CopyOut(element.name, name);
-          if (read) read = CopyOut(element.type, type);
-          if (!read) return read;
-          types[i].name = name.Detach();
-          types[i].type = type.Detach();
-        }
-        hr = handOff.Give(types, ppEnum);
-        if (handOff.FailedStep() == RobEnumStep::Init) {
-          return Fault(hr, OLESTR("UnpackPreferableDataTypes. Can't initialize enum object"));
-        }
-        if (FAILED(hr)) return Fault(hr, OLESTR("UnpackPreferableDataTypes. QI failed on enum object"));
-        return Ok();
+        return RunList<RobPreferableDataTypes>(
+            kPrefDataTypesList, header.noOfElts, ppEnum,
+            [&] { return CheckPreferableDataTypesCount(answer, header.noOfElts, pos); },
+            EachElement([&](RobPreferableDataTypes& to) {
+              CPreferableTypeText element;
+              CStatus filled = ReadPreferableDataType(answer, &pos, element);
+              CBstr name, type;
+              if (filled) filled = CopyOut(element.name, name);
+              if (filled) filled = CopyOut(element.type, type);
+              if (!filled) return filled;
+              to.name = name.Detach();
+              to.type = type.Detach();
+              return filled;
+            }));
       });
 }

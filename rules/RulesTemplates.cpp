@@ -5,8 +5,7 @@
 #include "base/com/Bstr.h"
 #include "core/DebugTrace.h"
 #include "core/wire/ChangeCount.h"
-#include "enum/EnumArray.h"
-#include "enum/EnumHandOff.h"
+#include "core/ListRunner.h"
 #include "rules/RulesService.h"
 #include "rules/RulesWire.h"
 
@@ -14,6 +13,9 @@ namespace {
 
 constexpr CRequestForm kRulesInstr(OLESTR("Get"), OLESTR("RulesInstr"));
 constexpr CUnpackForm kRulesArgsAnswer(OLESTR("UnpackRulesArg. Empty variant"));
+constexpr CListForm kRulesArgsList{OLESTR("CRobKorvoModuleImpl::UnpackRulesArgs. Can't create enum object"), OLESTR(""),
+                                   OLESTR("UnpackRulesArgs. Can't initialize enum object"),
+                                   OLESTR("UnpackRulesArgs. QI failed on enum object")};
 
 // An unread field is an empty text, not a null one.
 CStatus CopyText(Utf16View text, BSTR& to) {
@@ -82,30 +84,20 @@ HRESULT CRobRulesService::UnpackRulesArgs(VARIANT* var, RobRetrievalParams* pRet
       Outs(Preset(ppEnum, static_cast<Interface*>(nullptr)), Preset(pCC, kNoChangeCount), Preset(pSelectParam, 0),
            Checked(pRetPar)),
       [&](Utf16View answer) {
-        CRulesCursor cursor(answer);
+        WireCursor<OLECHAR> cursor(answer);
         CRulesArgsHeader header;
         CStatus read = ParseRulesArgsHeader(cursor, header);
         if (!read) return read;
         *pSelectParam = header.select;
-        CRobEnumHandOff<T> handOff;
-        HRESULT hr = handOff.Create();
-        if (FAILED(hr)) return Fault(hr, OLESTR("CRobKorvoModuleImpl::UnpackRulesArgs. Can't create enum object"));
-        read = CheckRulesArgsCount(cursor, header);
-        if (!read) return read;
         const ULONG count = header.count > 0 ? static_cast<ULONG>(header.count) : 0;
-        CRobEnumArray<T> elements;
-        if (FAILED(elements.Allocate(count))) return Fault(E_OUTOFMEMORY, OLESTR(""));
-        for (ULONG i = 0; i < count; ++i) {
-          CRulesArgText element;
-          read = ParseRulesArg(cursor, header.version, element);
-          if (read) read = FillRulesArg(element, elements[i]);
-          if (!read) return read;
-        }
-        hr = handOff.Give(elements, ppEnum);
-        if (handOff.FailedStep() == RobEnumStep::Init) {
-          return Fault(hr, OLESTR("UnpackRulesArgs. Can't initialize enum object"));
-        }
-        if (FAILED(hr)) return Fault(hr, OLESTR("UnpackRulesArgs. QI failed on enum object"));
+        read = RunList<T>(kRulesArgsList, count, ppEnum, [&] { return CheckRulesArgsCount(cursor, header); },
+                          EachElement([&](T& to) {
+                            CRulesArgText element;
+                            CStatus filled = ParseRulesArg(cursor, header.version, element);
+                            if (filled) filled = FillRulesArg(element, to);
+                            return filled;
+                          }));
+        if (!read) return read;
         pRetPar->mark = static_cast<ULONG>(header.mark);
         pRetPar->noOfElts = static_cast<LONG>(count);
         pRetPar->bLast = header.last;  // as sent, not reduced to 0 or 1

@@ -15,18 +15,18 @@ constexpr size_t kDimFallback = 3;     // " {%d}"
 
 CStatus Truncated() { return Fault(E_FAIL, OLESTR("UnpackRulesArgs. Invalid data")); }
 
-size_t Left(const CRulesCursor& c) { return size_t(c.End() - c.Here()); }
+size_t Left(const WireCursor<OLECHAR>& c) { return size_t(c.End() - c.Here()); }
 
 // A failed read moves the fixed step on, unless that would pass the end.
-bool Fallback(CRulesCursor& c, size_t step) {
+bool Fallback(WireCursor<OLECHAR>& c, size_t step) {
   if (step > Left(c)) return false;
   c.Advance(step);
   return true;
 }
 
 // " #{{%d}"
-bool ReadArgNo(CRulesCursor& c, ULONG& value) {
-  CRulesCursor t = c;
+bool ReadArgNo(WireCursor<OLECHAR>& c, ULONG& value) {
+  WireCursor<OLECHAR> t = c;
   t.SkipSpace();
   uint32_t read = 0;
   if (!t.Literal(Utf16View(OLESTR("#{{"))) || !t.ReadUInt32(read) || !t.Literal(OLECHAR('}'))) return false;
@@ -36,8 +36,8 @@ bool ReadArgNo(CRulesCursor& c, ULONG& value) {
 }
 
 // " {%[^}]}"
-bool ReadBracedText(CRulesCursor& c, Utf16View& text) {
-  CRulesCursor t = c;
+bool ReadBracedText(WireCursor<OLECHAR>& c, Utf16View& text) {
+  WireCursor<OLECHAR> t = c;
   t.SkipSpace();
   if (!t.Literal(OLECHAR('{')) || !t.ReadUntil(text, OLECHAR('}')) || !t.Literal(OLECHAR('}'))) return false;
   c = t;
@@ -45,8 +45,8 @@ bool ReadBracedText(CRulesCursor& c, Utf16View& text) {
 }
 
 // " {%d}" and, closing the element, " {%d}}"
-bool ReadBracedNumber(CRulesCursor& c, ULONG& value, bool closing) {
-  CRulesCursor t = c;
+bool ReadBracedNumber(WireCursor<OLECHAR>& c, ULONG& value, bool closing) {
+  WireCursor<OLECHAR> t = c;
   t.SkipSpace();
   uint32_t read = 0;
   if (!t.Literal(OLECHAR('{')) || !t.ReadUInt32(read) || !t.Literal(OLECHAR('}'))) return false;
@@ -56,7 +56,7 @@ bool ReadBracedNumber(CRulesCursor& c, ULONG& value, bool closing) {
   return true;
 }
 
-bool ReadTextField(CRulesCursor& c, Utf16View& text) {
+bool ReadTextField(WireCursor<OLECHAR>& c, Utf16View& text) {
   if (ReadBracedText(c, text)) return true;
   text = Utf16View();
   return Fallback(c, kTextFallback);
@@ -86,10 +86,10 @@ CStatus WriteTemplateArgs(const CTemplateRequest& in, Utf16String& args) {
   return Ok();
 }
 
-CStatus ParseRulesArgsHeader(CRulesCursor& cursor, CRulesArgsHeader& header) {
+CStatus ParseRulesArgsHeader(WireCursor<OLECHAR>& cursor, CRulesArgsHeader& header) {
   CRulesArgsHeader got;
   if (cursor.Peek() == OLECHAR('[')) {
-    CRulesCursor t = cursor;
+    WireCursor<OLECHAR> t = cursor;
     int32_t version = 0;
     if (t.Literal(OLECHAR('[')) && t.ReadInt32(version) && t.Literal(OLECHAR(']'))) {
       got.version = version;
@@ -105,7 +105,7 @@ CStatus ParseRulesArgsHeader(CRulesCursor& cursor, CRulesArgsHeader& header) {
     cursor.SkipSpace();
   }
   // "{%d} {%d} {%d}": read whole or not at all.
-  CRulesCursor t = cursor;
+  WireCursor<OLECHAR> t = cursor;
   int32_t v[3];
   bool whole = true;
   for (int i = 0; i < 3 && whole; ++i) {
@@ -122,14 +122,14 @@ CStatus ParseRulesArgsHeader(CRulesCursor& cursor, CRulesArgsHeader& header) {
   return Ok();
 }
 
-CStatus CheckRulesArgsCount(const CRulesCursor& cursor, const CRulesArgsHeader& header) {
+CStatus CheckRulesArgsCount(const WireCursor<OLECHAR>& cursor, const CRulesArgsHeader& header) {
   if (header.count <= 0) return Ok();
   const size_t minChars = 2 * kNumberFallback + 7 * kTextFallback + (header.version == 2 ? kDimFallback : 0);
   if (!AnnouncedCountFits(static_cast<ULONG>(header.count), minChars, Left(cursor))) return Truncated();
   return Ok();
 }
 
-CStatus ParseRulesArg(CRulesCursor& cursor, LONG version, CRulesArgText& element) {
+CStatus ParseRulesArg(WireCursor<OLECHAR>& cursor, LONG version, CRulesArgText& element) {
   CRulesArgText e;
   Utf16View required, declare;
   if (!ReadArgNo(cursor, e.argno)) {
@@ -170,24 +170,16 @@ CStatus WritePreferableDataTypesArgs(const RobRetrievalParams& retrieval, Utf16V
 }
 
 CStatus ReadPreferableDataTypesHeader(Utf16View answer, CListHeader& header, size_t* pos) {
-  size_t at = 0;
-  if (!ReadListHeader(answer, &at, &header)) {
-    return Fault(E_FAIL, OLESTR("UnpackPreferableDataTypes. Invalid data header"));
-  }
-  *pos = at < answer.size() ? at + 1 : at;
-  return Ok();
+  return ReadSeparatedListHeader(answer, header, pos, OLESTR("UnpackPreferableDataTypes. Invalid data header"));
 }
 
 CStatus CheckPreferableDataTypesCount(Utf16View answer, ULONG count, size_t pos) {
-  const size_t left = pos < answer.size() ? answer.size() - pos : 0;
-  if (!AnnouncedCountFits(count, kMinPreferableTypeChars, left)) {
-    return Fault(E_FAIL, OLESTR("UnpackPreferableDataTypes. Invalid data"));
-  }
-  return Ok();
+  return CheckAnnouncedCount(answer, count, pos, kMinPreferableTypeChars,
+                             OLESTR("UnpackPreferableDataTypes. Invalid data"));
 }
 
 CStatus ReadPreferableDataType(Utf16View answer, size_t* pos, CPreferableTypeText& element) {
-  CRulesCursor c(answer);
+  WireCursor<OLECHAR> c(answer);
   c.Seek(*pos);
   CPreferableTypeText e;
   if (!c.Literal(Utf16View(OLESTR("-name"))) || !c.ReadWord(e.name, 32)) {

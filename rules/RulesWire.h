@@ -44,8 +44,6 @@
 #include "core/Fault.h"
 #include "core/wire/ListHeader.h"
 
-using CRulesCursor = WireCursor<OLECHAR>;
-
 // --- instruction and data-type templates ---
 
 struct CTemplateRequest {
@@ -68,10 +66,10 @@ struct CRulesArgsHeader {
 };
 // Version head, select parameter and header; moves the cursor to the first
 // element. Fails only for a version other than 0, 1 and 2.
-CStatus ParseRulesArgsHeader(CRulesCursor& cursor, CRulesArgsHeader& header);
+CStatus ParseRulesArgsHeader(WireCursor<OLECHAR>& cursor, CRulesArgsHeader& header);
 // Whether the header's count can still be in the answer; the elements that
 // follow are read only when it can.
-CStatus CheckRulesArgsCount(const CRulesCursor& cursor, const CRulesArgsHeader& header);
+CStatus CheckRulesArgsCount(const WireCursor<OLECHAR>& cursor, const CRulesArgsHeader& header);
 
 // One element's fields; the texts point into the answer (empty when unread).
 struct CRulesArgText {
@@ -86,7 +84,7 @@ struct CRulesArgText {
   ULONG ndim = 0;
 };
 // Fails when the element would take the reader past the end of the answer.
-CStatus ParseRulesArg(CRulesCursor& cursor, LONG version, CRulesArgText& element);
+CStatus ParseRulesArg(WireCursor<OLECHAR>& cursor, LONG version, CRulesArgText& element);
 
 // --- data validation ---
 

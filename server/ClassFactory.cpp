@@ -1,18 +1,10 @@
 #include "server/ClassFactory.h"
 
 #include "base/com/QueryTable.h"
-#include "core/ModuleLock.h"
+#include "base/com/ModuleLock.h"
 
 HRESULT STDMETHODCALLTYPE CRobClassFactory::QueryInterface(REFIID riid, void** ppv) {
   return QueryFrom(riid, ppv, {{IID_IClassFactory, static_cast<IClassFactory*>(this)}});
-}
-
-ULONG STDMETHODCALLTYPE CRobClassFactory::AddRef() { return m_refs.AddRef(); }
-
-ULONG STDMETHODCALLTYPE CRobClassFactory::Release() {
-  const ULONG refs = m_refs.Release();
-  if (refs == 0) delete this;
-  return refs;
 }
 
 HRESULT STDMETHODCALLTYPE CRobClassFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) {

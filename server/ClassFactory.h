@@ -4,22 +4,21 @@
 #include <windows.h>
 #include <unknwn.h>
 
-#include "base/com/RefCount.h"
+#include "base/com/ComObject.h"
 
 using RobInstanceCreator = HRESULT (*)(REFIID riid, void** ppv);
 
-class CRobClassFactory : public IClassFactory {
+class CRobClassFactory final : public ComObject<CRobClassFactory, IClassFactory> {
  public:
   explicit CRobClassFactory(RobInstanceCreator creator) : m_creator(creator) {}
-  virtual ~CRobClassFactory() = default;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) override;
   HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) override;
 
  private:
-  CRefCount m_refs{1};
+  friend ComObject;
+  ~CRobClassFactory() = default;
+
   RobInstanceCreator m_creator;
 };

@@ -1,7 +1,7 @@
 // The server entry points.
 #include <windows.h>
 
-#include "core/ModuleLock.h"
+#include "base/com/ModuleLock.h"
 #include "server/ObjectMap.h"
 #include "server/Registration.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "RobKorvoModule.h"
+#include "base/com/Barrier.h"
 #include "server/ObjectMap.h"
 #include "server/RegistryScript.h"
 #include "server/ServerPlatform.h"
@@ -60,17 +61,9 @@ HRESULT RunScript(HMODULE module, RobScriptMode mode) {
 }  // namespace
 
 HRESULT RobRegisterServer(HMODULE module) {
-  try {
-    return RunScript(module, RobScriptMode::Register);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return OutOfMemoryBarrier([&] { return RunScript(module, RobScriptMode::Register); });
 }
 
 HRESULT RobUnregisterServer(HMODULE module) {
-  try {
-    return RunScript(module, RobScriptMode::Unregister);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return OutOfMemoryBarrier([&] { return RunScript(module, RobScriptMode::Unregister); });
 }

@@ -1,4 +1,5 @@
 #include "server/RegistryScript.h"
+#include "base/com/Barrier.h"
 
 #include <new>
 #include <vector>
@@ -103,7 +104,7 @@ LSTATUS Write(const Operation& op) {
 HRESULT RobRunRegistryScript(std::string_view script, const RobScriptReplacement* replacements, size_t count,
                              RobScriptMode mode) {
   std::vector<Operation> ops;
-  try {
+  const HRESULT parsed = OutOfMemoryBarrier([&] {
     while (!script.empty()) {
       const size_t newline = script.find('\n');
       const std::string_view line = Trim(script.substr(0, newline));
@@ -113,9 +114,9 @@ HRESULT RobRunRegistryScript(std::string_view script, const RobScriptReplacement
       if (!ParseLine(line, replacements, count, op)) return E_FAIL;
       ops.push_back(std::move(op));
     }
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+    return S_OK;
+  });
+  if (FAILED(parsed)) return parsed;
 
   HRESULT first = S_OK;
   for (const Operation& op : ops) {

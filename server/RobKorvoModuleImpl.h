@@ -1,15 +1,14 @@
 #pragma once
 // CRobKorvoModuleImpl: the helper object behind all eight coclasses, the
-// operation families composed into one object with one identity and one
-// reference count. It stands for one module of one task on one controller;
+// operation families composed into one object with one identity; the
+// coclass (Coclasses.h) adds the one reference count of the object base. It stands for one module of one task on one controller;
 // the coclass decides classVersion and which interfaces QueryInterface
 // answers.
 #include <windows.h>
 
-#include "base/com/RefCount.h"
 #include "core/Binding.h"
 #include "core/ErrorService.h"
-#include "core/ModuleLock.h"
+#include "base/com/ModuleLock.h"
 #include "modpos/ModPosService.h"
 #include "rules/RulesService.h"
 #include "structure/ObjectService.h"
@@ -38,22 +37,17 @@ class CRobKorvoModuleImpl : private CRobBindingHolder,
         CRobSymbolService(binding),
         CRobRulesService(binding),
         CRobModPosService(binding) {}
-  virtual ~CRobKorvoModuleImpl() = default;
 
-  // IUnknown, one body for every interface.
+  // QueryInterface, one body for every interface.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override { return QueryInterfaceObject(riid, ppv); }
-  ULONG STDMETHODCALLTYPE AddRef() override { return m_refs.AddRef(); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = m_refs.Release();
-    if (left == 0) delete this;
-    return left;
-  }
 
   // The coclass's interface table.
   HRESULT QueryInterfaceObject(REFIID riid, void** ppv);
   LONG ClassVersion() const { return binding.ClassVersion(); }
 
+ protected:
+  ~CRobKorvoModuleImpl() = default;
+
  private:
-  CRefCount m_refs;
   CRobModuleLockHold m_moduleLock;
 };

@@ -6,10 +6,9 @@
 
 #include "base/com/Bstr.h"
 #include "base/wire/Formatter.h"
-#include "core/DebugTrace.h"
 #include "core/wire/ChangeCount.h"
 #include "core/wire/Positions.h"
-#include "enum/EnumHandOff.h"
+#include "core/ListRunner.h"
 #include "structure/ObjectService.h"
 
 namespace {
@@ -17,6 +16,15 @@ namespace {
 constexpr CRequestForm kRoutineArguments(OLESTR("Get"), OLESTR("RoutineArguments"));
 constexpr CUnpackForm kArgumentsAnswer(CArgumentMessages<RobArgument>::kEmptyVariant);
 constexpr CUnpackForm kArguments2Answer(CArgumentMessages<RobArgument2>::kEmptyVariant);
+// The first form's create failure leaves the last error text alone.
+constexpr CListForm kArgumentsList =
+    CListForm{OLESTR("CRobKorvoModuleImpl::UnpackRoutineArguments. Can't create enum object!"), OLESTR(""),
+              OLESTR("UnpackRoutineArguments. Can't initialize the enum object"),
+              OLESTR("UnpackRoutineArguments. QI failed on enum object")}
+        .TraceCreateFailure();
+constexpr CListForm kArguments2List{OLESTR("UnpackRoutineArguments2. Can't create enum object!"), OLESTR(""),
+                                    OLESTR("UnpackRoutineArguments2. Can't initialize the enum object"),
+                                    OLESTR("UnpackRoutineArguments2. QI failed on enum object")};
 
 template <class Element>
 CStatus InvalidData(CSite site = CSite()) {
@@ -98,12 +106,23 @@ CStatus ReadArgumentListHeader(Utf16View answer, CListHeader& header, size_t* po
 }
 
 template <class Element>
-CStatus ReadArgumentElements(Utf16View answer, size_t pos, ULONG count, CRobEnumArray<Element>& elements) {
-  // An array whose size does not fit in 32 bits is an allocation failure;
-  // a count the answer cannot hold is refused before anything is allocated.
+CStatus CheckArgumentCount(Utf16View answer, size_t pos, ULONG count) {
   if (uint64_t(count) * sizeof(Element) > 0xFFFFFFFFull) return Fault(E_OUTOFMEMORY, OLESTR(""));
   if (!AnnouncedCountFits(count, kMinArgumentChars, answer.size() - pos)) return InvalidData<Element>();
+  return Ok();
+}
+
+template <class Element>
+CStatus ReadArgumentElements(Utf16View answer, size_t pos, ULONG count, CRobEnumArray<Element>& elements) {
+  const CStatus checked = CheckArgumentCount<Element>(answer, pos, count);
+  if (!checked) return checked;
   if (FAILED(elements.Allocate(count))) return Fault(E_OUTOFMEMORY, OLESTR(""));
+  return ReadArgumentRecords(answer, pos, elements);
+}
+
+template <class Element>
+CStatus ReadArgumentRecords(Utf16View answer, size_t pos, CRobEnumArray<Element>& elements) {
+  const ULONG count = elements.Count();
   WireCursor<OLECHAR> cursor(answer);
   cursor.Seek(pos);
   LONG format = 0;
@@ -126,6 +145,10 @@ template CStatus ReadArgumentListHeader<RobArgument>(Utf16View, CListHeader&, si
 template CStatus ReadArgumentListHeader<RobArgument2>(Utf16View, CListHeader&, size_t*);
 template CStatus ReadArgumentElements<RobArgument>(Utf16View, size_t, ULONG, CRobEnumArray<RobArgument>&);
 template CStatus ReadArgumentElements<RobArgument2>(Utf16View, size_t, ULONG, CRobEnumArray<RobArgument2>&);
+template CStatus CheckArgumentCount<RobArgument>(Utf16View, size_t, ULONG);
+template CStatus CheckArgumentCount<RobArgument2>(Utf16View, size_t, ULONG);
+template CStatus ReadArgumentRecords<RobArgument>(Utf16View, size_t, CRobEnumArray<RobArgument>&);
+template CStatus ReadArgumentRecords<RobArgument2>(Utf16View, size_t, CRobEnumArray<RobArgument2>&);
 
 template <class Element, class Interface>
 HRESULT CRobObjectService::RequestArguments(RobInParams* pRip, RobPos pos, RobRetrievalParams* pRetPar,
@@ -156,30 +179,10 @@ HRESULT CRobObjectService::UnpackArguments(VARIANT* var, RobRetrievalParams* pRe
         // The header's values stay, also when a later step fails.
         ApplyListHeader(header, 1, pRetPar);
         *pCC = header.cc;
-        CRobEnumHandOff<Element> handOff;
-        HRESULT hr = handOff.Create();
-        if (FAILED(hr)) {
-          if constexpr (kFirst) {
-            // This one leaves the last error text alone.
-            RobDebugTrace(OLESTR("CRobKorvoModuleImpl::UnpackRoutineArguments. Can't create enum object!"));
-            return CStatus::Reported(hr);
-          } else {
-            return Fault(hr, OLESTR("UnpackRoutineArguments2. Can't create enum object!"));
-          }
-        }
-        CRobEnumArray<Element> elements;
-        read = ReadArgumentElements(answer, pos, header.noOfElts, elements);
-        if (!read) return read;
-        hr = handOff.Give(elements, ppEnum);
-        if (FAILED(hr)) {
-          if (handOff.FailedStep() == RobEnumStep::Init) {
-            return kFirst ? Fault(hr, OLESTR("UnpackRoutineArguments. Can't initialize the enum object"))
-                          : Fault(hr, OLESTR("UnpackRoutineArguments2. Can't initialize the enum object"));
-          }
-          return kFirst ? Fault(hr, OLESTR("UnpackRoutineArguments. QI failed on enum object"))
-                        : Fault(hr, OLESTR("UnpackRoutineArguments2. QI failed on enum object"));
-        }
-        return read;
+        return RunList<Element>(
+            kFirst ? kArgumentsList : kArguments2List, header.noOfElts, ppEnum,
+            [&] { return CheckArgumentCount<Element>(answer, pos, header.noOfElts); },
+            [&](CRobEnumArray<Element>& elements) { return ReadArgumentRecords(answer, pos, elements); });
       });
 }
 

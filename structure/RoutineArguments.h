@@ -64,6 +64,16 @@ struct CArgumentMessages<RobArgument2> {
 // The header at the start; *pos moves past it and the white space after it.
 template <class Element>
 CStatus ReadArgumentListHeader(Utf16View answer, CListHeader& header, size_t* pos);
-// The format tag and header.noOfElts elements from *pos into a new array.
+// The announced count before anything is allocated: an array whose size does
+// not fit in 32 bits is an allocation failure, a count the answer from pos on
+// cannot hold is invalid data.
+template <class Element>
+CStatus CheckArgumentCount(Utf16View answer, size_t pos, ULONG count);
+// The format tag and the elements from pos into an allocated array, one
+// element per array slot.
+template <class Element>
+CStatus ReadArgumentRecords(Utf16View answer, size_t pos, CRobEnumArray<Element>& elements);
+// The three in order: the count check, a new array of count elements, the
+// records.
 template <class Element>
 CStatus ReadArgumentElements(Utf16View answer, size_t pos, ULONG count, CRobEnumArray<Element>& elements);

@@ -1,14 +1,13 @@
 // The symbol and the routine at a position of the module text.
 #include "structure/SymbolAtPosition.h"
 
-#include <cstring>
 
 #include "base/wire/Formatter.h"
 #include "core/wire/ChangeCount.h"
 #include "core/wire/Positions.h"
 #include "structure/ObjectService.h"
-#include "symbols/SymbolOwners.h"
-#include "symbols/SymbolRecord.h"
+#include "base/records/RecordOwners.h"
+#include "core/wire/SymbolRecord.h"
 
 namespace {
 
@@ -24,14 +23,11 @@ Utf16String WriteSymbolPositionArgs(const RobPos& pos) {
 }
 
 CStatus ReadSymbolAnswer(Utf16View answer, RobSymbol& symbol) {
-  CRobSymbolUtils utils;
-  CRobSymbolCursor cursor(answer);
+  WireCursor<OLECHAR> cursor(answer);
   int version = 0;
-  if (!utils.ParseFormatVersion(cursor, &version)) return Fault(E_FAIL, OLESTR("UnpackSymbol. Invalid data"));
-  HRESULT hr = utils.ParseSymbol(kAllParts, version, cursor, &symbol);
-  if (SUCCEEDED(hr)) return Ok();
-  if (hr == E_INVALIDARG) hr = E_FAIL;
-  return Fault(hr, OLESTR("UnpackSymbol. ParseSymbol failed"));
+  if (!ParseFormatVersion(cursor, &version)) return Fault(E_FAIL, OLESTR("UnpackSymbol. Invalid data"));
+  const CStatus parsed = ParseSymbol(kAllParts, version, cursor, &symbol);
+  return parsed ? parsed : SymbolRecordFault(parsed, OLESTR("UnpackSymbol. ParseSymbol failed"));
 }
 
 HRESULT STDMETHODCALLTYPE CRobObjectService::GetSymbol(RobInParams* pRip, RobPos pos, RobSymbol* pSymbol, ULONG* pCC) {
@@ -53,8 +49,7 @@ HRESULT STDMETHODCALLTYPE CRobObjectService::UnpackSymbol(VARIANT* var, RobSymbo
     CRecord<RobSymbol> got;
     const CStatus read = ReadSymbolAnswer(answer, *got.Get());
     if (read) {
-      *pSymbol = *got.Get();
-      std::memset(got.Get(), 0, sizeof(RobSymbol));
+      got.GiveTo(pSymbol);
     }
     return read;
   });

@@ -3,50 +3,37 @@
 
 #include "base/wire/Scanner.h"
 #include "core/wire/ListHeader.h"
-#include "symbols/SymbolRecord.h"
+#include "core/wire/SymbolRecord.h"
 
 namespace {
 
 constexpr LONG kMaxOutputLevel = 15;
 constexpr int kPropertiesParts = RobSymbolPart_Type | RobSymbolPart_Props;
 
-// The fewest characters a record of these parts can have: "x;" per text
-// part, "LAB;" for the type code, "0;" for the properties.
-size_t MinRecordChars(int parts) {
-  size_t chars = 0;
-  if ((parts & RobSymbolPart_Name) != 0) chars += 2;
-  if ((parts & RobSymbolPart_URL) != 0) chars += 2;
-  if ((parts & RobSymbolPart_Type) != 0) chars += 4;
-  if ((parts & RobSymbolPart_Props) != 0) chars += 2;
-  return chars;
-}
+// Every record, even one the reader refuses, begins with a character: an
+// answer that ends where a record should begin holds fewer than announced.
+constexpr size_t kMinRecordChars = 1;
 
 CStatus SearchInvalid(CMessage message = CMessage(OLESTR("UnpackSearchSymbols. Invalid data"))) {
   return Fault(E_FAIL, message);
 }
 
-// A reader's refusal of the format is the answer's fault (E_FAIL); a
-// failed allocation stays what it is.
-HRESULT RecordFailure(HRESULT hr) { return hr == E_INVALIDARG ? E_FAIL : hr; }
-
 template <class Read>
 CStatus ReadVersionAndRecord(Utf16View answer, Read&& read) {
-  CRobSymbolCursor cursor(answer);
-  CRobSymbolUtils utils;
+  WireCursor<OLECHAR> cursor(answer);
   int version = 0;
-  if (!utils.ParseFormatVersion(cursor, &version)) {
+  if (!ParseFormatVersion(cursor, &version)) {
     return Fault(E_FAIL, OLESTR("UnpackSymbolProperties. Invalid data"));
   }
-  const HRESULT hr = read(utils, version, cursor);
-  if (FAILED(hr)) return Fault(RecordFailure(hr), OLESTR("UnpackSymbolProperties. ParseSymbol failed"));
-  return Ok();
+  const CStatus parsed = read(version, cursor);
+  return parsed ? parsed : SymbolRecordFault(parsed, OLESTR("UnpackSymbolProperties. ParseSymbol failed"));
 }
 
 }  // namespace
 
 CStatus ReadSymbolSearchHeader(Utf16View answer, CSymbolSearchHeader& header) {
   CSymbolSearchHeader got;
-  CRobSymbolCursor cursor(answer);
+  WireCursor<OLECHAR> cursor(answer);
   size_t used = 0;
   if (WireScan(cursor, WIRE_SCAN_FORMAT("%d;%lu;%lu;%d;%n"), &got.level, &got.mark, &got.count, &got.last, &used) != 4 ||
       used == 0) {
@@ -54,8 +41,8 @@ CStatus ReadSymbolSearchHeader(Utf16View answer, CSymbolSearchHeader& header) {
   }
   if (got.level < 0 || got.level > kMaxOutputLevel) return SearchInvalid();
   if (got.level != 0) {
-    if (!CRobSymbolUtils().ParseFormatVersion(cursor, &got.version)) return SearchInvalid();
-    if (!AnnouncedCountFits(got.count, MinRecordChars(got.level), cursor.Rest().size())) return SearchInvalid();
+    if (!ParseFormatVersion(cursor, &got.version)) return SearchInvalid();
+    if (!AnnouncedCountFits(got.count, kMinRecordChars, cursor.Rest().size())) return SearchInvalid();
   }
   got.recordsAt = cursor.Position();
   header = got;
@@ -66,14 +53,21 @@ CStatus ReadSymbolRecords(Utf16View answer, const CSymbolSearchHeader& header, C
   if (FAILED(records.Allocate(header.count))) {
     return Fault(E_OUTOFMEMORY, OLESTR("CRobSymbolSearch::UnpackSearchSymbols. Can't allocate enum object data"));
   }
-  CRobSymbolCursor cursor(answer);
+  return ReadSymbolRecordsInto(answer, header, records);
+}
+
+CStatus ReadSymbolRecordsInto(Utf16View answer, const CSymbolSearchHeader& header, CRobEnumArray<RobSymbol>& records) {
+  WireCursor<OLECHAR> cursor(answer);
   cursor.Seek(header.recordsAt);
-  CRobSymbolUtils utils;
   for (ULONG i = 0; i < header.count; ++i) {
-    const HRESULT hr = utils.ParseSymbol(header.level, header.version, cursor, &records[i]);
-    if (FAILED(hr)) {
+    if (cursor.Rest().empty()) {
       records.Free();
-      return Fault(RecordFailure(hr), OLESTR("UnpackSearchSymbols. ParseSymbol failed"));
+      return SearchInvalid();
+    }
+    const CStatus parsed = ParseSymbol(header.level, header.version, cursor, &records[i]);
+    if (!parsed) {
+      records.Free();
+      return SymbolRecordFault(parsed, OLESTR("UnpackSearchSymbols. ParseSymbol failed"));
     }
   }
   return Ok();
@@ -93,8 +87,8 @@ void ApplySymbolSearchHeader(const CSymbolSearchHeader& header, RobRetrievalPara
 
 CStatus ReadSymbolPropertiesAnswer(Utf16View answer, CRecord<RobSymbolPropertiesEx>& props) {
   CRecord<RobSymbol> scratch;
-  const CStatus read = ReadVersionAndRecord(answer, [&](CRobSymbolUtils& utils, int version, CRobSymbolCursor& cursor) {
-    return utils.ParseSymbol(kPropertiesParts, version, cursor, scratch.Get());
+  const CStatus read = ReadVersionAndRecord(answer, [&](int version, WireCursor<OLECHAR>& cursor) {
+    return ParseSymbol(kPropertiesParts, version, cursor, scratch.Get());
   });
   if (read) {
     props.Attach(&scratch->props);
@@ -105,12 +99,12 @@ CStatus ReadSymbolPropertiesAnswer(Utf16View answer, CRecord<RobSymbolProperties
 CStatus ReadSymbolProperties2Answer(Utf16View answer, CRecord<RobSymbolPropertiesEx2>& props,
                                     RobSymbolType* typeRead) {
   props.Clear();
-  return ReadVersionAndRecord(answer, [&](CRobSymbolUtils& utils, int version, CRobSymbolCursor& cursor) {
+  return ReadVersionAndRecord(answer, [&](int version, WireCursor<OLECHAR>& cursor) {
     CRecord<RobSymbol> scratch;
-    HRESULT hr = utils.ParseSymbolType(RobSymbolPart_Type, version, cursor, scratch.Get());
-    if (FAILED(hr)) return hr;
+    const CStatus typed = ParseSymbolType(RobSymbolPart_Type, version, cursor, scratch.Get());
+    if (!typed) return typed;
     *typeRead = scratch->props.type;
     props->type = scratch->props.type;
-    return utils.ParseSymbolProperties2(kPropertiesParts, version, cursor, props.Get());
+    return ParseSymbolProperties2(kPropertiesParts, version, cursor, props.Get());
   });
 }

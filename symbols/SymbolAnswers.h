@@ -10,8 +10,10 @@
 //   - the header is whole only with its closing ';';
 //   - a level outside 0..15 is invalid data (the request never asks for one);
 //   - the count is checked against the characters left before the array is
-//     allocated: a record of the level's parts has at least two characters
-//     per name, URL and properties part and four for the type code.
+//     allocated: every record begins with at least one character;
+//   - an answer that ends where a record should begin holds fewer records
+//     than announced (invalid data); a record the reader refuses, an empty
+//     name, URL or type code included, is "ParseSymbol failed".
 // Properties answer: an optional "#%d;", then one record with the part mask
 // 12 (type code and properties); what follows it is ignored.
 #include <windows.h>
@@ -21,7 +23,7 @@
 #include "base/com/Utf16.h"
 #include "core/Fault.h"
 #include "enum/EnumArray.h"
-#include "symbols/SymbolOwners.h"
+#include "base/records/RecordOwners.h"
 
 struct CSymbolSearchHeader {
   LONG level = 0;
@@ -36,6 +38,8 @@ struct CSymbolSearchHeader {
 CStatus ReadSymbolSearchHeader(Utf16View answer, CSymbolSearchHeader& header);
 // The records after the header into a new array of header.count elements.
 CStatus ReadSymbolRecords(Utf16View answer, const CSymbolSearchHeader& header, CRobEnumArray<RobSymbol>& records);
+// The same into an array of header.count elements already allocated.
+CStatus ReadSymbolRecordsInto(Utf16View answer, const CSymbolSearchHeader& header, CRobEnumArray<RobSymbol>& records);
 // Both, as UnpackSearchSymbols reads them (no array for level 0).
 CStatus ReadSymbolSearch(Utf16View answer, CSymbolSearchHeader& header, CRobEnumArray<RobSymbol>& records);
 

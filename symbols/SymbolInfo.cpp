@@ -1,6 +1,5 @@
 // Symbol information: the type and properties of one symbol, the parameters
 // of a routine and the components of a record type (IRobKorvoSymbolInfo2).
-#include <cstring>
 
 #include "core/wire/ChangeCount.h"
 #include "symbols/SymbolAnswers.h"
@@ -57,8 +56,7 @@ HRESULT STDMETHODCALLTYPE CRobSymbolService::UnpackSymbolProperties(VARIANT* var
     const CStatus read = ReadSymbolPropertiesAnswer(answer, props);
     if (read) {
       // What the caller had there is not ours to free.
-      std::memset(pProps, 0, sizeof(*pProps));
-      props.Detach(pProps);
+      props.GiveTo(pProps);
     }
     return read;
   });
@@ -71,8 +69,7 @@ HRESULT STDMETHODCALLTYPE CRobSymbolService::UnpackSymbolProperties2(VARIANT* va
     RobSymbolType type = RobSymbolType_NoSymbol;
     const CStatus read = ReadSymbolProperties2Answer(answer, props, &type);
     if (read) {
-      std::memset(pProps, 0, sizeof(*pProps));
-      props.Detach(pProps);
+      props.GiveTo(pProps);
     } else if (type != RobSymbolType_NoSymbol) {
       // The type was read before the properties failed, and stays.
       pProps->type = type;

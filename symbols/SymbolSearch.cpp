@@ -2,9 +2,10 @@
 // the unpack of every symbol list.
 #include <new>
 
+#include "base/com/Barrier.h"
 #include "base/com/ComPtr.h"
 #include "core/wire/ChangeCount.h"
-#include "enum/EnumHandOff.h"
+#include "core/ListRunner.h"
 #include "symbols/SymbolAnswers.h"
 #include "symbols/SymbolSearchArgs.h"
 #include "symbols/SymbolService.h"
@@ -14,6 +15,11 @@ constexpr CRequestForm kSearchSymbols(OLESTR("Get"), OLESTR("SearchSymbols"));
 // Searched answers are read also on a helper that is not bound.
 constexpr CUnpackForm kSearchAnswer =
     CUnpackForm(OLESTR("CRobSymbolSearch::UnpackSearchSymbols. Empty variant")).WithoutInitCheck();
+
+constexpr CListForm kSymbolList{OLESTR("UnpackSearchSymbols. Can't create enum object!"),
+                                OLESTR("CRobSymbolSearch::UnpackSearchSymbols. Can't allocate enum object data"),
+                                OLESTR("UnpackSearchSymbols. Can't initialize the enum object"),
+                                OLESTR("CRobSymbolSearch::UnpackSearchSymbols. QI failed on enum object")};
 
 IEnumRobSymbol* const kNoEnum = nullptr;
 }  // namespace
@@ -28,7 +34,7 @@ HRESULT CRobSymbolService::SearchSymbolsBody(RobInParams* pRip, const RobSymbolS
         const CStatus checked = CheckSymbolSearchProperties(props);
         if (!checked) {
           // The check reports, the body passes it on, then the caller hears it.
-          CErrorText& errors = call.Binding().Errors();
+          CLastErrorText& errors = call.Binding().Errors();
           const HRESULT hr = errors.ReportText(checked.Hr(), call.Source(), checked.Message(), checked.Line());
           return CStatus::Reported(errors.AppendTrace(hr, call.Source()));
         }
@@ -50,11 +56,8 @@ HRESULT CRobSymbolService::Search(RobInParams* pRip, const RobSymbolSearchProper
 
 HRESULT CRobSymbolService::RefuseTypeMask(RobInParams* pRip, CMessage message, ULONG mask) noexcept {
   CRequest call(Binding(), Source(), pRip, kSearchSymbols);
-  try {
-    return call.Fail(Fault(E_INVALIDARG, message, mask));
-  } catch (const std::bad_alloc&) {
-    return call.Fail(E_OUTOFMEMORY, OLESTR(""));
-  }
+  return OutOfMemoryBarrier([&] { return call.Fail(Fault(E_INVALIDARG, message, mask)); },
+                            [&] { return call.Fail(E_OUTOFMEMORY, OLESTR("")); });
 }
 
 HRESULT STDMETHODCALLTYPE CRobSymbolService::SearchSymbols(RobInParams* pRip, RobSymbolSearchProperties SearchProps,
@@ -146,18 +149,10 @@ HRESULT CRobSymbolService::UnpackSymbolList(VARIANT* var, RobRetrievalParams* pR
         CStatus read = ReadSymbolSearchHeader(answer, header);
         if (!read) return read;
         if (header.level != 0) {
-          CRobEnumHandOff<RobSymbol> handOff;
-          HRESULT hr = handOff.Create();
-          if (FAILED(hr)) return Fault(hr, OLESTR("UnpackSearchSymbols. Can't create enum object!"));
-          CRobEnumArray<RobSymbol> records;
-          read = ReadSymbolRecords(answer, header, records);
+          read = RunList<RobSymbol>(
+              kSymbolList, header.count, ppEnumSymbols, CountChecked,
+              [&](CRobEnumArray<RobSymbol>& records) { return ReadSymbolRecordsInto(answer, header, records); });
           if (!read) return read;
-          hr = handOff.Give(records, ppEnumSymbols);
-          if (FAILED(hr)) {
-            return handOff.FailedStep() == RobEnumStep::Query
-                       ? Fault(hr, OLESTR("CRobSymbolSearch::UnpackSearchSymbols. QI failed on enum object"))
-                       : Fault(hr, OLESTR("UnpackSearchSymbols. Can't initialize the enum object"));
-          }
         }
         ApplySymbolSearchHeader(header, pRetPar);
         return Ok();

@@ -8,10 +8,8 @@
 
 namespace {
 
-using Cursor = WireCursor<OLECHAR>;
-
 // "{%d,%d,%d,%d}": the brace must stand exactly at the cursor.
-bool ReadBracedRange(Cursor& c, RobPosExt& range) {
+bool ReadBracedRange(WireCursor<OLECHAR>& c, RobPosExt& range) {
   int32_t v[4];
   if (!c.Literal(OLECHAR('{'))) return false;
   for (int i = 0; i < 4; ++i) {
@@ -26,7 +24,7 @@ bool ReadBracedRange(Cursor& c, RobPosExt& range) {
 }
 
 // " %s %d %d": the index word, seq_no and size.
-bool ReadIndexSeqSize(Cursor& c, CInitValueText& e) {
+bool ReadIndexSeqSize(WireCursor<OLECHAR>& c, CInitValueText& e) {
   c.SkipSpace();
   if (!c.ReadWord(e.index)) return false;
   if (e.index.size() > kMaxIndexWord) return false;
@@ -57,25 +55,15 @@ CStatus WriteSetInitialValueArgs(Utf16View symbolUrl, Utf16View index, Utf16View
 }
 
 CStatus ReadInitialValuesHeader(Utf16View answer, CListHeader& header, size_t* pos) {
-  size_t at = 0;
-  if (!ReadListHeader(answer, &at, &header)) {
-    return Fault(E_FAIL, OLESTR("UnpackInitialValues. Invalid data header"));
-  }
-  // One separator character, whatever it is.
-  *pos = at < answer.size() ? at + 1 : at;
-  return Ok();
+  return ReadSeparatedListHeader(answer, header, pos, OLESTR("UnpackInitialValues. Invalid data header"));
 }
 
 CStatus CheckInitialValuesCount(Utf16View answer, ULONG count, size_t pos) {
-  const size_t left = pos < answer.size() ? answer.size() - pos : 0;
-  if (!AnnouncedCountFits(count, kMinInitValueChars, left)) {
-    return Fault(E_FAIL, OLESTR("UnpackInitialValues. Invalid data"));
-  }
-  return Ok();
+  return CheckAnnouncedCount(answer, count, pos, kMinInitValueChars, OLESTR("UnpackInitialValues. Invalid data"));
 }
 
 CStatus ReadInitialValuesElement(Utf16View answer, size_t* pos, CInitValueText& element) {
-  Cursor c(answer);
+  WireCursor<OLECHAR> c(answer);
   c.Seek(*pos);
   CInitValueText e;
   int32_t length = 0;
@@ -98,7 +86,7 @@ CStatus ReadInitialValuesElement(Utf16View answer, size_t* pos, CInitValueText& 
 CStatus ReadInitialValue(Utf16View answer, CInitialValueAnswer& read) {
   CInitialValueAnswer got;
   int32_t length = 0;
-  Cursor c(answer);
+  WireCursor<OLECHAR> c(answer);
   bool whole = c.Literal(Utf16View(OLESTR("-Head")));
   if (whole) {
     c.SkipSpace();
@@ -109,7 +97,7 @@ CStatus ReadInitialValue(Utf16View answer, CInitialValueAnswer& read) {
   }
   if (!whole) {
     got = CInitialValueAnswer();
-    c = Cursor(answer);
+    c = WireCursor<OLECHAR>(answer);
     got.cc = kNoChangeCount;
     whole = ReadBracedRange(c, got.element.range) && ReadIndexSeqSize(c, got.element) && c.ReadInt32(length);
   }

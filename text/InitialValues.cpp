@@ -2,8 +2,7 @@
 #include "RobKorvoModule.h"
 #include "base/com/Bstr.h"
 #include "core/wire/ChangeCount.h"
-#include "enum/EnumArray.h"
-#include "enum/EnumHandOff.h"
+#include "core/ListRunner.h"
 #include "text/InitialValueWire.h"
 #include "text/TextService.h"
 
@@ -15,6 +14,9 @@ constexpr CRequestForm kSetInitialValue(OLESTR("Set"), OLESTR("InitialValue"));
 constexpr CUnpackForm kInitialValuesAnswer(OLESTR("UnpackInitialValues. Empty data"));
 constexpr CUnpackForm kInitialValueAnswer(OLESTR("UnpackInitialValue. Empty variant"));
 constexpr CUnpackForm kSetInitialValueAnswer(OLESTR("Bad VARIANT"));
+constexpr CListForm kInitialValuesList{OLESTR("UnpackInitialValues. Can't create enum object!"), OLESTR(""),
+                                       OLESTR("UnpackInitialValues. Can't initialize the enum object"),
+                                       OLESTR("UnpackInitialValues. QI failed on enum object")};
 
 // The element's two texts as new BSTRs; E_OUTOFMEMORY (empty message) when
 // either cannot be made.
@@ -60,25 +62,15 @@ HRESULT STDMETHODCALLTYPE CRobTextService::UnpackInitialValues(VARIANT* var, Rob
         // The header's values stay with the caller whatever follows.
         ApplyListHeader(header, 0, pRetPar);
         *pCC = header.cc;
-        CRobEnumHandOff<RobInitValue> handOff;
-        HRESULT hr = handOff.Create();
-        if (FAILED(hr)) return Fault(hr, OLESTR("UnpackInitialValues. Can't create enum object!"));
-        read = CheckInitialValuesCount(answer, header.noOfElts, pos);
-        if (!read) return read;
-        CRobEnumArray<RobInitValue> values;
-        if (FAILED(values.Allocate(header.noOfElts))) return Fault(E_OUTOFMEMORY, OLESTR(""));
-        for (ULONG i = 0; i < header.noOfElts; ++i) {
-          CInitValueText element;
-          read = ReadInitialValuesElement(answer, &pos, element);
-          if (read) read = CopyElement(element, values[i]);
-          if (!read) return read;
-        }
-        hr = handOff.Give(values, ppEnumInitValues);
-        if (handOff.FailedStep() == RobEnumStep::Init) {
-          return Fault(hr, OLESTR("UnpackInitialValues. Can't initialize the enum object"));
-        }
-        if (FAILED(hr)) return Fault(hr, OLESTR("UnpackInitialValues. QI failed on enum object"));
-        return Ok();
+        return RunList<RobInitValue>(
+            kInitialValuesList, header.noOfElts, ppEnumInitValues,
+            [&] { return CheckInitialValuesCount(answer, header.noOfElts, pos); },
+            EachElement([&](RobInitValue& value) {
+              CInitValueText element;
+              CStatus filled = ReadInitialValuesElement(answer, &pos, element);
+              if (filled) filled = CopyElement(element, value);
+              return filled;
+            }));
       });
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "base/com/Barrier.h"
 #include "base/wire/Scanner.h"
 #include "core/wire/ChangeCount.h"
 #include "text/CodePageText.h"
@@ -172,14 +173,14 @@ HRESULT CRobTextService::ReceiveText(CRequest& call, VARIANT* answer, BSTR* pTex
   // every path (the file first: it is declared after its folder).
   CLocalTempFolder folder;
   CLocalTempFile local;
-  CLocalTempFolder::Outcome created = CLocalTempFolder::Outcome::NoDirectory;
   CBstr localPath;
-  try {
-    created = folder.Create();
-    if (created == CLocalTempFolder::Outcome::Created) local.Expect(folder.Path() + kDownloadName);
-  } catch (const std::bad_alloc&) {
-    created = CLocalTempFolder::Outcome::NoDirectory;
-  }
+  const CLocalTempFolder::Outcome created = OutOfMemoryBarrier(
+      [&] {
+        const CLocalTempFolder::Outcome made = folder.Create();
+        if (made == CLocalTempFolder::Outcome::Created) local.Expect(folder.Path() + kDownloadName);
+        return made;
+      },
+      [] { return CLocalTempFolder::Outcome::NoDirectory; });
   if (created != CLocalTempFolder::Outcome::Created || !MakeBstr(local.Path(), &localPath)) {
     // The controller file was made for this call alone: nobody else removes it.
     RemoveControllerFile(file, caller, controllerPath.Get());

@@ -4,6 +4,15 @@
 #include <windows.h>
 #include <oleauto.h>
 
+// A new BSTR with the same bytes as text, so an odd byte length survives
+// (null stays null). False when the allocator is exhausted.
+inline bool CopyBstrBytes(BSTR text, BSTR* copy) {
+  *copy = nullptr;
+  if (text == nullptr) return true;
+  *copy = SysAllocStringByteLen(reinterpret_cast<LPCSTR>(text), SysStringByteLen(text));
+  return *copy != nullptr;
+}
+
 class CBstr {
  public:
   CBstr() = default;

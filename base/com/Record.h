@@ -7,7 +7,10 @@
 //                        and zeroes the given record;
 //   Detach(&destination) releases what the destination holds (it must hold a
 //                        valid record: zeroed, preset or owned), moves the
-//                        held fields into it and leaves this owner empty.
+//                        held fields into it and leaves this owner empty;
+//   GiveTo(&out)         moves the held fields into an [out] parameter
+//                        without freeing what was there (it is not ours)
+//                        and leaves this owner empty.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -38,6 +41,11 @@ class CRecord {
     if (destination == nullptr) return;
     CRecordTraits<T>::Clear(*destination);
     *destination = m_value;
+    Reset(m_value);
+  }
+  void GiveTo(T* out) {
+    if (out == nullptr) return;
+    *out = m_value;
     Reset(m_value);
   }
 

@@ -4,11 +4,10 @@ namespace rob_connection {
 
 ClassRegistration::~ClassRegistration() {
   Revoke();
-  if (m_factory != nullptr) m_factory->Release();
 }
 
 HRESULT ClassRegistration::Register(REFCLSID clsid, IClassFactory* factory) {
-  m_factory = factory;
+  m_factory.Attach(factory);
   m_result = CoRegisterClassObject(clsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
   m_registered = SUCCEEDED(m_result);
   return m_result;

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include "base/com/ComPtr.h"
+
 namespace rob_connection {
 
 class ClassRegistration {
@@ -23,7 +25,8 @@ class ClassRegistration {
   HRESULT Result() const { return m_result; }
 
  private:
-  IClassFactory* m_factory = nullptr;
+  // Released after the revocation, with the members.
+  ComPtr<IClassFactory> m_factory;
   DWORD m_cookie = 0;
   HRESULT m_result = E_FAIL;
   bool m_registered = false;

@@ -5,6 +5,7 @@
 #include <oleauto.h>
 
 #include "RobConnection.h"
+#include "base/com/Record.h"
 
 namespace rob_connection {
 
@@ -12,14 +13,13 @@ namespace rob_connection {
 // text) the callback still hears of the call, as E_OUTOFMEMORY.
 template <class Write>
 void LendAnswer(_IRobCallback* callback, ULONG userDef, Write write) {
-  RobOutParams out{};
-  if (FAILED(write(&out))) {
-    out.result = E_OUTOFMEMORY;
-    VariantInit(&out.answer);
-    out.userDef = userDef;
+  CRecord<RobOutParams> out;
+  if (FAILED(write(out.Get()))) {
+    out.Clear();
+    out->result = E_OUTOFMEMORY;
+    out->userDef = userDef;
   }
-  callback->OnAnswer(&out);
-  VariantClear(&out.answer);
+  callback->OnAnswer(out.Get());
 }
 
 }  // namespace rob_connection

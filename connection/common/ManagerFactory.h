@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/com/ComObject.h"
+#include "base/com/ComPtr.h"
 #include "base/com/QueryTable.h"
 
 namespace rob_connection {
@@ -26,11 +27,9 @@ class ManagerFactory final : public ComObject<ManagerFactory<Manager, State>, IC
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    Manager* manager = new (std::nothrow) Manager(m_state);
-    if (manager == nullptr) return E_OUTOFMEMORY;
-    const HRESULT hr = manager->QueryInterface(riid, ppv);
-    manager->Release();
-    return hr;
+    const ComPtr<Manager> manager = ComPtr<Manager>::Adopt(new (std::nothrow) Manager(m_state));
+    if (!manager) return E_OUTOFMEMORY;
+    return manager->QueryInterface(riid, ppv);
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 

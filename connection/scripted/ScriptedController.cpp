@@ -1,5 +1,7 @@
 #include "connection/scripted/ScriptedController.h"
 
+#include "base/com/Barrier.h"
+#include "base/com/ComPtr.h"
 #include "connection/common/Utf8.h"
 
 #include "connection/scripted/ScriptedState.h"
@@ -28,12 +30,13 @@ bool State::Queue(Delivery& delivery) {
   {
     std::lock_guard<std::mutex> hold(lock);
     if (!workerRunning || stopping) return false;
-    try {
-      pending.push_back(std::move(delivery));
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    delivery.callback = nullptr;  // the reference went with the queued copy
+    const bool queued = OutOfMemoryBarrier(
+        [&] {
+          pending.push_back(std::move(delivery));
+          return true;
+        },
+        [] { return false; });
+    if (!queued) return false;
   }
   wake.notify_one();
   return true;
@@ -65,14 +68,9 @@ void State::WorkerLoop() {
 using scripted_detail::State;
 
 ScriptedController::ScriptedController() : m_state(std::make_shared<State>()) {
-  auto* factory = new scripted_detail::ClassFactory(m_state);
-  try {
-    m_state->StartWorker();
-  } catch (...) {
-    factory->Release();
-    throw;
-  }
-  m_registration.Register(CLSID_RobConnectionManager, factory);
+  auto factory = ComPtr<scripted_detail::ClassFactory>::Adopt(new scripted_detail::ClassFactory(m_state));
+  m_state->StartWorker();  // when it throws, the class object goes with `factory`
+  m_registration.Register(CLSID_RobConnectionManager, factory.Detach());
 }
 
 ScriptedController::~ScriptedController() {

@@ -3,7 +3,10 @@
 
 #include "connection/common/CallRecords.h"
 #include "connection/common/LentAnswer.h"
+#include "base/com/Barrier.h"
+#include "base/com/ComPtr.h"
 #include "base/com/QueryTable.h"
+#include "base/com/Record.h"
 #include "connection/scripted/ScriptedState.h"
 #include "base/com/CallType.h"
 
@@ -45,13 +48,12 @@ void SendNotifications(_IRobCallback* callback, const ScriptedNotifications& pai
 }
 
 void Deliver(Delivery& delivery) {
-  if (delivery.callback == nullptr) return;
-  SendNotifications(delivery.callback, delivery.notifications, delivery.userDef);
-  rob_connection::LendAnswer(delivery.callback, delivery.userDef, [&delivery](RobOutParams* out) {
+  if (!delivery.callback) return;
+  SendNotifications(delivery.callback.Get(), delivery.notifications, delivery.userDef);
+  rob_connection::LendAnswer(delivery.callback.Get(), delivery.userDef, [&delivery](RobOutParams* out) {
     return WriteAnswer(delivery.answer, delivery.userDef, out);
   });
-  delivery.callback->Release();
-  delivery.callback = nullptr;
+  delivery.callback.Release();
 }
 
 // ---------------------------------------------------------------------------
@@ -71,7 +73,7 @@ HRESULT STDMETHODCALLTYPE Manager::GetConnection(RobInParams* pRip, RobOutParams
   if (ppConnection == nullptr) return E_POINTER;
   *ppConnection = nullptr;
   if (pRop == nullptr) return E_POINTER;
-  try {
+  return OutOfMemoryBarrier([&]() -> HRESULT {
     ScriptedOptions options;
     {
       std::lock_guard<std::mutex> hold(m_state->lock);
@@ -88,30 +90,22 @@ HRESULT STDMETHODCALLTYPE Manager::GetConnection(RobInParams* pRip, RobOutParams
       answer.hasText = true;
       answer.text = OLESTR("scripted connection refused");
     }
-    RobOutParams out{};
-    HRESULT hr = WriteAnswer(answer, UserDefOf(pRip), &out);
+    CRecord<RobOutParams> out;
+    HRESULT hr = WriteAnswer(answer, UserDefOf(pRip), out.Get());
     if (FAILED(hr)) return hr;
 
-    Connection* connection = new (std::nothrow) Connection(m_state, options.withErrorText, options.withFile);
-    if (connection == nullptr) {
-      VariantClear(&out.answer);
-      return E_OUTOFMEMORY;
-    }
+    const ComPtr<Connection> connection =
+        ComPtr<Connection>::Adopt(new (std::nothrow) Connection(m_state, options.withErrorText, options.withFile));
+    if (!connection) return E_OUTOFMEMORY;
     hr = connection->QueryInterface(riid, ppConnection);
-    connection->Release();
-    if (FAILED(hr)) {
-      VariantClear(&out.answer);
-      return hr;
-    }
+    if (FAILED(hr)) return hr;
     {
       std::lock_guard<std::mutex> hold(m_state->lock);
       ++m_state->connectionsCreated;
     }
-    *pRop = out;
+    out.GiveTo(pRop);
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -135,7 +129,7 @@ HRESULT STDMETHODCALLTYPE Connection::QueryInterface(REFIID riid, void** ppv) {
 HRESULT STDMETHODCALLTYPE Connection::SendRequest(RobInParams* pRip, RobOutParams* pRop, BSTR verb, BSTR url,
                                                   BSTR resource, BSTR args) {
   if (pRop == nullptr) return E_POINTER;
-  try {
+  return OutOfMemoryBarrier([&]() -> HRESULT {
     ScriptedRequest request;
     request.verb = FromBstr(verb);
     request.url = FromBstr(url);
@@ -165,9 +159,7 @@ HRESULT STDMETHODCALLTYPE Connection::SendRequest(RobInParams* pRip, RobOutParam
       }
     }
     return Complete(pRip, pRop, answer, notes);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT STDMETHODCALLTYPE Connection::PutFile(RobInParams* pRip, RobOutParams* pRop, BSTR localPath,
@@ -187,7 +179,7 @@ HRESULT STDMETHODCALLTYPE Connection::RemoveFile(RobInParams* pRip, RobOutParams
 HRESULT Connection::FileCall(ScriptedFileKind kind, RobInParams* pRip, RobOutParams* pRop, BSTR path1,
                              BSTR path2) {
   if (pRop == nullptr) return E_POINTER;
-  try {
+  return OutOfMemoryBarrier([&]() -> HRESULT {
     ScriptedFileCall call;
     call.kind = kind;
     call.path1 = FromBstr(path1);
@@ -229,9 +221,7 @@ HRESULT Connection::FileCall(ScriptedFileKind kind, RobInParams* pRip, RobOutPar
       }
     }
     return Complete(pRip, pRop, answer, notes);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT Connection::Complete(const RobInParams* pRip, RobOutParams* pRop, const ScriptedAnswer& answer,
@@ -260,8 +250,7 @@ HRESULT Connection::Complete(const RobInParams* pRip, RobOutParams* pRop, const 
     delivery.notifications = notes;
     delivery.answer = answer;
     delivery.userDef = userDef;
-    delivery.callback = callback;
-    callback->AddRef();
+    delivery.callback = ComPtr<_IRobCallback>(callback);
     // Without a worker (the controller is gone) the answer arrives inline.
     if (!m_state->Queue(delivery)) Deliver(delivery);
     return answer.callHr;
@@ -290,15 +279,15 @@ HRESULT Connection::SizeQuery(RobInParams* pRip, RobOutParams* pRop, ULONG* pSiz
     ++m_state->sizeQueries;
     options = m_state->options;
   }
-  try {
+  const HRESULT set = OutOfMemoryBarrier([&]() -> HRESULT {
     if (options.failSizeQueries) {
       SetErrorText(OLESTR("scripted size query failed"));
       return E_FAIL;
     }
     SetErrorText(Utf16String());
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+    return S_OK;
+  });
+  if (FAILED(set)) return set;
   *pSize = max ? options.maxMessageSize : options.mediumMessageSize;
   return WriteAnswer(ScriptedAnswer(), UserDefOf(pRip), pRop);
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/com/ComPtr.h"
 #include "connection/common/BstrText.h"
 #include "base/com/ComObject.h"
 #include "connection/common/ConnectionObject.h"
@@ -22,7 +23,7 @@ namespace scripted_detail {
 
 // One asynchronous answer on its way to the caller's callback.
 struct Delivery {
-  _IRobCallback* callback = nullptr;  // holds a reference; may be null
+  ComPtr<_IRobCallback> callback;  // may be null
   ULONG userDef = 0;
   ScriptedNotifications notifications;
   ScriptedAnswer answer;

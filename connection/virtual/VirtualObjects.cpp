@@ -5,6 +5,7 @@
 
 #include "connection/common/CallRecords.h"
 #include "connection/common/LentAnswer.h"
+#include "base/com/ComPtr.h"
 #include "base/com/QueryTable.h"
 #include "connection/virtual/core/DiskFile.h"
 #include "connection/virtual/core/Results.h"
@@ -34,21 +35,7 @@ _IRobCallback* CallbackOf(const RobInParams* pRip) {
 }
 
 // Owns one reference, so a queued job can carry the callback safely.
-class CallbackRef {
- public:
-  explicit CallbackRef(_IRobCallback* callback = nullptr) : m_callback(callback) {}
-  CallbackRef(const CallbackRef& other) : m_callback(other.m_callback) {
-    if (m_callback != nullptr) m_callback->AddRef();
-  }
-  CallbackRef& operator=(const CallbackRef&) = delete;
-  ~CallbackRef() {
-    if (m_callback != nullptr) m_callback->Release();
-  }
-  _IRobCallback* Get() const { return m_callback; }
-
- private:
-  _IRobCallback* m_callback;
-};
+using CallbackRef = ComPtr<_IRobCallback>;
 
 // Null: the call went out, or succeeded with nothing to say.
 HRESULT WriteAnswer(const vc::Answer* answer, ULONG userDef, RobOutParams* out) {
@@ -106,17 +93,15 @@ HRESULT STDMETHODCALLTYPE Manager::GetConnection(RobInParams* pRip, RobOutParams
                                                   u" holds controller " + name};
       return WriteAnswer(&refusal, UserDefOf(pRip), pRop);
     }
-    Connection* connection = new (std::nothrow) Connection(m_runtime);
-    if (connection == nullptr) return E_OUTOFMEMORY;
+    const ComPtr<Connection> connection = ComPtr<Connection>::Adopt(new (std::nothrow) Connection(m_runtime));
+    if (!connection) return E_OUTOFMEMORY;
     const HRESULT hr = connection->QueryInterface(riid, ppConnection);
-    connection->Release();
     if (FAILED(hr)) return hr;
     return WriteAnswer(nullptr, UserDefOf(pRip), pRop);
   } catch (const std::exception& failure) {
-    if (*ppConnection != nullptr) {
-      static_cast<IUnknown*>(*ppConnection)->Release();
-      *ppConnection = nullptr;
-    }
+    // The caller gets no interface; the one asked for goes back.
+    ComPtr<IUnknown>::Adopt(static_cast<IUnknown*>(*ppConnection));
+    *ppConnection = nullptr;
     return dynamic_cast<const std::bad_alloc*>(&failure) != nullptr ? E_OUTOFMEMORY : E_UNEXPECTED;
   }
 }
@@ -157,7 +142,7 @@ HRESULT STDMETHODCALLTYPE Connection::SendRequest(RobInParams* pRip, RobOutParam
       // The out record only says that the request went out.
       const HRESULT hr = WriteAnswer(nullptr, userDef, pRop);
       if (FAILED(hr)) return hr;
-      const CallbackRef callback(CallbackOf(pRip));
+      const CallbackRef callback = CallbackRef::Adopt(CallbackOf(pRip));
       Dispatch(*m_runtime, [controller, request = std::move(request), callback, userDef] {
         Deliver(callback, controller->Handle(request), userDef);
       });
@@ -206,7 +191,7 @@ HRESULT Connection::FileCall(FileKind kind, RobInParams* pRip, RobOutParams* pRo
     const vc::Text remote = FromBstr(controllerPath);
     const std::filesystem::path local(FromBstr(localPath));
     const ULONG userDef = UserDefOf(pRip);
-    const CallbackRef callback(CallbackOf(pRip));
+    const CallbackRef callback = CallbackRef::Adopt(CallbackOf(pRip));
     const std::shared_ptr<vc::VirtualController> controller = m_runtime->controller;
     // Progress goes to the caller's callback on the thread that does the work.
     auto work = [controller, kind, remote, local, userDef](const CallbackRef& notify) {

@@ -8,7 +8,10 @@
 // Selector 0x7F instead feeds the rest of the input to the file readers.
 //
 // Beyond "no crash": every refusal carries a text, no answer reaches the
-// message size, and a refused edit leaves the module as it was.
+// message size, and a refused edit leaves the module as it was. After each
+// input, a controller opened afresh on the modules' final texts answers the
+// requests read from the text as the long-lived one does: nothing read
+// before an edit outlives it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,11 +40,17 @@ const Op kOps[] = {
     {u"Set", u"TextRange"},       {u"Get", u"SearchText"},      {u"Set", u"CopyToBuffer"},
     {u"Set", u"PasteFromBuffer"}, {u"SET", u"CopyFileToBuffer"}, {u"Get", u"Text"},
     {u"Set", u"Text"},            {u"Get", u"Object"},          {u"Get", u"ValidateData"},
+    {u"Get", u"ObjectChilds"},    {u"Get", u"ObjListExt"},      {u"Get", u"SymbolDecl"},
+    {u"Get", u"RoutineArguments"}, {u"Get", u"Symbol"},         {u"Get", u"Routine"},
+    {u"Get", u"SymbolProperties"}, {u"Get", u"InitialValues"},  {u"Get", u"InitialValue"},
+    {u"Set", u"InitialValue"},
 };
 constexpr size_t kOpCount = sizeof(kOps) / sizeof(kOps[0]);
 constexpr uint8_t kUrlOp = 0x7E;     // the arguments are the module URL of a ChangeCount request
 constexpr uint8_t kReadersOp = 0x7F;
 constexpr uint32_t kMessageSize = 300;
+constexpr const char* kCatalogue =
+    "type num size 8 builtin 2 literal number default 0\ntype string literal string\nproc Log(string Text)\n";
 
 void Write(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
@@ -57,6 +66,7 @@ const fs::path& Folder() {
     long_module += "ENDMODULE\n";
     Write(root / "T_ROB1" / "M.txt", long_module);
     Write(root / "T_ROB1" / "Short.txt", "MODULE Short\r\n  x := \"q\";\r\nENDMODULE");
+    Write(root / "catalogue.txt", kCatalogue);
     Write(root / vc::kReplayFile, "> Get Object -Pos 1,0 -Dest Inner\n< S_OK 1 0 1 5 3 0 0 <NONE> 0\n");
     Write(root / vc::kFilesFolder / "home" / "buf.txt", "  y := 1;\n");
     std::atexit([] {
@@ -91,6 +101,53 @@ void FeedReaders(const uint8_t* data, size_t size) {
   if (!vc::ParseSettings(text, &settings, &error)) Check(!error.empty());
   vc::ModuleStates states;
   if (!vc::ParseState(text, &states, &error)) Check(!error.empty() && states.empty());
+}
+
+// Requests read from the text whose answers carry no change count.
+const vc::Request kOracle[] = {
+    {u"Get", u"", u"Object", u"-Pos 2,4 -Dest Inner"},
+    {u"Get", u"", u"Object", u"-Pos 3,12 -Dest Outer"},
+    {u"Get", u"", u"Object", u"-Pos 1,0 -Dest After"},
+    {u"Get", u"", u"Symbol", u"-Pos 2,10"},
+    {u"Get", u"", u"Symbol", u"-Pos 5,6"},
+    {u"Get", u"", u"SymbolDecl", u"/VC1/KORVO/T_ROB1/M/v1"},
+    {u"Get", u"", u"SymbolDecl", u"/VC1/KORVO/T_ROB1/M/v29"},
+    {u"Get", u"", u"ObjListExt", u"-SymUrl /VC1/KORVO/T_ROB1/M -Type DataDecls"},
+    {u"Get", u"", u"SymbolProperties", u"/VC1/KORVO/T_ROB1/M/v2"},
+    {u"Get", u"", u"ObjectChilds", u"{2,2,2,18}"},
+};
+
+void CompareWithAFreshController(vc::VirtualController& used) {
+  // Never destroyed, so the exit handler that removes it can use it.
+  static const fs::path* freshFolder = [] {
+    const auto* root = new fs::path(Folder().string() + "-fresh");
+    Write(*root / vc::kSettingsFile, "name VC1\nmaxMessageSize " + std::to_string(kMessageSize) + "\n");
+    Write(*root / "catalogue.txt", kCatalogue);
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(*freshFolder, ignored);
+    });
+    return root;
+  }();
+  const fs::path& fresh = *freshFolder;
+  for (const char* name : {"M", "Short"}) {
+    std::string bytes;
+    Check(used.ModuleBytes(u"T_ROB1", vc::Ascii(name), &bytes));
+    Write(fresh / "T_ROB1" / (std::string(name) + ".txt"), bytes);
+  }
+  vc::OpenOptions options;
+  options.persist = false;
+  std::string error;
+  const std::shared_ptr<vc::VirtualController> other = vc::VirtualController::Open(fresh, options, &error);
+  Check(other != nullptr);
+  for (const char16_t* url : {u"/VC1/KORVO/T_ROB1/M", u"/VC1/KORVO/T_ROB1/Short"}) {
+    for (vc::Request request : kOracle) {
+      request.url = url;
+      const vc::Answer a = used.Handle(request);
+      const vc::Answer b = other->Handle(request);
+      Check(a.result == b.result && a.text == b.text);
+    }
+  }
 }
 
 }  // namespace
@@ -132,9 +189,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       controller->ModuleBytes(task, module, &after);
       Check(after == before);
     }
-    Check(answer.text.size() < kMessageSize || request.resource == u"Object" || request.resource == u"ValidateData" ||
-          answer.result < 0);
+    Check(answer.text.size() < kMessageSize || request.resource == u"ValidateData" || answer.result < 0);
   }
+  CompareWithAFreshController(*controller);
   // What a large text left in the file store does not outlive the input.
   std::error_code ignored;
   fs::remove_all(Folder() / vc::kTempFolder, ignored);

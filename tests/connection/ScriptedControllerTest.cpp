@@ -12,51 +12,30 @@
 #include "connection/scripted/ScriptedController.h"
 #include "connection/scripted/ScriptedFolderStore.h"
 #include "tests/connection/StackCallback.h"
+#include "base/com/Bstr.h"
+#include "base/com/ComPtr.h"
 #include "base/com/InParams.h"
+#include "base/com/Record.h"
 
 namespace {
 
 // --- small owners for the test's side of the calls ---------------------------
 
-class Bstr {
+// A BSTR argument made from a literal, passed where a BSTR goes.
+class Bstr : public CBstr {
  public:
-  explicit Bstr(const OLECHAR* text) : m_b(SysAllocString(text)) {}
-  explicit Bstr(const Utf16String& text) : m_b(SysAllocStringLen(text.data(), UINT(text.size()))) {}
-  ~Bstr() { SysFreeString(m_b); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  operator BSTR() const { return m_b; }
-
- private:
-  BSTR m_b;
+  explicit Bstr(const OLECHAR* text) : CBstr(SysAllocString(text)) {}
+  explicit Bstr(const Utf16String& text) : CBstr(SysAllocStringLen(text.data(), UINT(text.size()))) {}
+  operator BSTR() const { return Get(); }
 };
 
 template <class T>
-class Ref {
- public:
-  Ref() = default;
-  ~Ref() { Reset(); }
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  void Reset() {
-    if (m_p != nullptr) m_p->Release();
-    m_p = nullptr;
-  }
-  void** Out() {
-    Reset();
-    return reinterpret_cast<void**>(&m_p);
-  }
-  T* operator->() const { return m_p; }
-  T* get() const { return m_p; }
-
- private:
-  T* m_p = nullptr;
-};
+using Ref = ComPtr<T>;
 
 // A RobOutParams as the component holds it: zeroed, answer freed at the end.
 struct OutParams : RobOutParams {
-  OutParams() : RobOutParams() { VariantInit(&answer); }
-  ~OutParams() { VariantClear(&answer); }
+  OutParams() : RobOutParams() { CRecordTraits<RobOutParams>::Init(*this); }
+  ~OutParams() { CRecordTraits<RobOutParams>::Clear(*this); }
   OutParams(const OutParams&) = delete;
   OutParams& operator=(const OutParams&) = delete;
   bool HasText() const { return V_VT(&answer) == VT_BSTR && V_BSTR(&answer) != nullptr; }
@@ -65,12 +44,10 @@ struct OutParams : RobOutParams {
 
 std::string ErrorTextOf(IUnknown* object) {
   Ref<IRobErrorText> errorText;
-  if (FAILED(object->QueryInterface(IID_IRobErrorText, errorText.Out()))) return "<no IRobErrorText>";
-  BSTR text = nullptr;
-  if (FAILED(errorText->GetErrorText(&text))) return "<GetErrorText failed>";
-  std::string out = ScriptedUtf8(Utf16String(text, SysStringLen(text)));
-  SysFreeString(text);
-  return out;
+  if (FAILED(object->QueryInterface(IID_IRobErrorText, errorText.OutVoid()))) return "<no IRobErrorText>";
+  CBstr text;
+  if (FAILED(errorText->GetErrorText(text.Out()))) return "<GetErrorText failed>";
+  return ScriptedUtf8(Utf16String(text.Get(), text.Length()));
 }
 
 // The caller's callback: records what arrives, and on which thread.
@@ -138,12 +115,12 @@ class ScriptedConnectionTest : public ::testing::Test {
   void Connect() {
     Ref<IRobConnectionManager> manager;
     ASSERT_EQ(CoCreateInstance(CLSID_RobConnectionManager, nullptr, CLSCTX_INPROC_SERVER,
-                               IID_IRobConnectionManager, manager.Out()),
+                               IID_IRobConnectionManager, manager.OutVoid()),
               S_OK);
     OutParams out;
     Bstr url(kUrl);
-    ASSERT_EQ(manager->GetConnection(nullptr, &out, url, IID_IRobConnection, connection.Out()), S_OK);
-    ASSERT_NE(connection.get(), nullptr);
+    ASSERT_EQ(manager->GetConnection(nullptr, &out, url, IID_IRobConnection, connection.OutVoid()), S_OK);
+    ASSERT_NE(connection.Get(), nullptr);
     ASSERT_EQ(out.result, S_OK);
   }
 
@@ -165,32 +142,32 @@ TEST(ScriptedActivation, ClassObjectIsFoundWhileTheControllerLivesAndEverythingI
     ASSERT_EQ(ctl.RegistrationResult(), S_OK);
     Ref<IRobConnectionManager> manager;
     ASSERT_EQ(CoCreateInstance(CLSID_RobConnectionManager, nullptr, CLSCTX_ALL, IID_IRobConnectionManager,
-                               manager.Out()),
+                               manager.OutVoid()),
               S_OK);
     EXPECT_EQ(ctl.LiveObjects(), 1);
 
     Ref<IRobConnection> connection;
     OutParams out;
     Bstr url(kUrl);
-    ASSERT_EQ(manager->GetConnection(nullptr, &out, url, IID_IRobConnection, connection.Out()), S_OK);
-    ASSERT_NE(connection.get(), nullptr);
+    ASSERT_EQ(manager->GetConnection(nullptr, &out, url, IID_IRobConnection, connection.OutVoid()), S_OK);
+    ASSERT_NE(connection.Get(), nullptr);
     EXPECT_EQ(out.result, S_OK);
     EXPECT_EQ(V_VT(&out.answer), VT_EMPTY);
     EXPECT_EQ(out.userDef, 0u);
     EXPECT_EQ(out.reserved, 0);
-    manager.Reset();
+    manager.Release();
     EXPECT_EQ(ctl.LiveObjects(), 1);  // the connection alone
     EXPECT_EQ(ctl.ConnectionsCreated(), 1u);
     ASSERT_EQ(ctl.ConnectionUrls().size(), 1u);
     EXPECT_EQ(ctl.ConnectionUrls()[0], Utf16String(kUrl));
 
-    connection.Reset();
+    connection.Release();
     EXPECT_EQ(ctl.LiveObjects(), 0);
   }
   Ref<IUnknown> none;
   EXPECT_TRUE(FAILED(CoCreateInstance(CLSID_RobConnectionManager, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                      none.Out())));
-  EXPECT_EQ(none.get(), nullptr);
+                                      none.OutVoid())));
+  EXPECT_EQ(none.Get(), nullptr);
 }
 
 TEST_F(ScriptedConnectionTest, GetConnectionHonoursTheScriptedOutcome) {
@@ -212,7 +189,7 @@ TEST_F(ScriptedConnectionTest, GetConnectionHonoursTheScriptedOutcome) {
   };
   Ref<IRobConnectionManager> manager;
   ASSERT_EQ(CoCreateInstance(CLSID_RobConnectionManager, nullptr, CLSCTX_INPROC_SERVER, IID_IRobConnectionManager,
-                             manager.Out()),
+                             manager.OutVoid()),
             S_OK);
   std::size_t handedOut = 0;
   for (const Case& c : cases) {
@@ -227,8 +204,8 @@ TEST_F(ScriptedConnectionTest, GetConnectionHonoursTheScriptedOutcome) {
     RobInParams rip = CallerParams(&cb, RobCallType_Sync, 31);
     Bstr url(kUrl);
     Ref<IUnknown> got;
-    EXPECT_EQ(manager->GetConnection(&rip, &out, url, *c.riid, got.Out()), c.expectHr);
-    EXPECT_EQ(got.get() != nullptr, c.expectConnection);
+    EXPECT_EQ(manager->GetConnection(&rip, &out, url, *c.riid, got.OutVoid()), c.expectHr);
+    EXPECT_EQ(got.Get() != nullptr, c.expectConnection);
     EXPECT_EQ(out.result, c.expectResult);
     EXPECT_EQ(out.Text(), c.expectText);
     if (c.expectConnection) {
@@ -236,7 +213,7 @@ TEST_F(ScriptedConnectionTest, GetConnectionHonoursTheScriptedOutcome) {
       ++handedOut;
     }
     EXPECT_EQ(ctl.ConnectionsCreated(), handedOut);
-    got.Reset();
+    got.Release();
     EXPECT_EQ(ctl.LiveObjects(), 1);  // only the manager is left
   }
   EXPECT_EQ(ctl.ConnectionUrls().size(), sizeof(cases) / sizeof(cases[0]));
@@ -324,18 +301,18 @@ TEST_F(ScriptedConnectionTest, FailedSendLeavesTheRecordAloneAndExplainsItselfTh
   EXPECT_EQ(Send(nullptr, out, OLESTR("Get"), OLESTR("ChangeCount"), Utf16String()), E_UNEXPECTED);
   EXPECT_EQ(out.result, 0x1234);
   EXPECT_EQ(V_VT(&out.answer), VT_EMPTY);
-  EXPECT_EQ(ErrorTextOf(connection.get()), "link down");
+  EXPECT_EQ(ErrorTextOf(connection.Get()), "link down");
 
   // The IRobFile side answers IRobErrorText too, as the same object.
   Ref<IRobFile> file;
-  ASSERT_EQ(connection->QueryInterface(IID_IRobFile, file.Out()), S_OK);
-  EXPECT_EQ(ErrorTextOf(file.get()), "link down");
+  ASSERT_EQ(connection->QueryInterface(IID_IRobFile, file.OutVoid()), S_OK);
+  EXPECT_EQ(ErrorTextOf(file.Get()), "link down");
 
   // The error text belongs to the last call.
   OutParams next;
   EXPECT_EQ(Send(nullptr, next, OLESTR("Get"), OLESTR("ChangeCount"), Utf16String()), S_OK);
   EXPECT_EQ(next.Text(), "fine");
-  EXPECT_EQ(ErrorTextOf(connection.get()), "");
+  EXPECT_EQ(ErrorTextOf(connection.Get()), "");
   EXPECT_EQ(ctl.Requests().size(), 2u);
 
   Bstr v(OLESTR("Get")), u(kUrl), r(OLESTR("X")), a(OLESTR(""));
@@ -360,41 +337,41 @@ TEST_F(ScriptedConnectionTest, InterfaceSetFollowsTheOptionsAndKeepsOneIdentity)
     ctl.SetOptions(ScriptedOptions());
 
     Ref<IUnknown> identity;
-    ASSERT_EQ(connection->QueryInterface(IID_IUnknown, identity.Out()), S_OK);
+    ASSERT_EQ(connection->QueryInterface(IID_IUnknown, identity.OutVoid()), S_OK);
     Ref<IRobErrorText> errorText;
     Ref<IRobFile> file;
-    EXPECT_EQ(connection->QueryInterface(IID_IRobErrorText, errorText.Out()),
+    EXPECT_EQ(connection->QueryInterface(IID_IRobErrorText, errorText.OutVoid()),
               c.withErrorText ? S_OK : E_NOINTERFACE);
-    EXPECT_EQ(connection->QueryInterface(IID_IRobFile, file.Out()), c.withFile ? S_OK : E_NOINTERFACE);
-    EXPECT_EQ(errorText.get() != nullptr, c.withErrorText);
-    EXPECT_EQ(file.get() != nullptr, c.withFile);
+    EXPECT_EQ(connection->QueryInterface(IID_IRobFile, file.OutVoid()), c.withFile ? S_OK : E_NOINTERFACE);
+    EXPECT_EQ(errorText.Get() != nullptr, c.withErrorText);
+    EXPECT_EQ(file.Get() != nullptr, c.withFile);
 
-    if (file.get() != nullptr) {
+    if (file.Get() != nullptr) {
       Ref<IUnknown> fromFile;
-      ASSERT_EQ(file->QueryInterface(IID_IUnknown, fromFile.Out()), S_OK);
-      EXPECT_EQ(fromFile.get(), identity.get());
+      ASSERT_EQ(file->QueryInterface(IID_IUnknown, fromFile.OutVoid()), S_OK);
+      EXPECT_EQ(fromFile.Get(), identity.Get());
       Ref<IRobConnection> back;
-      EXPECT_EQ(file->QueryInterface(IID_IRobConnection, back.Out()), S_OK);
+      EXPECT_EQ(file->QueryInterface(IID_IRobConnection, back.OutVoid()), S_OK);
       Ref<IRobErrorText> fileErrorText;
-      EXPECT_EQ(file->QueryInterface(IID_IRobErrorText, fileErrorText.Out()),
+      EXPECT_EQ(file->QueryInterface(IID_IRobErrorText, fileErrorText.OutVoid()),
                 c.withErrorText ? S_OK : E_NOINTERFACE);
     }
-    if (errorText.get() != nullptr) {
+    if (errorText.Get() != nullptr) {
       Ref<IUnknown> fromErrorText;
-      ASSERT_EQ(errorText->QueryInterface(IID_IUnknown, fromErrorText.Out()), S_OK);
-      EXPECT_EQ(fromErrorText.get(), identity.get());
+      ASSERT_EQ(errorText->QueryInterface(IID_IUnknown, fromErrorText.OutVoid()), S_OK);
+      EXPECT_EQ(fromErrorText.Get(), identity.Get());
     }
     Ref<IUnknown> other;
-    EXPECT_EQ(connection->QueryInterface(IID__IRobCallback, other.Out()), E_NOINTERFACE);
-    EXPECT_EQ(other.get(), nullptr);
+    EXPECT_EQ(connection->QueryInterface(IID__IRobCallback, other.OutVoid()), E_NOINTERFACE);
+    EXPECT_EQ(other.Get(), nullptr);
 
-    identity.Reset();
-    errorText.Reset();
-    file.Reset();
+    identity.Release();
+    errorText.Release();
+    file.Release();
     // Reference counts are real: one reference left, and its release ends the object.
     EXPECT_EQ(connection->AddRef(), 2u);
     EXPECT_EQ(connection->Release(), 1u);
-    connection.Reset();
+    connection.Release();
     EXPECT_EQ(ctl.LiveObjects(), 0);
   }
 }
@@ -422,7 +399,7 @@ TEST_F(ScriptedConnectionTest, SizeQueriesAnswerTheConfiguredSizesOrFail) {
     queries += 2;
     EXPECT_EQ(maxSize, c.fail ? 0u : c.maxSize);
     EXPECT_EQ(mediumSize, c.fail ? 0u : c.mediumSize);
-    EXPECT_EQ(ErrorTextOf(connection.get()), c.fail ? "scripted size query failed" : "");
+    EXPECT_EQ(ErrorTextOf(connection.Get()), c.fail ? "scripted size query failed" : "");
     if (!c.fail) {
       EXPECT_EQ(outMax.result, S_OK);
       EXPECT_EQ(outMedium.result, S_OK);
@@ -532,7 +509,7 @@ class CountingStore : public ScriptedFileStore {
 TEST_F(ScriptedConnectionTest, FileCallsAreRecordedAndAnsweredFromTheirOwnScript) {
   ASSERT_NO_FATAL_FAILURE(Connect());
   Ref<IRobFile> file;
-  ASSERT_EQ(connection->QueryInterface(IID_IRobFile, file.Out()), S_OK);
+  ASSERT_EQ(connection->QueryInterface(IID_IRobFile, file.OutVoid()), S_OK);
   ctl.FileAnswer(HRESULT(0x80040020));
   ctl.FailFile(E_ACCESSDENIED, OLESTR("disk full"));
   ctl.Answer(OLESTR("request answer"));  // requests and file calls do not share a queue
@@ -546,11 +523,11 @@ TEST_F(ScriptedConnectionTest, FileCallsAreRecordedAndAnsweredFromTheirOwnScript
   EXPECT_EQ(put.result, HRESULT(0x80040020));
   EXPECT_EQ(put.userDef, 55u);
   EXPECT_EQ(file->GetFile(nullptr, &get, remote, local), E_ACCESSDENIED);
-  EXPECT_EQ(ErrorTextOf(file.get()), "disk full");
+  EXPECT_EQ(ErrorTextOf(file.Get()), "disk full");
   EXPECT_EQ(file->RemoveFile(&rip, &remove, remote), S_OK);
   EXPECT_EQ(remove.result, S_OK);  // nothing queued, no store: done, nothing happens
   EXPECT_FALSE(remove.HasText());
-  EXPECT_EQ(ErrorTextOf(file.get()), "");
+  EXPECT_EQ(ErrorTextOf(file.Get()), "");
 
   auto store = std::make_shared<CountingStore>();
   ctl.SetFileStore(store);
@@ -611,7 +588,7 @@ TEST_F(ScriptedConnectionTest, FolderStoreMovesRealFilesUnderTheirControllerPath
   namespace fs = std::filesystem;
   ASSERT_NO_FATAL_FAILURE(Connect());
   Ref<IRobFile> file;
-  ASSERT_EQ(connection->QueryInterface(IID_IRobFile, file.Out()), S_OK);
+  ASSERT_EQ(connection->QueryInterface(IID_IRobFile, file.OutVoid()), S_OK);
   auto store = std::make_shared<ScriptedFolderStore>();
   ctl.SetFileStore(store);
   ScriptedFolderStore scratch;  // only a folder of its own: the local side
@@ -674,9 +651,9 @@ TEST_F(ScriptedConnectionTest, FolderStoreMovesRealFilesUnderTheirControllerPath
   {  // the local side's own failures fail the call
     OutParams noLocal, noFolder;
     EXPECT_EQ(put(scratch.Root() / "absent", OLESTR("(TEMP$)/x"), noLocal), E_FAIL);
-    EXPECT_EQ(ErrorTextOf(file.get()), "cannot read local file " + ScriptedUtf8(LocalText(scratch.Root() / "absent")));
+    EXPECT_EQ(ErrorTextOf(file.Get()), "cannot read local file " + ScriptedUtf8(LocalText(scratch.Root() / "absent")));
     EXPECT_EQ(get(OLESTR("home/buf.txt"), scratch.Root() / "no" / "such", noFolder), E_FAIL);
-    EXPECT_EQ(ErrorTextOf(file.get()),
+    EXPECT_EQ(ErrorTextOf(file.Get()),
               "cannot write local file " + ScriptedUtf8(LocalText(scratch.Root() / "no" / "such")));
   }
   const fs::path root = store->Root();
@@ -693,12 +670,12 @@ TEST(ScriptedLifetime, AConnectionThatOutlivesItsControllerStillAnswersAndReleas
   ctl->SetAsync(true);
   Ref<IRobConnectionManager> manager;
   ASSERT_EQ(CoCreateInstance(CLSID_RobConnectionManager, nullptr, CLSCTX_INPROC_SERVER, IID_IRobConnectionManager,
-                             manager.Out()),
+                             manager.OutVoid()),
             S_OK);
   Ref<IRobConnection> connection;
   OutParams connected;
   Bstr url(kUrl);
-  ASSERT_EQ(manager->GetConnection(nullptr, &connected, url, IID_IRobConnection, connection.Out()), S_OK);
+  ASSERT_EQ(manager->GetConnection(nullptr, &connected, url, IID_IRobConnection, connection.OutVoid()), S_OK);
   ctl.reset();
 
   // No worker any more: the asynchronous answer comes inline instead of never.

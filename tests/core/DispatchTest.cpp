@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr ULONG kNoCC = 0xFFFFFFFF;
 
 class DispatchTest : public HelperTest {
  protected:

@@ -77,7 +77,7 @@ TYPED_TEST(RobEnumOom, CloneReturnsNullAndTheSourceIsUnchanged) {
         }
         ASSERT_EQ(hr, S_OK);
         EXPECT_EQ(Rest<T>(clone), Expected<T>({2, 3}));
-        clone->Release();
+        ComPtr<IUnknown>::Adopt(clone);  // lets go of the reference
       });
   EXPECT_GE(runs, 2u);  // the object and its array at least
   EXPECT_EQ(Rest<T>(e.Get()), Expected<T>({2, 3}));
@@ -119,7 +119,10 @@ TYPED_TEST(RobEnumOom, HandOffFailureLeavesTheArrayWithItsHolder) {
   RobComForEachAllocationFailure(
       [&] {
         e = reinterpret_cast<EnumOf<T>*>(1);
-        return RobHandOffEnum(elements, &e, &step);
+        CRobEnumHandOff<T> handOff;
+        const HRESULT hr = handOff.Give(elements, &e);
+        step = handOff.FailedStep();
+        return hr;
       },
       [&](HRESULT hr, bool failed) {
         if (failed) {
@@ -132,7 +135,7 @@ TYPED_TEST(RobEnumOom, HandOffFailureLeavesTheArrayWithItsHolder) {
         ASSERT_EQ(hr, S_OK);
         EXPECT_TRUE(elements.IsNull());
         EXPECT_EQ(Rest<T>(e), Expected<T>({1, 2}));
-        e->Release();
+        ComPtr<IUnknown>::Adopt(e);  // lets go of the reference
       });
 }
 

@@ -14,7 +14,7 @@
 #include "enum/EnumArray.h"
 #include "enum/EnumHandOff.h"
 #include "enum/RobEnum.h"
-#include "symbols/SymbolRecord.h"
+#include "core/wire/SymbolRecord.h"
 #include "tests/symbols/SymbolText.h"
 #include "tests/support/TestText.h"
 
@@ -146,9 +146,9 @@ struct TestElement<RobSymbol> {
     const std::string record = name + ";/t/" + name + ";VAR;1;" + std::to_string(k) + ";1;/t/num;num;1;0;0;" +
                                std::to_string(k * 2) + ";" + std::to_string(k + 5) + ";";
     const Utf16String text = W(record.c_str());
-    CRobSymbolCursor cursor(text.data(), text.data() + text.size());
+    WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
     RobSymbol s;
-    CRobSymbolUtils().ParseSymbol(15, 0, cursor, &s);
+    ParseSymbol(15, 0, cursor, &s).Hr();
     return s;
   }
   static std::string Describe(const RobSymbol& s) { return symtest::Describe(s); }
@@ -158,14 +158,14 @@ template <class T>
 using EnumOf = typename RobEnumElement<T>::Interface;
 
 // An enumerator made as the unpack operations make it: elements Make(k) for
-// each k, handed off with RobHandOffEnum.
+// each k, handed off with CRobEnumHandOff.
 template <class T>
 ComPtr<EnumOf<T>> MakeEnum(const std::vector<int>& keys) {
   CRobEnumArray<T> elements;
   if (FAILED(elements.Allocate(static_cast<ULONG>(keys.size())))) return {};
   for (size_t i = 0; i < keys.size(); ++i) elements[static_cast<ULONG>(i)] = TestElement<T>::Make(keys[i]);
   EnumOf<T>* made = nullptr;
-  if (FAILED(RobHandOffEnum(elements, &made))) return {};
+  if (FAILED(CRobEnumHandOff<T>().Give(elements, &made))) return {};
   return ComPtr<EnumOf<T>>::Adopt(made);
 }
 

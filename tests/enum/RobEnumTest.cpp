@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "RobKorvoInternal.h"
-#include "core/ModuleLock.h"
+#include "base/com/ModuleLock.h"
 #include "tests/enum/EnumTestElements.h"
 
 namespace {
@@ -209,7 +209,7 @@ TEST(RobEnumSort, IsStable) {
     elements[i].size = static_cast<int>(i);  // tells equal keys apart
   }
   IEnumRobInitValue* raw = nullptr;
-  ASSERT_EQ(RobHandOffEnum(elements, &raw), S_OK);
+  ASSERT_EQ(CRobEnumHandOff<RobInitValue>().Give(elements, &raw), S_OK);
   auto e = ComPtr<IEnumRobInitValue>::Adopt(raw);
   ASSERT_EQ(e->Sort(0), S_OK);
   std::vector<int> sizes;
@@ -233,7 +233,7 @@ TEST(RobEnumWithoutArray, RemNextFailsAndCloneIsAsEmpty) {
   IEnumRobSymbol* clone = nullptr;
   ASSERT_EQ(e->Clone(&clone), S_OK);
   EXPECT_EQ(clone->RemNext(1, &s, &fetched), E_FAIL);
-  clone->Release();
+  ComPtr<IUnknown>::Adopt(clone);  // lets go of the reference
   ULONG count = 5;
   void* first = &count;
   EXPECT_EQ(e->GetArray(&count, &first), S_OK);
@@ -278,9 +278,9 @@ TEST(RobEnumOwner, HeldForLifeAndPassedToClonesOfABorrowedArray) {
     ASSERT_EQ(clone->Clone(&second), S_OK);
     clone->AddRef();
     EXPECT_EQ(clone->Release(), refsBefore + 1);
-    clone->Release();
+    ComPtr<IUnknown>::Adopt(clone);  // lets go of the reference
     EXPECT_EQ(owner.refs, 1u);  // the first clone lives on inside the second
-    second->Release();
+    ComPtr<IUnknown>::Adopt(second);  // lets go of the reference
   }
   EXPECT_EQ(owner.refs, 0u);
   EXPECT_EQ(TestElement<RobPosExt>::Describe(ranges[1]), ExpectedOne<RobPosExt>(2));
@@ -293,9 +293,9 @@ TEST(RobEnumHandOff, TakesTheArrayAndLeavesTheHolderEmpty) {
   elements[1] = TestElement<RobPreferableDataTypes>::Make(2);
   RobPreferableDataTypes* first = elements.Data();
   IEnumRobPreferableDataTypes* e = nullptr;
-  RobEnumStep failed = RobEnumStep::Create;
-  ASSERT_EQ(RobHandOffEnum(elements, &e, &failed), S_OK);
-  EXPECT_EQ(failed, RobEnumStep::None);
+  CRobEnumHandOff<RobPreferableDataTypes> handOff;
+  ASSERT_EQ(handOff.Give(elements, &e), S_OK);
+  EXPECT_EQ(handOff.FailedStep(), RobEnumStep::None);
   EXPECT_TRUE(elements.IsNull());
   ComPtr<IRobEnumInternal> internal;
   ASSERT_EQ(e->QueryInterface(IID_IRobEnumInternal, internal.OutVoid()), S_OK);
@@ -303,9 +303,9 @@ TEST(RobEnumHandOff, TakesTheArrayAndLeavesTheHolderEmpty) {
   ASSERT_EQ(internal->GetArray(nullptr, &own), S_OK);
   EXPECT_EQ(own, first);  // taken over, not copied
   internal.Release();
-  e->Release();
+  ComPtr<IUnknown>::Adopt(e);  // lets go of the reference
 
-  EXPECT_EQ(RobHandOffEnum(elements, static_cast<IEnumRobPreferableDataTypes**>(nullptr)), E_POINTER);
+  EXPECT_EQ(CRobEnumHandOff<RobPreferableDataTypes>().Give(elements, nullptr), E_POINTER);
 }
 
 // The order some unpack operations follow: the enumerator first, then the
@@ -324,7 +324,7 @@ TEST(RobEnumHandOff, CreateFirstThenGive) {
   IEnumRobArgument2* e = nullptr;
   ASSERT_EQ(handOff.Give(elements, &e), S_OK);
   EXPECT_EQ(Rest<RobArgument2>(e), Expected<RobArgument2>({4}));
-  e->Release();
+  ComPtr<IUnknown>::Adopt(e);  // lets go of the reference
 }
 
 TEST(RobEnumArray, RefusesSizesBeyond32BitBytes) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/modpos/ModPosFixture.h"
-#include "tests/support/AllocationFailures.h"
+#include "tests/support/ComAllocationSweep.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "tests/modpos/ModPosFixture.h"
 #include "tests/support/FailingAllocations.h"
+#include "tests/support/OperationSweep.h"
 #include "tests/support/SweepCallback.h"
 
 namespace {
@@ -140,43 +141,10 @@ class ModPosOomSweepTest : public ModPosTest {
     ops = Ops{modify.Get(), trim.Get(), tuned.Get()};
   }
 
+  // One operation swept; async asks for the asynchronous form.
   void Sweep(const OpCase& c, bool async) {
     Outs outs;
-    HRESULT hr = S_OK;
-    std::string stage;
-    const ULONG failedRuns = fa::ForEachFailure(
-        [&] {
-          ctl.ClearRecords();
-          sweepCallback.Reset();
-          outs.Reset();
-          // A run that failed before sending left its answer queued.
-          if (ctl.UnusedAnswers() == 0) ctl.Answer(W(c.answer));
-        },
-        [&] {
-          hr = RunSwept(
-              ctl, sweepCallback, async, [&](RobInParams* rip) { return c.request(ops, rip, outs); },
-              [&](VARIANT* answer) { return c.unpack(ops, answer, outs); }, &stage);
-        },
-        [&](fa::Mode mode, ULONG nth, bool failed) {
-          SCOPED_TRACE(std::string("allocation ") + std::to_string(nth) + " failing " + fa::ModeName(mode) +
-                       ", outcome from the " + stage);
-          const std::string shown = c.show(outs);
-          if (!failed) {
-            EXPECT_EQ(S_OK, hr);
-            EXPECT_EQ(c.succeeded, shown);
-          } else if (!(SUCCEEDED(hr) && shown == c.succeeded)) {
-            EXPECT_EQ(E_OUTOFMEMORY, hr);
-            EXPECT_EQ(c.failed, shown);
-          }
-          // Every asynchronous request is answered once, a failed one too.
-          if (async) {
-            EXPECT_EQ(1, sweepCallback.answers);
-          }
-        });
-    // Under Windows only operator new fails, which an operation may not use.
-    if (fa::CountsComAllocators()) {
-      EXPECT_GT(failedRuns, 0u);
-    }
+    SweepOperation(ctl, sweepCallback, SweptRow(c, ops, outs), async);
   }
 
   Ops ops{};

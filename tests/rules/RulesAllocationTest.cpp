@@ -9,19 +9,9 @@
 
 #include "RobKorvoInternal.h"
 #include "tests/rules/RulesFixture.h"
-#include "tests/support/AllocationFailures.h"
+#include "tests/support/ComAllocationSweep.h"
 
 namespace {
-
-template <class E>
-std::string Count(E* elements) {
-  if (elements == nullptr) return "<no enum>";
-  ComPtr<IRobEnumInternal> internal;
-  if (FAILED(elements->QueryInterface(IID_IRobEnumInternal, internal.OutVoid()))) return "<no internal>";
-  ULONG count = 0;
-  internal->GetArray(&count, nullptr);
-  return std::to_string(count);
-}
 
 class RulesAllocationTest : public RulesTest {
  protected:

@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "base/records/RecordOwners.h"
 #include "tests/text/TextFixture.h"
 
 inline std::string Signed(LONG v) { return std::to_string(v); }
@@ -19,17 +20,13 @@ std::string ShowArg(T& a) {
                       Signed(a.declare) + ":" + Text(a.argsym) + ":" + Text(a.datvalue) + ":" + Text(a.dattype) +
                       ":" + Text(a.objtype);
   if constexpr (std::is_same_v<T, RobRulesArg2>) shown += ":" + std::to_string(a.ndim);
-  for (BSTR* text : {&a.argname, &a.argsym, &a.datvalue, &a.dattype, &a.objtype}) {
-    SysFreeString(*text);
-    *text = nullptr;
-  }
+  CRecordTraits<T>::Free(a);
   return shown;
 }
 
 inline std::string ShowArg(RobPreferableDataTypes& t) {
   const std::string shown = Text(t.name) + "/" + Text(t.type);
-  SysFreeString(t.name);
-  SysFreeString(t.type);
+  CRecordTraits<RobPreferableDataTypes>::Free(t);
   t.name = t.type = nullptr;
   return shown;
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/rules/OomSweep.h"
+#include "tests/support/SweepCases.h"
 #include "tests/rules/RulesFixture.h"
 
 namespace {

@@ -80,10 +80,9 @@ TEST_F(ValidationTest, UnpackValidateDataCopiesTheWholeText) {
     SCOPED_TRACE(c.answer != nullptr ? c.answer : "(not a BSTR)");
     ClearError();
     CAnswerVariant answer(c.answer);
-    BSTR component = nullptr;
-    EXPECT_EQ(c.hr, rules->UnpackValidateData(answer.Get(), &component));
-    EXPECT_EQ(c.component, component == nullptr ? std::string("untouched") : Text(component));
-    SysFreeString(component);
+    CBstr component;
+    EXPECT_EQ(c.hr, rules->UnpackValidateData(answer.Get(), component.Out()));
+    EXPECT_EQ(c.component, component.IsNull() ? std::string("untouched") : Text(component.Get()));
     EXPECT_EQ(c.error, Error());
   }
   EXPECT_EQ(E_POINTER, rules->UnpackValidateData(nullptr, nullptr));

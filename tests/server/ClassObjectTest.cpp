@@ -1,7 +1,7 @@
 // Class objects of the eight coclasses: which interfaces each answers, no
 // aggregation, and the module lock that DllCanUnloadNow reads.
 #include "RobKorvoInternal.h"
-#include "core/ModuleLock.h"
+#include "base/com/ModuleLock.h"
 #include "tests/support/HelperFixture.h"
 
 namespace {

@@ -282,6 +282,17 @@ TEST_F(RegistrationTest, RegisteredUsedAndUnregisteredLikeAnyServer) {
 }
 
 #if !defined(_WIN32)
+// Every copy of the library a build makes registers whole, its type library
+// beside it included.
+TEST_F(RegistrationTest, TheLibraryBesideTheClientRegistersItsTypeLibrary) {
+  ASSERT_EQ(0, RunRegisteringProgram(false, ROB_CLIENT_SERVER_PATH));
+  BSTR path = nullptr;
+  ASSERT_EQ(S_OK, QueryPathOfRegTypeLib(LIBID_ROBKORVOMODULELib, 1, 0, 0, &path));
+  EXPECT_EQ(Folder(ROB_CLIENT_SERVER_PATH) + "/RobKorvoModule.tlb", Narrow(path));
+  SysFreeString(path);
+  ASSERT_EQ(0, RunRegisteringProgram(true, ROB_CLIENT_SERVER_PATH));
+}
+
 // A copy of the library without its type library beside it: the classes are
 // registered under the copy's own path, the type library is not, and the
 // registering program reports the failure; the written keys stay.

@@ -146,28 +146,21 @@ TEST(ServerLibraryTest, ThreadsAskingTogetherGetOneFactory) {
     EXPECT_EQ(S_OK, hr[1]);
     EXPECT_NE(nullptr, got[0]);
     EXPECT_EQ(got[0], got[1]);
-    for (IUnknown* p : got) {
-      if (p != nullptr) p->Release();
-    }
+    for (IUnknown* p : got) ComPtr<IUnknown>::Adopt(p);  // each reference goes
   }
 }
 
 #if defined(_WIN32)
 std::string DocString(ITypeInfo* info) {
-  BSTR name = nullptr, doc = nullptr;
-  info->GetDocumentation(MEMBERID_NIL, &name, &doc, nullptr, nullptr);
-  std::string out = doc == nullptr ? std::string() : Narrow(doc);
-  SysFreeString(name);
-  SysFreeString(doc);
-  return out;
+  CBstr name, doc;
+  info->GetDocumentation(MEMBERID_NIL, name.Out(), doc.Out(), nullptr, nullptr);
+  return doc.IsNull() ? std::string() : Narrow(doc.Get());
 }
 
 std::string Name(ITypeInfo* info) {
-  BSTR name = nullptr;
-  info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
-  std::string out = Narrow(name);
-  SysFreeString(name);
-  return out;
+  CBstr name;
+  info->GetDocumentation(MEMBERID_NIL, name.Out(), nullptr, nullptr, nullptr);
+  return Narrow(name.Get());
 }
 
 TEST(ServerLibraryTest, CarriesTheTypeLibrary) {
@@ -179,12 +172,10 @@ TEST(ServerLibraryTest, CarriesTheTypeLibrary) {
   EXPECT_EQ(1, attr->wMajorVerNum);
   EXPECT_EQ(0, attr->wMinorVerNum);
   lib->ReleaseTLibAttr(attr);
-  BSTR name = nullptr, doc = nullptr;
-  ASSERT_EQ(S_OK, lib->GetDocumentation(-1, &name, &doc, nullptr, nullptr));
-  EXPECT_EQ("ROBKORVOMODULELib", Narrow(name));
-  EXPECT_EQ("RobKorvoModule 1.0 Type Library", Narrow(doc));
-  SysFreeString(name);
-  SysFreeString(doc);
+  CBstr name, doc;
+  ASSERT_EQ(S_OK, lib->GetDocumentation(-1, name.Out(), doc.Out(), nullptr, nullptr));
+  EXPECT_EQ("ROBKORVOMODULELib", Narrow(name.Get()));
+  EXPECT_EQ("RobKorvoModule 1.0 Type Library", Narrow(doc.Get()));
 
   std::map<std::string, std::string> coclasses, interfaces;
   for (UINT i = 0; i < lib->GetTypeInfoCount(); ++i) {

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "RobKorvoModule.h"
+#include "base/com/Bstr.h"
+#include "base/com/ComPtr.h"
 
 namespace {
 
@@ -187,13 +189,10 @@ std::string Narrow(const OLECHAR* s) {
 }
 
 std::string NameOf(ITypeInfo* info, MEMBERID id = MEMBERID_NIL, std::string* doc = nullptr) {
-  BSTR name = nullptr, help = nullptr;
-  info->GetDocumentation(id, &name, doc == nullptr ? nullptr : &help, nullptr, nullptr);
-  const std::string out = Narrow(name);
-  if (doc != nullptr) *doc = Narrow(help);
-  SysFreeString(name);
-  SysFreeString(help);
-  return out;
+  CBstr name, help;
+  info->GetDocumentation(id, name.Out(), doc == nullptr ? nullptr : help.Out(), nullptr, nullptr);
+  if (doc != nullptr) *doc = Narrow(help.Get());
+  return Narrow(name.Get());
 }
 
 std::string Render(ITypeInfo* info, const TYPEDESC& t) {
@@ -205,11 +204,9 @@ std::string Render(ITypeInfo* info, const TYPEDESC& t) {
       return out;
     }
     case VT_USERDEFINED: {
-      ITypeInfo* ref = nullptr;
-      if (FAILED(info->GetRefTypeInfo(t.hreftype, &ref))) return "<bad ref>";
-      const std::string name = NameOf(ref);
-      ref->Release();
-      return name;
+      ComPtr<ITypeInfo> ref;
+      if (FAILED(info->GetRefTypeInfo(t.hreftype, ref.Out()))) return "<bad ref>";
+      return NameOf(ref.Get());
     }
     case VT_I1: return "char";
     case VT_UI1: return "unsigned char";
@@ -242,12 +239,13 @@ std::string Describe(ITypeInfo* info, std::string* failure) {
     std::vector<std::string> listed;
     for (UINT i = 0; i < attr->cImplTypes; ++i) {
       HREFTYPE ref = 0;
-      ITypeInfo* base = nullptr;
+      ComPtr<ITypeInfo> base;
       INT flags = 0;
       info->GetRefTypeOfImplType(i, &ref);
       info->GetImplTypeFlags(i, &flags);
-      if (SUCCEEDED(info->GetRefTypeInfo(ref, &base))) {
-        listed.push_back(std::string(flags & IMPLTYPEFLAG_FDEFAULT ? "[default] " : "") + "interface " + NameOf(base));
+      if (SUCCEEDED(info->GetRefTypeInfo(ref, base.Out()))) {
+        listed.push_back(std::string(flags & IMPLTYPEFLAG_FDEFAULT ? "[default] " : "") + "interface " +
+                         NameOf(base.Get()));
         if (isInterface) {
           TYPEATTR* baseAttr = nullptr;
           base->GetTypeAttr(&baseAttr);
@@ -260,7 +258,6 @@ std::string Describe(ITypeInfo* info, std::string* failure) {
           }
           base->ReleaseTypeAttr(baseAttr);
         }
-        base->Release();
       }
     }
     if (isInterface) {
@@ -279,7 +276,7 @@ std::string Describe(ITypeInfo* info, std::string* failure) {
                  Render(info, func->lprgelemdescParam[p].tdesc) + " " + (p + 1 < SHORT(count) ? Narrow(names[p + 1]) : "?");
         }
         out += ")\n";
-        for (UINT n = 0; n < count; ++n) SysFreeString(names[n]);
+        for (UINT n = 0; n < count; ++n) CBstr owned(names[n]);  // each name freed as its owner goes
         info->ReleaseFuncDesc(func);
       }
     } else {
@@ -339,12 +336,12 @@ void ExpectReadsAsTheIdlDeclaresIt(ITypeLib* lib) {
   for (const auto& entry : declared) missing.insert(entry.first);
   size_t seen = 0;
   for (UINT i = 0; i < lib->GetTypeInfoCount(); ++i) {
-    ITypeInfo* info = nullptr;
-    ASSERT_EQ(S_OK, lib->GetTypeInfo(i, &info));
+    ComPtr<ITypeInfo> info;
+    ASSERT_EQ(S_OK, lib->GetTypeInfo(i, info.Out()));
     std::string failure;
-    const std::string described = Describe(info, &failure);
-    const std::string name = NameOf(info);
-    info->Release();
+    const std::string described = Describe(info.Get(), &failure);
+    const std::string name = NameOf(info.Get());
+    info.Release();
     EXPECT_EQ("", failure);
     ASSERT_TRUE(declared.count(name)) << "not declared: " << described;
     EXPECT_EQ(declared[name], described);
@@ -357,10 +354,9 @@ void ExpectReadsAsTheIdlDeclaresIt(ITypeLib* lib) {
 
 // A type-library importer given the library file.
 TEST(TypeLibraryTest, ReadsAsTheIdlDeclaresIt) {
-  ITypeLib* lib = nullptr;
-  ASSERT_EQ(S_OK, LoadTypeLib(ServerPath().c_str(), &lib));
-  ExpectReadsAsTheIdlDeclaresIt(lib);
-  lib->Release();
+  ComPtr<ITypeLib> lib;
+  ASSERT_EQ(S_OK, LoadTypeLib(ServerPath().c_str(), lib.Out()));
+  ExpectReadsAsTheIdlDeclaresIt(lib.Get());
 }
 
 // A client that knows only the library's LIBID and version: registration
@@ -383,13 +379,12 @@ TEST(TypeLibraryTest, TheRegisteredLibraryReadsAsTheIdlDeclaresIt) {
   ASSERT_NE(nullptr, unregisterServer);
   ASSERT_EQ(S_OK, registerServer());
 
-  BSTR path = nullptr;
-  EXPECT_EQ(S_OK, QueryPathOfRegTypeLib(LIBID_ROBKORVOMODULELib, 1, 0, LOCALE_NEUTRAL, &path));
-  EXPECT_EQ(0, lstrcmpiW(copy.c_str(), path)) << Narrow(path);
-  SysFreeString(path);
-  ITypeLib* lib = nullptr;
-  EXPECT_EQ(S_OK, LoadRegTypeLib(LIBID_ROBKORVOMODULELib, 1, 0, LOCALE_NEUTRAL, &lib));
-  if (lib != nullptr) {
+  CBstr path;
+  EXPECT_EQ(S_OK, QueryPathOfRegTypeLib(LIBID_ROBKORVOMODULELib, 1, 0, LOCALE_NEUTRAL, path.Out()));
+  EXPECT_EQ(0, lstrcmpiW(copy.c_str(), path.Get())) << Narrow(path.Get());
+  ComPtr<ITypeLib> lib;
+  EXPECT_EQ(S_OK, LoadRegTypeLib(LIBID_ROBKORVOMODULELib, 1, 0, LOCALE_NEUTRAL, lib.Out()));
+  if (lib) {
     TLIBATTR* attr = nullptr;
     ASSERT_EQ(S_OK, lib->GetLibAttr(&attr));
     EXPECT_TRUE(IsEqualGUID(LIBID_ROBKORVOMODULELib, attr->guid));
@@ -397,14 +392,12 @@ TEST(TypeLibraryTest, TheRegisteredLibraryReadsAsTheIdlDeclaresIt) {
     EXPECT_EQ(0, attr->wMinorVerNum);
     EXPECT_EQ(SYS_WIN64, attr->syskind);
     lib->ReleaseTLibAttr(attr);
-    ExpectReadsAsTheIdlDeclaresIt(lib);
-    lib->Release();
+    ExpectReadsAsTheIdlDeclaresIt(lib.Get());
+    lib.Release();
   }
 
   EXPECT_EQ(S_OK, unregisterServer());
-  lib = nullptr;
-  EXPECT_EQ(TYPE_E_LIBNOTREGISTERED, LoadRegTypeLib(LIBID_ROBKORVOMODULELib, 1, 0, LOCALE_NEUTRAL, &lib));
-  if (lib != nullptr) lib->Release();
+  EXPECT_EQ(TYPE_E_LIBNOTREGISTERED, LoadRegTypeLib(LIBID_ROBKORVOMODULELib, 1, 0, LOCALE_NEUTRAL, lib.Out()));
   FreeLibrary(server);
   DeleteFileW(copy.c_str());
   RemoveDirectoryW(folder.c_str());

@@ -3,6 +3,7 @@
 // returned.
 #include <string>
 
+#include "base/records/RecordOwners.h"
 #include "tests/structure/StructureFixture.h"
 
 namespace {
@@ -78,8 +79,8 @@ TEST_F(ObjectLookupTest, EachVersionSendsThePositionAndTheDestinationKeyword) {
     EXPECT_EQ(c.version == 3 ? "{4,1-4,18} t33 'num' 2/5 e7" : "{4,1-4,18} t33 'num' 2/5", got);
     // The object answer carries no change count.
     EXPECT_EQ(kNoCC, cc);
-    SysFreeString(o.dattyp);
-    SysFreeString(o3.dattyp);
+    CRecordTraits<RobObject>::Free(o);
+    CRecordTraits<RobObject3>::Free(o3);
   }
 }
 
@@ -186,13 +187,13 @@ TEST_F(ObjectLookupTest, OneReaderServesTheThreeVersions) {
       RobObject o = Marked<RobObject>();
       hr = object->UnpackObject(answer.Get(), &o, &cc);
       got = ShowObject(o);
-      SysFreeString(o.dattyp);
+      CRecordTraits<decltype(o)>::Free(o);
     } else {
       RobObject3 o = Marked<RobObject3>();
       SetRaw(o.expType, 99);
       hr = object->UnpackObject3(answer.Get(), &o, &cc);
       got = ShowObject(o);
-      SysFreeString(o.dattyp);
+      CRecordTraits<decltype(o)>::Free(o);
     }
     EXPECT_EQ(c.hr, hr);
     EXPECT_EQ(c.record, got);
@@ -244,7 +245,7 @@ TEST_F(ObjectLookupTest, ASynchronousReadingFailureGetsTheRequestsTraceItem) {
   EXPECT_EQ(S_FALSE, object->GetObject2(nullptr, RobPos{1, 1}, RobObjectDestination2_Inner, &o, &cc));
   EXPECT_EQ("{1,2-3,4} t5 'bool' 6/7", ShowObject(o));
   EXPECT_EQ(kNoCC, cc);
-  SysFreeString(o.dattyp);
+  CRecordTraits<RobObject>::Free(o);
 }
 
 TEST_F(ObjectLookupTest, AnAsynchronousLookupLeavesTheRecordForTheUnpack) {
@@ -267,11 +268,11 @@ TEST_F(ObjectLookupTest, AnAsynchronousLookupLeavesTheRecordForTheUnpack) {
   EXPECT_EQ(S_OK, object->UnpackObject(received.Get(), &o, &cc));
   EXPECT_EQ("{2,0-2,9} t21 'num' 0/0", ShowObject(o));
   EXPECT_EQ(kNoCC, cc);
-  SysFreeString(o.dattyp);
+  CRecordTraits<decltype(o)>::Free(o);
   RobObject3 o3{};
   EXPECT_EQ(S_OK, object->UnpackObject3(received.Get(), &o3, &cc));
   EXPECT_EQ("{2,0-2,9} t21 'num' 0/0 e8", ShowObject(o3));
-  SysFreeString(o3.dattyp);
+  CRecordTraits<RobObject3>::Free(o3);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/records/RecordOwners.h"
 #include "tests/structure/StructureFixture.h"
 
 namespace {
@@ -29,7 +30,7 @@ std::string ReadAll(Enum* e) {
   ULONG fetched = 0;
   while (e->RemNext(1, &a, &fetched) == S_OK && fetched == 1) {
     out += (out.empty() ? "" : "; ") + ShowArg(a);
-    if constexpr (std::is_same_v<Element, RobArgument2>) SysFreeString(a.dattyp);
+    CRecordTraits<Element>::Free(a);
   }
   return out;
 }
@@ -140,12 +141,12 @@ TEST_F(RoutineArgumentsTest, UnpacksReadTheHeaderTheTagAndTheElements) {
         IEnumRobArgument2* e = reinterpret_cast<IEnumRobArgument2*>(1);
         hr = object->UnpackRoutineArguments2(answer.Get(), &r, &e, &cc);
         elements = ReadAll<IEnumRobArgument2, RobArgument2>(e);
-        if (e != nullptr) e->Release();
+        ComPtr<IUnknown>::Adopt(e);  // lets go of the reference
       } else {
         IEnumRobArgument* e = reinterpret_cast<IEnumRobArgument*>(1);
         hr = object->UnpackRoutineArguments(answer.Get(), &r, &e, &cc);
         elements = ReadAll<IEnumRobArgument, RobArgument>(e);
-        if (e != nullptr) e->Release();
+        ComPtr<IUnknown>::Adopt(e);  // lets go of the reference
       }
       EXPECT_EQ(c.hr, hr);
       EXPECT_EQ(c.paging, ShowPaging(r));
@@ -229,7 +230,7 @@ TEST_F(RoutineArgumentsTest, PagingThroughAListAsynchronously) {
     CAnswerVariant received(Utf16String(heard.raw.Get(), heard.raw.Length()));
     ASSERT_EQ(S_OK, object->UnpackRoutineArguments2(received.Get(), &r, &e, &cc));
     read.push_back(ReadAll<IEnumRobArgument2, RobArgument2>(e));
-    e->Release();
+    ComPtr<IUnknown>::Adopt(e);  // lets go of the reference
     EXPECT_EQ(8u, cc);
   }
   const auto requests = ctl.Requests();

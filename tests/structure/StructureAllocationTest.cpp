@@ -9,7 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "symbols/SymbolRecord.h"
+#include "base/records/RecordOwners.h"
+#include "core/wire/SymbolRecord.h"
 #include "tests/support/FailingAllocations.h"
 #include "tests/structure/StructureFixture.h"
 
@@ -59,8 +60,8 @@ TEST_F(StructureAllocationTest, EveryOperationSurfacesOutOfMemory) {
                              : object->GetObject3(nullptr, RobPos{1, 1}, RobObjectDestination2_Inner, &o3, &cc);
           *outs = Narrow(version == 3 ? o3.dattyp : o.dattyp) + " " + std::to_string(o.lstlen + o3.lstlen) + " " +
                   ShowCC(cc);
-          SysFreeString(o.dattyp);
-          SysFreeString(o3.dattyp);
+          CRecordTraits<RobObject>::Free(o);
+          CRecordTraits<RobObject3>::Free(o3);
           return hr;
         },
         "num 5 none", "<null> 0 none");
@@ -130,7 +131,7 @@ TEST_F(StructureAllocationTest, EveryOperationSurfacesOutOfMemory) {
         ULONG cc = 0;
         const HRESULT hr = object->GetRoutineArguments(nullptr, RobPos{20, 6}, &r, &e, &cc);
         *outs = std::string(e != nullptr ? "enum" : "none");
-        if (e != nullptr) e->Release();
+        ComPtr<IUnknown>::Adopt(e);  // lets go of the reference
         return hr;
       },
       "enum", "none");
@@ -150,9 +151,9 @@ TEST_F(StructureAllocationTest, EveryOperationSurfacesOutOfMemory) {
           hr = e->RemNext(2, a, &fetched);
           for (ULONG i = 0; i < fetched; ++i) {
             *outs = (i == 0 ? "" : *outs + " ") + Narrow(a[i].dattyp);
-            SysFreeString(a[i].dattyp);
+            CRecordTraits<RobArgument2>::Free(a[i]);
           }
-          e->Release();
+          ComPtr<IUnknown>::Adopt(e);  // lets go of the reference
         }
         return hr;
       },

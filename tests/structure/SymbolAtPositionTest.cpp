@@ -3,7 +3,7 @@
 // record read through ParseSymbol.
 #include <string>
 
-#include "symbols/SymbolRecord.h"
+#include "core/wire/SymbolRecord.h"
 #include "tests/structure/StructureFixture.h"
 
 namespace {

@@ -8,12 +8,17 @@
 #include <string>
 
 #include "RobConnection.h"
+#include "RobKorvoInternal.h"
 #include "RobKorvoModule.h"
 #include "connection/scripted/ScriptedController.h"
 #include "base/com/Bstr.h"
 #include "base/com/ComPtr.h"
+#include "base/com/Variant.h"
 #include "server/ObjectMap.h"
 #include "tests/support/TestText.h"
+
+// The change count an operation reports when the answer carries none.
+constexpr ULONG kNoCC = 0xFFFFFFFF;
 
 inline ComPtr<IRobKorvoModule> CreateHelper(const CLSID& clsid = CLSID_RobKorvoModule8) {
   ComPtr<IClassFactory> factory;
@@ -50,31 +55,40 @@ inline std::string Sent(const ScriptedRequest& request) {
   return Narrow(request.verb) + " " + Narrow(request.resource) + " " + Narrow(request.args);
 }
 
+// The elements an enumerator holds, read without allocating: "<no enum>" for
+// none.
+template <class E>
+std::string Count(E* elements) {
+  if (elements == nullptr) return "<no enum>";
+  ComPtr<IRobEnumInternal> internal;
+  if (FAILED(elements->QueryInterface(IID_IRobEnumInternal, internal.OutVoid()))) return "<no internal>";
+  ULONG count = 0;
+  internal->GetArray(&count, nullptr);
+  return std::to_string(count);
+}
+
 // An answer as a caller hands it to an unpack operation.
 class CAnswerVariant {
  public:
   // nullptr: a VT_I4 answer, which no unpack accepts.
   explicit CAnswerVariant(const char* text) {
     if (text == nullptr) {
-      V_VT(&m_var) = VT_I4;
-      V_I4(&m_var) = 5;
+      V_VT(m_var.Get()) = VT_I4;
+      V_I4(m_var.Get()) = 5;
       return;
     }
     Set(W(text));
   }
   explicit CAnswerVariant(const Utf16String& text) { Set(text); }
-  CAnswerVariant(const CAnswerVariant&) = delete;
-  CAnswerVariant& operator=(const CAnswerVariant&) = delete;
-  VARIANT* Get() { return &m_var; }
+  // A copy of an answer received as a BSTR.
+  static constexpr struct CopyOfTag {
+  } kCopyOf{};
+  CAnswerVariant(CopyOfTag, BSTR text) { m_var.SetBstr(SysAllocStringLen(text, SysStringLen(text))); }
+  VARIANT* Get() { return m_var.Get(); }
 
  private:
-  void Set(const Utf16String& text) {
-    m_text.Assign(text.data(), static_cast<UINT>(text.size()));
-    V_VT(&m_var) = VT_BSTR;
-    V_BSTR(&m_var) = m_text.Get();
-  }
-  CBstr m_text;
-  VARIANT m_var{};
+  void Set(const Utf16String& text) { m_var.SetBstr(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))); }
+  CVariant m_var;
 };
 
 class HelperTest : public ::testing::Test {

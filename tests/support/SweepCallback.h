@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "base/com/Variant.h"
 #include "RobConnection.h"
 #include "base/com/InParams.h"
 #include "base/com/QueryTable.h"
@@ -16,8 +17,7 @@
 
 class SweepCallback : public _IRobCallback {
  public:
-  SweepCallback() { VariantInit(&m_answer); }
-  ~SweepCallback() { VariantClear(&m_answer); }
+  SweepCallback() = default;
   SweepCallback(const SweepCallback&) = delete;
   SweepCallback& operator=(const SweepCallback&) = delete;
 
@@ -30,8 +30,7 @@ class SweepCallback : public _IRobCallback {
     failing_allocations::Pause bookkeeping;
     ++answers;
     result = pRop->result;
-    VariantClear(&m_answer);
-    VariantCopy(&m_answer, &pRop->answer);
+    m_answer.CopyFrom(&pRop->answer);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE OnNotify(ULONG, ULONG, ULONG) override { return S_OK; }
@@ -39,9 +38,9 @@ class SweepCallback : public _IRobCallback {
   void Reset() {
     answers = 0;
     result = S_OK;
-    VariantClear(&m_answer);
+    m_answer.Clear();
   }
-  VARIANT* Answer() { return &m_answer; }
+  VARIANT* Answer() { return m_answer.Get(); }
   RobInParams InParams(RobCallType callType) {
     return ::InParams().Callback(this).CallType(callType).TimeOut(5000).UserDef(3);
   }
@@ -50,7 +49,7 @@ class SweepCallback : public _IRobCallback {
   HRESULT result = S_OK;
 
  private:
-  VARIANT m_answer;
+  CVariant m_answer;
 };
 
 // One run of a swept operation: its request and, for an asynchronous call,

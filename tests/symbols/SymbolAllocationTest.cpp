@@ -14,15 +14,6 @@ namespace {
 
 using symtest::DescribeProps;
 
-// Two records with every part, names, URLs and texts in their blocks.
-const char* const kListAnswer =
-    "15;3;2;1;#2;reg1;/T/M/reg1;VAR;1;0;1;/KORVO/num;num;1;0;0;16;5;1;"
-    "speed;/T/M/r/speed;PAR;1;0;/KORVO/speeddata;speeddata;1;1;0;1;0;0;";
-const char* const kListRead =
-    "'reg1'|'/T/M/reg1'|VAR|1|{linked=0 local=1 typurl='/KORVO/num' dattyp='num' ndim=1 dim0=5 dim1=0 dim2=0 ro=0 "
-    "storage=0 heap=16 refcount=0} / 'speed'|'/T/M/r/speed'|PAR|1|{linked=0 typurl='/KORVO/speeddata' "
-    "dattyp='speeddata' required=1 mode=1 ndim=0 parnum=1 altnum=0 heap=0 refcount=0} 3,2,1 none";
-const char* const kListFailed = "<none> 9,9,9 none";
 
 class SymbolAllocationTest : public SymbolTest {
  protected:

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "symbols/SymbolOwners.h"
-#include "symbols/SymbolRecord.h"
+#include "base/records/RecordOwners.h"
+#include "core/wire/SymbolRecord.h"
 #include "tests/symbols/SymbolText.h"
 
 namespace {
@@ -34,9 +34,8 @@ const char* const kEveryType[] = {
 
 void Parse(const char* record, RobSymbol* symbol) {
   const Utf16String text = W(record);
-  CRobSymbolCursor cursor(text.data(), text.data() + text.size());
-  CRobSymbolUtils utils;
-  ASSERT_EQ(utils.ParseSymbol(15, 2, cursor, symbol), S_OK) << record;
+  WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
+  ASSERT_EQ(ParseSymbol(15, 2, cursor, symbol).Hr(), S_OK) << record;
 }
 
 TEST(CopyRobSymbol, EveryTypeIsCopiedDeepAndOutlivesItsSource) {
@@ -108,7 +107,16 @@ TEST(SymbolOwners, AttachTakesAndZeroesTheSourceDetachReleasesTheDestination) {
   holder.Detach(&out);  // what `out` held is released, the held record moves
   EXPECT_EQ(Describe(out), "'b'|'/b'|TSK|0|{change_count=9}");
   EXPECT_EQ(Describe(*holder.Get()), "~|~|NONE|0|-");
-  FreeRobSymbol(&out);
+
+  // An [out] parameter holds whatever the caller left there: GiveTo writes
+  // over it without freeing it.
+  holder.Attach(&out);
+  RobSymbol caller;
+  std::memset(&caller, 0xA5, sizeof(caller));
+  holder.GiveTo(&caller);
+  EXPECT_EQ(Describe(caller), "'b'|'/b'|TSK|0|{change_count=9}");
+  EXPECT_EQ(Describe(*holder.Get()), "~|~|NONE|0|-");
+  FreeRobSymbol(&caller);
 }
 
 template <class Ex, class Read>
@@ -141,15 +149,15 @@ void CheckPropertiesOwner(Read read) {
 
 TEST(SymbolOwners, PropertiesOwnersReleaseTheBlockWithItsStrings) {
   CheckPropertiesOwner<RobSymbolPropertiesEx>([](const Utf16String& text, RobSymbolPropertiesEx* props) {
-    CRobSymbolCursor cursor(text.data(), text.data() + text.size());
+    WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
     RobSymbol scratch = {};
     scratch.props = *props;
-    CRobSymbolUtils().ParseSymbolProperties(8, 1, cursor, &scratch);
+    ParseSymbolProperties(8, 1, cursor, &scratch).Hr();
     *props = scratch.props;
   });
   CheckPropertiesOwner<RobSymbolPropertiesEx2>([](const Utf16String& text, RobSymbolPropertiesEx2* props) {
-    CRobSymbolCursor cursor(text.data(), text.data() + text.size());
-    CRobSymbolUtils().ParseSymbolProperties2(8, 1, cursor, props);
+    WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
+    ParseSymbolProperties2(8, 1, cursor, props).Hr();
   });
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/support/FailingAllocations.h"
+#include "tests/support/OperationSweep.h"
 #include "tests/support/SweepCallback.h"
 #include "tests/symbols/SymbolSearchFixture.h"
 
@@ -58,14 +59,6 @@ using Request = HRESULT (*)(const Ops&, RobInParams*, Outs&);
 using Unpack = HRESULT (*)(const Ops&, VARIANT*, Outs&);
 using Show = std::string (*)(Outs&);
 
-const char* const kListAnswer =
-    "15;3;2;1;#2;reg1;/T/M/reg1;VAR;1;0;1;/KORVO/num;num;1;0;0;16;5;1;"
-    "speed;/T/M/r/speed;PAR;1;0;/KORVO/speeddata;speeddata;1;1;0;1;0;0;";
-const char* const kListRead =
-    "'reg1'|'/T/M/reg1'|VAR|1|{linked=0 local=1 typurl='/KORVO/num' dattyp='num' ndim=1 dim0=5 dim1=0 dim2=0 ro=0 "
-    "storage=0 heap=16 refcount=0} / 'speed'|'/T/M/r/speed'|PAR|1|{linked=0 typurl='/KORVO/speeddata' "
-    "dattyp='speeddata' required=1 mode=1 ndim=0 parnum=1 altnum=0 heap=0 refcount=0} 3,2,1 none";
-const char* const kListFailed = "<none> 9,9,9 none";
 const char* const kPropsAnswer = "#2;VAR;1;0;1;/KORVO/num;num;1;0;0;16;5;1;";
 const char* const kVarRead = "VAR|1|{linked=0 local=1 typurl='/KORVO/num' dattyp='num' ndim=1 dim0=5 dim1=0 dim2=0 "
                              "ro=0 storage=0 heap=16 refcount=0";
@@ -176,41 +169,7 @@ class SymbolOomSweepTest : public SymbolTest {
 
   void Sweep(const OpCase& c, bool async) {
     Outs outs;
-    HRESULT hr = S_OK;
-    std::string stage;
-    const ULONG failedRuns = fa::ForEachFailure(
-        [&] {
-          ctl.ClearRecords();
-          sweepCallback.Reset();
-          outs.Reset();
-          // A run that failed before sending left its answer queued.
-          if (c.answer != nullptr && ctl.UnusedAnswers() == 0) ctl.Answer(W(c.answer));
-        },
-        [&] {
-          hr = RunSwept(
-              ctl, sweepCallback, async, [&](RobInParams* rip) { return c.request(ops, rip, outs); },
-              [&](VARIANT* answer) { return c.unpack(ops, answer, outs); }, &stage);
-        },
-        [&](fa::Mode mode, ULONG nth, bool failed) {
-          SCOPED_TRACE(std::string("allocation ") + std::to_string(nth) + " failing " + fa::ModeName(mode) +
-                       ", outcome from the " + stage);
-          const std::string shown = c.show(outs);
-          const bool asSucceeded = SUCCEEDED(hr) && shown == c.succeeded;
-          if (!failed) {
-            EXPECT_EQ(S_OK, hr);
-            EXPECT_EQ(c.succeeded, shown);
-          } else if (!asSucceeded) {
-            EXPECT_EQ(E_OUTOFMEMORY, hr);
-            const std::string allowed = "|" + c.failed + "|";
-            EXPECT_NE(std::string::npos, allowed.find("|" + shown + "|")) << shown << " is not one of " << allowed;
-          }
-          if (async) {
-            EXPECT_EQ(1, sweepCallback.answers);
-          }
-        });
-    if (fa::CountsComAllocators()) {
-      EXPECT_GT(failedRuns, 0u);
-    }
+    SweepOperation(ctl, sweepCallback, SweptRow(c, ops, outs), async);
   }
 
   CBstr regExp = Bstr("^r");

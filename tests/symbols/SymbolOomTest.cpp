@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "symbols/SymbolOwners.h"
-#include "symbols/SymbolRecord.h"
+#include "base/records/RecordOwners.h"
+#include "core/wire/SymbolRecord.h"
 #include "tests/symbols/SymbolText.h"
 
 namespace {
@@ -25,9 +25,9 @@ const char* const kRecords[] = {
 TEST(SymbolAllocationFailure, CopyRobSymbolDeliversNothing) {
   for (const char* record : kRecords) {
     const Utf16String text = W(record);
-    CRobSymbolCursor cursor(text.data(), text.data() + text.size());
+    WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
     CRecord<RobSymbol> source;
-    ASSERT_EQ(CRobSymbolUtils().ParseSymbol(15, 2, cursor, source.Get()), S_OK);
+    ASSERT_EQ(ParseSymbol(15, 2, cursor, source.Get()).Hr(), S_OK);
     const std::string expected = Describe(*source.Get());
 
     RobSymbol copy;
@@ -54,17 +54,17 @@ TEST(SymbolAllocationFailure, ParseSymbolReportsEveryFailedAllocation) {
     const Utf16String text = W(record);
     std::string expected;
     {
-      CRobSymbolCursor cursor(text.data(), text.data() + text.size());
+      WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
       CRecord<RobSymbol> whole;
-      ASSERT_EQ(CRobSymbolUtils().ParseSymbol(15, 2, cursor, whole.Get()), S_OK);
+      ASSERT_EQ(ParseSymbol(15, 2, cursor, whole.Get()).Hr(), S_OK);
       expected = Describe(*whole.Get());
     }
     CRecord<RobSymbol> symbol;
     RobComForEachAllocationFailure(
         [&] {
           symbol.Clear();
-          CRobSymbolCursor cursor(text.data(), text.data() + text.size());
-          return CRobSymbolUtils().ParseSymbol(15, 2, cursor, symbol.Get());
+          WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
+          return ParseSymbol(15, 2, cursor, symbol.Get()).Hr();
         },
         [&](HRESULT hr, bool failed) {
           // A text field of the block that could not be made is a failure

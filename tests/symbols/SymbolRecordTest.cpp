@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "symbols/SymbolOwners.h"
-#include "symbols/SymbolRecord.h"
+#include "base/records/RecordOwners.h"
+#include "core/wire/SymbolRecord.h"
 #include "tests/symbols/SymbolText.h"
 
 namespace {
@@ -170,19 +170,18 @@ Utf16String Wide(const std::string& text) {
   return out;
 }
 
-std::string Rest(const CRobSymbolCursor& cursor) { return Narrow(cursor.Rest().data(), cursor.Rest().size()); }
+std::string Rest(const WireCursor<OLECHAR>& cursor) { return Narrow(cursor.Rest().data(), cursor.Rest().size()); }
 
 class SymbolRecordFormat : public testing::TestWithParam<RecordCase> {};
 
 TEST_P(SymbolRecordFormat, ParseSymbolReadsTheRecord) {
   const RecordCase& c = GetParam();
   const Utf16String text = Wide(c.text);
-  CRobSymbolCursor cursor(text.data(), text.data() + text.size());
+  WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
   CRecord<RobSymbol> symbol;
   // The reader must not need a cleared record.
   std::memset(symbol.Get(), 0xA5, sizeof(RobSymbol));
-  CRobSymbolUtils utils;
-  EXPECT_EQ(utils.ParseSymbol(c.parts, c.version, cursor, symbol.Get()), c.hr);
+  EXPECT_EQ(ParseSymbol(c.parts, c.version, cursor, symbol.Get()).Hr(), c.hr);
   EXPECT_EQ(Describe(*symbol.Get()), c.record);
   if (c.rest != nullptr) {
     EXPECT_EQ(Rest(cursor), c.rest);
@@ -194,15 +193,14 @@ TEST_P(SymbolRecordFormat, ParseSymbolReadsTheRecord) {
 TEST_P(SymbolRecordFormat, ParseSymbolProperties2DiffersOnlyInTaskvar) {
   const RecordCase& c = GetParam();
   const Utf16String text = Wide(c.text);
-  CRobSymbolCursor cursor(text.data(), text.data() + text.size());
-  CRobSymbolUtils utils;
+  WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
   CRecord<RobSymbol> head;
-  HRESULT hr = utils.ParseSymbolName(c.parts, c.version, cursor, head.Get());
-  if (SUCCEEDED(hr)) hr = utils.ParseSymbolURL(c.parts, c.version, cursor, head.Get());
-  if (SUCCEEDED(hr)) hr = utils.ParseSymbolType(c.parts, c.version, cursor, head.Get());
+  HRESULT hr = ParseSymbolName(c.parts, c.version, cursor, head.Get()).Hr();
+  if (SUCCEEDED(hr)) hr = ParseSymbolURL(c.parts, c.version, cursor, head.Get()).Hr();
+  if (SUCCEEDED(hr)) hr = ParseSymbolType(c.parts, c.version, cursor, head.Get()).Hr();
   CRecord<RobSymbolPropertiesEx2> props;
   props->type = head->props.type;
-  if (SUCCEEDED(hr)) hr = utils.ParseSymbolProperties2(c.parts, c.version, cursor, props.Get());
+  if (SUCCEEDED(hr)) hr = ParseSymbolProperties2(c.parts, c.version, cursor, props.Get()).Hr();
   EXPECT_EQ(hr, c.hr);
   std::string expected = c.record;
   if (props->type == RobSymbolType_Variable && props->pProps != nullptr) {
@@ -233,15 +231,15 @@ INSTANTIATE_TEST_SUITE_P(Records, SymbolRecordFormat, testing::ValuesIn(Cases())
 TEST(SymbolRecordCursor, FieldEndingJustPastTheRangeIsRefused) {
   for (size_t length = 1; length <= 40; ++length) {
     const Utf16String name = Wide(Repeat('n', length) + ";");
-    CRobSymbolCursor cut(name.data(), name.data() + length);
+    WireCursor<OLECHAR> cut(name.data(), name.data() + length);
     CRecord<RobSymbol> symbol;
-    EXPECT_EQ(CRobSymbolUtils().ParseSymbol(1, 0, cut, symbol.Get()), E_INVALIDARG) << length;
+    EXPECT_EQ(ParseSymbol(1, 0, cut, symbol.Get()).Hr(), E_INVALIDARG) << length;
     EXPECT_EQ(cut.Position(), 0u) << length;
 
     const Utf16String props = Wide("ATM;0;8;1;" + Repeat('t', length) + ";");
-    CRobSymbolCursor short_(props.data(), props.data() + props.size() - 1);
+    WireCursor<OLECHAR> short_(props.data(), props.data() + props.size() - 1);
     CRecord<RobSymbol> atomic;
-    EXPECT_EQ(CRobSymbolUtils().ParseSymbol(12, 0, short_, atomic.Get()), E_INVALIDARG) << length;
+    EXPECT_EQ(ParseSymbol(12, 0, short_, atomic.Get()).Hr(), E_INVALIDARG) << length;
   }
 }
 
@@ -249,19 +247,18 @@ TEST(SymbolRecordCursor, FieldEndingJustPastTheRangeIsRefused) {
 // bounded range even when the memory behind it holds the rest of a record.
 TEST(SymbolRecordCursor, RecordsFollowEachOtherAndTheRangeEndIsTheEnd) {
   const Utf16String text = W("a;/a;TSK;0;1;b;/b;LAB;1;TSK;1;17;");
-  CRobSymbolCursor cursor(text.data(), text.data() + text.size());
-  CRobSymbolUtils utils;
+  WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
   CRecord<RobSymbol> first, second;
-  ASSERT_EQ(utils.ParseSymbol(15, 1, cursor, first.Get()), S_OK);
-  ASSERT_EQ(utils.ParseSymbol(15, 1, cursor, second.Get()), S_OK);
+  ASSERT_EQ(ParseSymbol(15, 1, cursor, first.Get()).Hr(), S_OK);
+  ASSERT_EQ(ParseSymbol(15, 1, cursor, second.Get()).Hr(), S_OK);
   EXPECT_EQ(Describe(*first.Get()), "'a'|'/a'|TSK|0|{change_count=1}");
   EXPECT_EQ(Describe(*second.Get()), "'b'|'/b'|LAB|1|{}");
 
   // The last record, cut one character short of its ';'.
   const size_t at = cursor.Position();
-  CRobSymbolCursor cut(text.data() + at, text.data() + text.size() - 1);
+  WireCursor<OLECHAR> cut(text.data() + at, text.data() + text.size() - 1);
   CRecord<RobSymbol> third;
-  EXPECT_EQ(utils.ParseSymbol(12, 1, cut, third.Get()), E_INVALIDARG);
+  EXPECT_EQ(ParseSymbol(12, 1, cut, third.Get()).Hr(), E_INVALIDARG);
   EXPECT_TRUE(cut.Here() <= cut.End());
 }
 
@@ -277,12 +274,11 @@ TEST(SymbolRecordFormatVersion, HashNumberSemicolonOrNothing) {
       {"#;x", false, 0, "#;x"},  {"#x;", false, 0, "#x;"}, {"#5", false, 0, "#5"},
       {"#5x;", false, 0, "#5x;"},
   };
-  CRobSymbolUtils utils;
   for (const Case& c : cases) {
     const Utf16String text = W(c.text);
-    CRobSymbolCursor cursor(text.data(), text.data() + text.size());
+    WireCursor<OLECHAR> cursor(text.data(), text.data() + text.size());
     int version = 99;
-    EXPECT_EQ(utils.ParseFormatVersion(cursor, &version), c.ok) << c.text;
+    EXPECT_EQ(ParseFormatVersion(cursor, &version), c.ok) << c.text;
     EXPECT_EQ(version, c.version) << c.text;
     EXPECT_EQ(Rest(cursor), c.rest) << c.text;
   }

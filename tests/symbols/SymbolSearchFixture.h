@@ -7,12 +7,11 @@
 #include <string>
 
 #include "RobKorvoModule.h"
-#include "symbols/SymbolOwners.h"
+#include "base/records/RecordOwners.h"
 #include "tests/support/HelperFixture.h"
 #include "tests/support/RecordingCallback.h"
 #include "tests/symbols/SymbolText.h"
 
-constexpr ULONG kNoCC = 0xFFFFFFFF;
 
 // Every category flag set, block search, no position, no URL: no items.
 inline RobSymbolSearchProperties DefaultSearchProps() {
@@ -47,32 +46,19 @@ inline std::string Retrieval(const RobRetrievalParams& r) {
 }
 
 // An answer as a caller hands it to an unpack operation.
-class CSymbolAnswer {
- public:
-  // nullptr: a VT_I4 answer, which no unpack accepts.
-  explicit CSymbolAnswer(const char* text) {
-    if (text == nullptr) {
-      V_VT(&m_var) = VT_I4;
-      V_I4(&m_var) = 5;
-      return;
-    }
-    m_text = Bstr(text);
-    V_VT(&m_var) = VT_BSTR;
-    V_BSTR(&m_var) = m_text.Get();
-  }
-  explicit CSymbolAnswer(BSTR text) {
-    m_text.Assign(text);
-    V_VT(&m_var) = VT_BSTR;
-    V_BSTR(&m_var) = m_text.Get();
-  }
-  CSymbolAnswer(const CSymbolAnswer&) = delete;
-  CSymbolAnswer& operator=(const CSymbolAnswer&) = delete;
-  VARIANT* Get() { return &m_var; }
+using CSymbolAnswer = CAnswerVariant;
 
- private:
-  CBstr m_text;
-  VARIANT m_var{};
-};
+// The allocation sweeps' search answer: two records with every part, names,
+// URLs and texts in their blocks; how it reads (records, retrieval, change
+// count) and what a failed run leaves.
+inline const char* const kListAnswer =
+    "15;3;2;1;#2;reg1;/T/M/reg1;VAR;1;0;1;/KORVO/num;num;1;0;0;16;5;1;"
+    "speed;/T/M/r/speed;PAR;1;0;/KORVO/speeddata;speeddata;1;1;0;1;0;0;";
+inline const char* const kListRead =
+    "'reg1'|'/T/M/reg1'|VAR|1|{linked=0 local=1 typurl='/KORVO/num' dattyp='num' ndim=1 dim0=5 dim1=0 dim2=0 ro=0 "
+    "storage=0 heap=16 refcount=0} / 'speed'|'/T/M/r/speed'|PAR|1|{linked=0 typurl='/KORVO/speeddata' "
+    "dattyp='speeddata' required=1 mode=1 ndim=0 parnum=1 altnum=0 heap=0 refcount=0} 3,2,1 none";
+inline const char* const kListFailed = "<none> 9,9,9 none";
 
 class SymbolTest : public HelperTest {
  protected:

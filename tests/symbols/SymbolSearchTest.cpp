@@ -395,7 +395,7 @@ TEST_F(SymbolSearchTest, AnAsynchronousSearchLeavesThePresetsForTheCallersUnpack
   EXPECT_EQ(kNoCC, cc);
   ASSERT_TRUE(ctl.WaitIdle());
   ASSERT_TRUE(callback.WaitForAnswers(1));
-  CSymbolAnswer received(callback.Answers()[0].raw.Get());
+  CSymbolAnswer received(CSymbolAnswer::kCopyOf, callback.Answers()[0].raw.Get());
   ComPtr<IEnumRobSymbol> got;
   EXPECT_EQ(S_OK, search->UnpackSearchSymbols(received.Get(), &retrieval, got.Out(), &cc));
   EXPECT_EQ("'x'|'/T/M/x'|NONE|0|-", Elements(got.Get()));
@@ -442,6 +442,13 @@ TEST(SymbolSearchAnswerTest, UnpackSearchSymbolsReadsTheHeaderAndTheRecords) {
       {"7;0;1;0;a;/T/M/a;var;", E_FAIL, "<none>", "9,9,9", parseFailed.c_str()},
       // Properties without the type: the record reader refuses them.
       {"9;0;1;0;a;0;", E_FAIL, "<none>", "9,9,9", parseFailed.c_str()},
+      // An empty name, URL or type code is the record's fault, as for one record.
+      {"3;0;1;1;;u;", E_FAIL, "<none>", "9,9,9", parseFailed.c_str()},
+      {"3;0;1;1;n;;", E_FAIL, "<none>", "9,9,9", parseFailed.c_str()},
+      {"4;0;1;1;;", E_FAIL, "<none>", "9,9,9", parseFailed.c_str()},
+      {"7;0;1;0;a;/a;", E_FAIL, "<none>", "9,9,9", parseFailed.c_str()},
+      // The answer ends where the second record should begin.
+      {"7;0;2;0;a;/T/M/a;VAR;", E_FAIL, "<none>", "9,9,9", invalid.c_str()},
       {nullptr, E_FAIL, "<none>", "9,9,9", "CRobSymbolSearch::UnpackSearchSymbols. Empty variant:RobSymbolSearchImpl[#]; "},
   };
   for (const AnswerCase& c : cases) {

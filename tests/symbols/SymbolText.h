@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #include "RobKorvoModule.h"
-#include "symbols/SymbolRecord.h"
+#include "core/wire/SymbolRecord.h"
 #include "tests/support/TestText.h"
 
 namespace symtest {

@@ -6,22 +6,12 @@
 #include <functional>
 #include <string>
 
+#include "base/records/RecordOwners.h"
 #include "RobKorvoInternal.h"
 #include "tests/text/TextFixture.h"
-#include "tests/support/AllocationFailures.h"
+#include "tests/support/ComAllocationSweep.h"
 
 namespace {
-
-// The number of elements an enumerator holds, read without allocating.
-template <class E>
-std::string Count(E* elements) {
-  if (elements == nullptr) return "<no enum>";
-  ComPtr<IRobEnumInternal> internal;
-  if (FAILED(elements->QueryInterface(IID_IRobEnumInternal, internal.OutVoid()))) return "<no internal>";
-  ULONG count = 0;
-  internal->GetArray(&count, nullptr);
-  return std::to_string(count);
-}
 
 std::string ShowCC(ULONG cc) { return cc == kNoCC ? "none" : std::to_string(cc); }
 
@@ -70,8 +60,7 @@ TEST_F(InitialValueAllocationTest, EveryOperationSurfacesOutOfMemory) {
         ULONG cc = 0;
         const HRESULT hr = text->GetInitialValue(nullptr, url.Get(), index.Get(), &got, &cc);
         *outs = Text(got.value) + " " + Text(got.index) + " " + ShowCC(cc);
-        SysFreeString(got.value);
-        SysFreeString(got.index);
+        CRecordTraits<RobInitValue>::Free(got);
         return hr;
       },
       "[1,2,3] {1} 9", "<null> <null> none");

@@ -2,7 +2,8 @@
 // and, in the Linux build, the COM allocators), synchronous and asynchronous.
 #include <string>
 
-#include "tests/rules/OomSweep.h"
+#include "base/records/RecordOwners.h"
+#include "tests/support/SweepCases.h"
 #include "tests/text/TextFixture.h"
 
 namespace {
@@ -34,8 +35,7 @@ class InitialValueOomSweepTest : public TextTest {
          "<no enum> cc none|<no enum> cc 7"},
         {"GetInitialValue", "-Head {3,10,3,16} {1} 1 1 9 5 [1,2,3]",
          [&] {
-           SysFreeString(record.value);
-           SysFreeString(record.index);
+           CRecordTraits<RobInitValue>::Free(record);
            record = RobInitValue{};
            cc = 0;
          },
@@ -50,8 +50,7 @@ class InitialValueOomSweepTest : public TextTest {
     };
   }
   void TearDown() override {
-    SysFreeString(record.value);
-    SysFreeString(record.index);
+    CRecordTraits<RobInitValue>::Free(record);
     values.Release();
     TextTest::TearDown();
   }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "base/records/RecordOwners.h"
 #include "tests/text/TextFixture.h"
 
 namespace {
@@ -17,8 +18,7 @@ std::string Show(const RobPosExt& r) {
 std::string Show(RobInitValue& v) {
   const std::string shown = Text(v.index) + "=[" + Text(v.value) + "]#" + std::to_string(v.seq_no) + "/" +
                             std::to_string(v.size) + Show(v.range);
-  SysFreeString(v.value);
-  SysFreeString(v.index);
+  CRecordTraits<RobInitValue>::Free(v);
   v.value = v.index = nullptr;
   return shown;
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/text/TextFixture.h"
-#include "tests/support/AllocationFailures.h"
+#include "tests/support/ComAllocationSweep.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "tests/support/HelperFixture.h"
 #include "tests/support/RecordingCallback.h"
 
-constexpr ULONG kNoCC = 0xFFFFFFFF;
 constexpr HRESULT kTooLarge = static_cast<HRESULT>(0xC0048417);
 
 inline std::string Text(BSTR text) { return Narrow(text); }

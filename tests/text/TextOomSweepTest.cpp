@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/support/FailingAllocations.h"
+#include "tests/support/OperationSweep.h"
 #include "tests/support/SweepCallback.h"
 #include "tests/text/WholeModuleFixture.h"
 
@@ -183,46 +184,22 @@ class TextOomSweepTest : public WholeModuleTest {
   // One operation swept; async asks for the asynchronous form.
   void Sweep(const OpCase& c, bool async) {
     Outs outs;
-    HRESULT hr = S_OK;
-    std::string stage;
-    const ULONG failedRuns = fa::ForEachFailure(
-        [&] {
-          ctl.ClearRecords();
-          sweepCallback.Reset();
-          outs.Reset();
-          // A run that failed before sending left its answer queued.
-          if (c.answer != nullptr && ctl.UnusedAnswers() == 0) ctl.Answer(W(c.answer));
-          if (c.plantsControllerFile) store->Write(OLESTR("(TEMP$)/GETTEXT1"), "MODULE G");
-        },
-        [&] {
-          hr = RunSwept(
-              ctl, sweepCallback, async, [&](RobInParams* rip) { return c.request(ops, rip, outs); },
-              [&](VARIANT* answer) { return c.unpack(ops, answer, outs); }, &stage);
-        },
-        [&](fa::Mode mode, ULONG nth, bool failed) {
-          SCOPED_TRACE(std::string("allocation ") + std::to_string(nth) + " failing " + fa::ModeName(mode) +
-                       ", outcome from the " + stage);
-          const std::string shown = c.show(outs);
-          const bool asSucceeded = SUCCEEDED(hr) && shown == c.succeeded;
-          if (!failed) {
-            EXPECT_EQ(S_OK, hr);
-            EXPECT_EQ(c.succeeded, shown);
-          } else if (!asSucceeded) {
-            EXPECT_EQ(E_OUTOFMEMORY, hr);
-            const bool requestPresets = async && stage != "unpack" && c.asyncFailed != nullptr;
-            const std::string allowed = std::string("|") + (requestPresets ? c.asyncFailed : c.failed) + "|";
-            EXPECT_NE(std::string::npos, allowed.find("|" + shown + "|")) << shown << " is not one of " << allowed;
-          }
-          // Every asynchronous request is answered once, a failed one too.
-          if (async) {
-            EXPECT_EQ(1, sweepCallback.answers);
-          }
-          EXPECT_EQ(std::vector<std::string>{}, LocalFiles());
-        });
-    // Under Windows only operator new fails, which an unpack may not use.
-    if (fa::CountsComAllocators()) {
-      EXPECT_GT(failedRuns, 0u);
-    }
+    SweepOperation(
+        ctl, sweepCallback,
+        CSweptOperation{c.answer,
+                        [&] {
+                          outs.Reset();
+                          if (c.plantsControllerFile) store->Write(OLESTR("(TEMP$)/GETTEXT1"), "MODULE G");
+                        },
+                        [&](RobInParams* rip) { return c.request(ops, rip, outs); },
+                        [&](VARIANT* answer) { return c.unpack(ops, answer, outs); }, [&] { return c.show(outs); },
+                        c.succeeded,
+                        [&](const std::string& stage) {
+                          const bool requestPresets = async && stage != "unpack" && c.asyncFailed != nullptr;
+                          return std::string(requestPresets ? c.asyncFailed : c.failed);
+                        },
+                        [&] { EXPECT_EQ(std::vector<std::string>{}, LocalFiles()); }},
+        async);
   }
 
   CScratchFolder files;

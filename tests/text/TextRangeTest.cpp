@@ -132,15 +132,14 @@ TEST_F(TextRangeTest, SetTextRangeRefusesModesOutsideTheirTables) {
     SCOPED_TRACE(c.error);
     RobInParams rip = callback.InParams(RobCallType_Sync, ++userDef);
     unsigned short abc[] = {'a', 'b', 'c'};
-    BSTR name = SysAllocString(OLESTR("stale"));
-    BSTR kept = name;
+    CBstr kept(SysAllocString(OLESTR("stale")));  // not the operation's to free
+    BSTR name = kept.Get();
     ULONG cc = 0;
     EXPECT_EQ(E_INVALIDARG, text->SetTextRange(&rip, static_cast<RobReplaceMode>(c.mode), Range(1, 0, 1, 0), 3, abc,
                                                static_cast<RobQueryMode>(c.query), &name, &cc));
     EXPECT_EQ(nullptr, name);
     EXPECT_EQ(kNoCC, cc);
     EXPECT_EQ(c.error, Error());
-    SysFreeString(kept);
   }
   EXPECT_TRUE(ctl.Requests().empty());
   ASSERT_EQ(4u, callback.Answers().size());
@@ -237,12 +236,12 @@ TEST_F(TextRangeTest, GetTextRangeChecksItsPointers) {
   RobInParams rip = callback.InParams(RobCallType_Sync, 5);
   RobRetrievalStatus status;
   Unset(&status);
-  BSTR got = SysAllocString(OLESTR("stale"));
-  BSTR kept = got;
+  const CBstr kept(SysAllocString(OLESTR("stale")));  // not the operation's to free
+  BSTR got = kept.Get();
   ULONG cc = 0;
   RobPosExt range = Range(1, 0, 2, 0);
   EXPECT_EQ(E_POINTER, text->GetTextRange(&rip, &range, nullptr, &got, &cc));
-  EXPECT_EQ(kept, got);
+  EXPECT_EQ(kept.Get(), got);
   EXPECT_EQ(E_ABORT, text->GetTextRange(&rip, &range, &status, &got, &cc));
   EXPECT_EQ(nullptr, got);
   EXPECT_EQ(kNoCC, cc);
@@ -256,7 +255,6 @@ TEST_F(TextRangeTest, GetTextRangeChecksItsPointers) {
   EXPECT_TRUE(ctl.Requests().empty());
   ASSERT_EQ(3u, callback.Answers().size());
   EXPECT_EQ(E_INVALIDARG, callback.Answers()[2].result);
-  SysFreeString(kept);
 }
 
 TEST_F(TextRangeTest, AsynchronousGetTextRangeLeavesTheRangeToTheUnpack) {

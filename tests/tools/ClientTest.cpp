@@ -389,10 +389,20 @@ TEST_F(ClientTest, ExitStatusSaysWhatKindOfOutcomeItWas) {
   EXPECT_EQ(Json("info")["change_count"], 0);
 }
 
+// A sanitizer's runtime reserves more address space than any limit a test
+// could set, so a client built with one cannot start under `ulimit -v`.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ROB_CLIENT_NEEDS_ADDRESS_SPACE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ROB_CLIENT_NEEDS_ADDRESS_SPACE 1
+#endif
+#endif
+
 // A file larger than the memory the client may take fails the upload with
 // exit 1 and says so; the module stays as it was. (Linux: the limit is the
-// shell's; an address-sanitised client cannot run under one.)
-#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// shell's.)
+#if !defined(_WIN32) && !defined(ROB_CLIENT_NEEDS_ADDRESS_SPACE)
 TEST_F(ClientTest, AFileLargerThanMemoryFailsTheUpload) {
   const fs::path huge = work / "huge.mod";
   { std::ofstream(huge, std::ios::binary).put('x'); }
@@ -802,13 +812,23 @@ TEST_F(ClientFamilyTest, InitialValuesAndRules) {
       {kMain, "initvalues partsDone", {{"/values/0/value", "0"}, {"/values/0/range/from", J{3, 24}},
                                        {"/values/0/index", "{1}"}}},
       {kMain, "initvalue partsDone", {{"/initial_value/value", "0"}, {"/change_count", 0}}},
-      {kMain, "setinitvalue partsDone 5", {{"/change_count", 1}}},
       {kMain, "template Travel --at 20,4", {{"/arguments/0/name", "ToPoint"}, {"/arguments/0/data_type", "pose"},
                                             {"/arguments/1/name", "Speed"}, {"/selected_parameter", 0}}},
       {kMain, "typetemplate num --at 3,2", {{"/arguments/0/data_type", "num"}, {"/arguments/0/value", "0"}}},
       {kMain, "validate num 42", {{"/valid", true}, {"/answer", "42"}}},
       {kMain, "preftypes Travel ToPoint", {{"/types", J::array({{{"name", "ToPoint"}, {"data_type", "pose"}}})}}},
   });
+}
+
+// A set value is an edit: the count rises and the value read after it is the new one.
+TEST_F(ClientFamilyTest, SetInitialValueChangesTheText) {
+  RunCases({
+      {kMain, "setinitvalue partsDone 5", {}},
+      {kMain, "initvalue partsDone", {{"/initial_value/value", "5"}}},
+  });
+  int status = -1;
+  EXPECT_EQ(Json("setinitvalue partsDone 12", kMain, &status)["change_count"], 3);
+  EXPECT_EQ(Json("initvalue partsDone", kMain, &status)["initial_value"]["value"], "12");
 }
 
 TEST_F(ClientFamilyTest, PositionModificationAndTuning) {
@@ -900,8 +920,7 @@ TEST_F(ClientFamilyTest, SymbolCommandsSayWhatWasWrong) {
     const char* failed;
     const char* error;
   } cases[] = {
-      {"props nosuch", 1, "GetSymbolProperties2",
-       "no answer for Get SymbolProperties \"/VC1/KORVO/T_ROB1/MainModule/nosuch\""},
+      {"props nosuch", 1, "GetSymbolProperties2", "no symbol /VC1/KORVO/T_ROB1/MainModule/nosuch"},
       {"--class 7 params nosuch", 1, "GetRoutineParameters",
        "no answer for Get SearchSymbols \"0 10 -URL /VC1/KORVO/T_ROB1/MainModule/nosuch -Output 15 -SymTyp 128\""},
       {"--class 5 symbols --type routine --source 1", 1, "QueryInterface(IRobKorvoSymbolSearch2)",
@@ -943,7 +962,7 @@ TEST_F(ClientFamilyTest, MissingInterfacesAndBadPositionsAreSaidSo) {
       {"--class 6 modify --from 3,27 --to 3,48", 1, "QueryInterface(IModifyPosition2)", "coclass 6 answers no"},
       {"object --at 3", 2, "usage", "--at takes LINE,COLUMN"},
       {"children --from 8,4 --to 8,99999999999", 2, "usage", "--to takes LINE,COLUMN"},
-      {"symbol --at 1,0", 1, "GetSymbol", "no answer for Get Symbol \"-Pos 1,0\""},
+      {"symbol --at 1,0", 1, "GetSymbol", "no symbol at 1,0: MODULE is a keyword"},
   };
   for (const auto& c : cases) {
     int status = -1;

@@ -171,65 +171,125 @@ bool CopySeed(const fs::path& from, const fs::path& to, std::string* why) {
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kPartialMark = ".part-";
+
+// "<folder>.part-XXXXXXXX": a copy of a seed on its way to being the folder.
+bool IsPartialCopyOf(const fs::path& name, const fs::path& folder) {
+  const fs::path::string_type prefix = folder.native() + fs::path(kPartialMark).native();
+  const fs::path::string_type& text = name.native();
+  if (text.size() != prefix.size() + 8 || text.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < text.size(); ++i) {
+    if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'A' && text[i] <= 'F'))) return false;
+  }
+  return true;
+}
+
+// The seed's settings without the protection: the copy is to work in.
+std::string Unprotected(const std::string& settings) {
+  std::string kept;
+  size_t start = 0;
+  while (start < settings.size()) {
+    size_t end = settings.find('\n', start);
+    end = end == std::string::npos ? settings.size() : end + 1;
+    const std::string line = settings.substr(start, end - start);
+    start = end;
+    const size_t first = line.find_first_not_of(" \t");
+    if (first != std::string::npos && line.compare(first, 9, "protected") == 0 &&
+        (line.size() == first + 9 || IsBlank(line[first + 9]) || line[first + 9] == '\r' ||
+         line[first + 9] == '\n')) {
+      continue;
+    }
+    kept += line;
+  }
+  return kept;
+}
+
+}  // namespace
+
 bool PrepareWorkingFolder(const fs::path& seed, const fs::path& given, std::string* error) {
   // "work/vc/" names the folder vc, not a place inside it.
   const fs::path folder = given.has_filename() ? given : given.parent_path();
+  const fs::path parentPath = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
+  const fs::path leaf = folder.filename();
   std::error_code failure;
+  Dir parent;
+  std::string why;
+  // Copies that runs killed midway left, whether the folder was made since
+  // or not; a live copy is held by its maker.
+  if (parent.Open(parentPath, &why)) {
+    std::vector<DirEntry> entries;
+    if (ListFolder(parent, &entries, &why)) {
+      for (const DirEntry& entry : entries) {
+        if (entry.kind == EntryKind::Folder && IsPartialCopyOf(entry.name, leaf)) {
+          RemoveTreeIfUnheld(parent, entry.name);
+        }
+      }
+    }
+  }
   if (fs::exists(folder, failure)) return true;
   if (!fs::is_directory(seed, failure)) {
     *error = "no seed folder " + PathForMessage(seed);
     return false;
   }
-  char tag[16];
-  std::snprintf(tag, sizeof tag, "%08X", static_cast<unsigned>(RandomUInt32()));
-  fs::path partial = folder;
-  partial += ".part-";
-  partial += tag;
-  auto give_up = [&](const std::string& why) {
-    std::error_code ignored;
-    fs::remove_all(partial, ignored);
-    *error = why;
+  if (IsLink(seed)) {
+    *error = "the seed " + PathForMessage(seed) + " is a link, and the controller follows no links";
+    return false;
+  }
+  fs::create_directories(parentPath, failure);
+  if (!parent.IsOpen() && !parent.Open(parentPath, &why)) {
+    *error = "cannot open " + PathForMessage(parentPath) + ": " + why;
+    return false;
+  }
+
+  FolderHold hold;
+  fs::path partialName;
+  for (int attempt = 0; attempt < 16 && partialName.empty(); ++attempt) {
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "%08X", static_cast<unsigned>(RandomUInt32()));
+    fs::path name = leaf;
+    name += kPartialMark;
+    name += tag;
+    if (hold.Make(parent, name)) partialName = name;
+  }
+  if (partialName.empty()) {
+    *error = "cannot make a copy of the seed beside " + PathForMessage(folder);
+    return false;
+  }
+  const fs::path partial = parentPath / partialName;
+  auto give_up = [&](const std::string& reason) {
+    hold.Drop();
+    RemoveTree(parent, partialName);
+    *error = reason;
     return false;
   };
-  if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), failure);
-  std::string why;
-  if (IsLink(seed)) return give_up("the seed " + PathForMessage(seed) + " is a link, and the controller follows no links");
   if (!CopySeed(seed, partial, &why)) return give_up(why);
 
   // The copy is to work in: it keeps every setting but the protection.
-  const fs::path settingsPath = partial / kSettingsFile;
-  std::string settings;
-  if (fs::exists(settingsPath, failure)) {
-    if (!ReadFileBytes(settingsPath, &settings, &why)) return give_up("cannot read the copied settings: " + why);
-    std::string kept;
-    size_t start = 0;
-    while (start < settings.size()) {
-      size_t end = settings.find('\n', start);
-      end = end == std::string::npos ? settings.size() : end + 1;
-      const std::string line = settings.substr(start, end - start);
-      start = end;
-      const size_t first = line.find_first_not_of(" \t");
-      if (first != std::string::npos && line.compare(first, 9, "protected") == 0 &&
-          (line.size() == first + 9 || IsBlank(line[first + 9]) || line[first + 9] == '\r' ||
-           line[first + 9] == '\n')) {
-        continue;
-      }
-      kept += line;
-    }
+  Dir copy;
+  fs::path at;
+  if (copy.OpenBelow(parent, partialName, false, &at, &why) != EntryKind::Folder) {
+    return give_up("cannot open the copy: " + why);
+  }
+  if (KindOf(copy, kSettingsFile) != EntryKind::Missing) {
+    std::string settings;
+    if (!ReadFileBytes(copy, kSettingsFile, &settings, &why)) return give_up("cannot read the copied settings: " + why);
     // Written afresh: the copy's settings are a file of the controller's own,
     // whatever mode the seed's had.
-    fs::remove(settingsPath, failure);
-    if (!ReplaceFileAtomically(settingsPath, kept, &why)) return give_up("cannot write the copied settings: " + why);
+    if (!RemoveFileAt(copy, kSettingsFile, &why) || !ReplaceFileAtomically(copy, kSettingsFile, Unprotected(settings), &why)) {
+      return give_up("cannot write the copied settings: " + why);
+    }
   }
-  fs::rename(partial, folder, failure);
-  if (failure) {
+  copy.Close();
+  if (!hold.MoveTo(parent, partialName, folder.filename(), &why)) {
     // Another process made the folder meanwhile: its copy, made whole, is the one.
     std::error_code ignored;
     if (fs::is_directory(folder, ignored)) {
-      fs::remove_all(partial, ignored);
+      RemoveTree(parent, partialName);
       return true;
     }
-    return give_up("cannot move the copy into place: " + failure.message());
+    return give_up("cannot move the copy into place: " + why);
   }
   return true;
 }

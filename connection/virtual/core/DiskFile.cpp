@@ -1,6 +1,5 @@
 #include "connection/virtual/core/DiskFile.h"
 
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -24,42 +23,30 @@ std::string PathForMessage(const std::filesystem::path& path) {
   }
 }
 
-bool ReadFileBytes(const std::filesystem::path& path, std::string* bytes, std::string* why) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
-    *why = "no such file";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    *why = "cannot open the file";
-    return false;
-  }
+bool ReadFileBytes(const Dir& dir, const std::filesystem::path& name, std::string* bytes, std::string* why) {
+  InFile in;
+  if (!in.Open(dir, name, why)) return false;
   // By its size in one read; what a writer added meanwhile is read after it.
-  const std::streamoff size = in.tellg();
-  in.seekg(0);
-  if (size < 0 || !in) {
-    *why = "cannot read the file";
-    return false;
+  bytes->resize(static_cast<size_t>(in.Size()));
+  size_t filled = 0;
+  for (;;) {
+    if (filled == bytes->size()) bytes->resize(filled + 4096);
+    size_t got = 0;
+    if (!in.Read(&(*bytes)[filled], bytes->size() - filled, &got)) {
+      *why = "cannot read the file";
+      return false;
+    }
+    if (got == 0) break;
+    filled += got;
   }
-  bytes->resize(static_cast<size_t>(size));
-  if (size > 0) in.read(&(*bytes)[0], size);
-  bytes->resize(static_cast<size_t>(in.gcount()));
-  if (!in.eof() && !in.bad()) {
-    char more[4096];
-    while (in.read(more, sizeof more), in.gcount() > 0) bytes->append(more, static_cast<size_t>(in.gcount()));
-  }
-  if (in.bad()) {
-    *why = "cannot read the file";
-    return false;
-  }
+  bytes->resize(filled);
   return true;
 }
 
-bool ReadFileInPieces(const std::filesystem::path& path, const std::function<void(const char*, size_t)>& take,
-                      std::string* why, size_t pieceSize) {
+bool ReadFileInPieces(const Dir& dir, const std::filesystem::path& name,
+                      const std::function<void(const char*, size_t)>& take, std::string* why, size_t pieceSize) {
   return ReadFileInPiecesWhile(
-      path,
+      dir, name,
       [&take](const char* bytes, size_t size) {
         take(bytes, size);
         return true;
@@ -67,67 +54,60 @@ bool ReadFileInPieces(const std::filesystem::path& path, const std::function<voi
       why, pieceSize);
 }
 
-bool ReadFileInPiecesWhile(const std::filesystem::path& path, const std::function<bool(const char*, size_t)>& take,
-                           std::string* why, size_t pieceSize) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
-    *why = "no such file";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *why = "cannot open the file";
-    return false;
-  }
+bool ReadFileInPiecesWhile(const Dir& dir, const std::filesystem::path& name,
+                           const std::function<bool(const char*, size_t)>& take, std::string* why, size_t pieceSize) {
+  InFile in;
+  if (!in.Open(dir, name, why)) return false;
   std::unique_ptr<char[]> piece(new char[pieceSize]);
-  while (in.read(piece.get(), static_cast<std::streamsize>(pieceSize)), in.gcount() > 0) {
-    if (!take(piece.get(), static_cast<size_t>(in.gcount()))) return true;
+  for (;;) {
+    size_t got = 0;
+    if (!in.Read(piece.get(), pieceSize, &got)) {
+      *why = "cannot read the file";
+      return false;
+    }
+    if (got == 0 || !take(piece.get(), got)) return true;
   }
-  if (in.bad()) {
-    *why = "cannot read the file";
-    return false;
-  }
-  return true;
 }
 
-std::filesystem::path FirstLinkBelow(const std::filesystem::path& root, const std::filesystem::path& relative) {
-  std::filesystem::path at = root;
-  for (const std::filesystem::path& part : relative) {
-    if (part.empty() || part == "/" || part == "\\") continue;
-    at /= part;
-    std::error_code error;
-    if (IsLink(at)) return at;
-    if (!std::filesystem::exists(at, error)) break;
-  }
-  return std::filesystem::path();
-}
-
-bool CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target, bool* sourceFailed,
-                        std::string* why) {
+bool CopyFileAtomically(const Dir& sourceDir, const std::filesystem::path& source, const Dir& targetDir,
+                        const std::filesystem::path& target, bool* sourceFailed, std::string* why) {
   *sourceFailed = false;
-  auto fromSource = [&](const char* reason) {
+  InFile in;
+  if (!in.Open(sourceDir, source, why)) {
     *sourceFailed = true;
-    *why = reason;
     return false;
-  };
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(source, error)) return fromSource("no such file");
-  std::ifstream in(source, std::ios::binary);
-  if (!in) return fromSource("cannot open the file");
+  }
   AtomicFileWriter writer;
-  if (!writer.Open(target, why)) return false;
+  if (!writer.Open(targetDir, target, why)) return false;
   constexpr size_t kPiece = 64 * 1024;
   std::unique_ptr<char[]> piece(new char[kPiece]);
-  while (in.read(piece.get(), static_cast<std::streamsize>(kPiece)), in.gcount() > 0) {
-    if (!writer.Write(piece.get(), static_cast<size_t>(in.gcount()), why)) return false;
+  for (;;) {
+    size_t got = 0;
+    if (!in.Read(piece.get(), kPiece, &got)) {
+      *sourceFailed = true;
+      *why = "cannot read the file";
+      return false;
+    }
+    if (got == 0) break;
+    if (!writer.Write(piece.get(), got, why)) return false;
   }
-  if (in.bad()) return fromSource("cannot read the file");
   return writer.Commit(why);
 }
 
-bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes, std::string* why) {
+bool ReplaceFileAtomically(const Dir& dir, const std::filesystem::path& name, std::string_view bytes,
+                           std::string* why) {
   AtomicFileWriter writer;
-  return writer.Open(target, why) && writer.Write(bytes.data(), bytes.size(), why) && writer.Commit(why);
+  return writer.Open(dir, name, why) && writer.Write(bytes.data(), bytes.size(), why) && writer.Commit(why);
+}
+
+Dir& Dir::operator=(Dir&& other) noexcept {
+  if (this != &other) {
+    Close();
+    m_handle = std::exchange(other.m_handle, -1);
+    m_path = std::move(other.m_path);
+    m_held = std::move(other.m_held);
+  }
+  return *this;
 }
 
 }  // namespace vc

@@ -1,4 +1,5 @@
 // POSIX side of the disk seam.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -18,10 +19,10 @@ namespace {
 
 std::string Reason(const char* step) { return std::string(step) + ": " + strerror(errno); }
 
-std::filesystem::path TempBeside(const std::filesystem::path& target) {
+std::filesystem::path TempName() {
   char tag[16];
   std::snprintf(tag, sizeof tag, "%08X", static_cast<unsigned>(RandomUInt32()));
-  return target.parent_path() / (std::string(kTempPrefix) + tag + ".tmp");
+  return std::string(kTempPrefix) + tag + ".tmp";
 }
 
 void Pause() {
@@ -32,6 +33,31 @@ void Pause() {
 // The generation lives in the first bytes of the lock file, as decimal text.
 constexpr size_t kGenerationSize = 21;
 
+int Fd(const Dir& dir) { return static_cast<int>(dir.Handle()); }
+
+EntryKind KindOfMode(mode_t mode) {
+  if (S_ISLNK(mode)) return EntryKind::Link;
+  if (S_ISDIR(mode)) return EntryKind::Folder;
+  if (S_ISREG(mode)) return EntryKind::File;
+  return EntryKind::Other;
+}
+
+// The flush that makes a rename reach the disk with the folder's entry.
+void FlushFolder(int dir) { ::fsync(dir); }
+
+// The replacement gets the owner, group and mode of what it replaces. Only
+// the system's administrator may give a file away, so another owner stays
+// where the system refuses it; the group is kept where the writer is in it.
+// The mode last: a change of owner clears its set-id bits.
+bool KeepOwnerAndMode(int fd, const struct stat& existing, std::string* why) {
+  if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+  if (::fchmod(fd, existing.st_mode & 07777) != 0) {
+    *why = Reason("cannot keep the file's mode");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool IsLink(const std::filesystem::path& path) {
@@ -39,9 +65,183 @@ bool IsLink(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-bool IsReadOnly(const std::filesystem::path& path) {
+bool IsReadOnly(const Dir& dir, const std::filesystem::path& name) {
   struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  return ::fstatat(Fd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool IsReadOnly(const Dir& dir) {
+  struct stat info;
+  return ::fstat(Fd(dir), &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Dir
+
+void Dir::Close() {
+  if (m_handle != -1) ::close(static_cast<int>(m_handle));
+  m_handle = -1;
+}
+
+bool Dir::Open(const std::filesystem::path& path, std::string* why) {
+  Close();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = errno == ENOENT || errno == ENOTDIR ? std::string("no folder there") : Reason("cannot open the folder");
+    return false;
+  }
+  m_handle = fd;
+  m_path = path;
+  return true;
+}
+
+EntryKind Dir::OpenBelow(const Dir& from, const std::filesystem::path& relative, bool create,
+                         std::filesystem::path* at, std::string* why) {
+  Close();
+  int fd = ::fcntl(Fd(from), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    *why = Reason("cannot open the folder");
+    return EntryKind::Unreadable;
+  }
+  std::filesystem::path path = from.Path();
+  *at = std::filesystem::path();
+  for (const std::filesystem::path& part : relative) {
+    if (part.empty() || part == "/") continue;
+    *at /= part;
+    path /= part;
+    int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT && create) {
+      if (::mkdirat(fd, part.c_str(), 0777) != 0 && errno != EEXIST) {
+        *why = Reason("cannot make the folder");
+        ::close(fd);
+        return EntryKind::Unreadable;
+      }
+      next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (next < 0) {
+      const int error = errno;
+      struct stat info;
+      const EntryKind kind = ::fstatat(fd, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? KindOfMode(info.st_mode)
+                             : errno == ENOENT                                           ? EntryKind::Missing
+                                                                                         : EntryKind::Unreadable;
+      errno = error;
+      *why = kind == EntryKind::Link      ? std::string(kLinkReason)
+             : kind == EntryKind::Missing ? std::string("no such folder")
+             : kind == EntryKind::Folder || kind == EntryKind::Unreadable ? Reason("cannot open the folder")
+                                                                          : std::string("it is not a folder");
+      ::close(fd);
+      return kind == EntryKind::Folder ? EntryKind::Unreadable : kind;
+    }
+    ::close(fd);
+    fd = next;
+  }
+  m_handle = fd;
+  m_path = std::move(path);
+  return EntryKind::Folder;
+}
+
+bool Dir::CopyOf(const Dir& other) {
+  Close();
+  if (!other.IsOpen()) return false;
+  const int fd = ::fcntl(Fd(other), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return false;
+  m_handle = fd;
+  m_path = other.m_path;
+  return true;
+}
+
+EntryKind KindOf(const Dir& dir, const std::filesystem::path& name) {
+  struct stat info;
+  if (::fstatat(Fd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return KindOfMode(info.st_mode);
+  return errno == ENOENT ? EntryKind::Missing : EntryKind::Unreadable;
+}
+
+bool ListFolder(const Dir& dir, std::vector<DirEntry>* entries, std::string* why) {
+  entries->clear();
+  // A descriptor of its own: reading a folder moves the descriptor's place.
+  const int fd = ::openat(Fd(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (listing == nullptr) {
+    *why = Reason("cannot list the folder");
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  struct Closer {
+    DIR* listing;
+    ~Closer() { ::closedir(listing); }
+  } closer{listing};
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (entry == nullptr) break;
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    entries->push_back(DirEntry{name, KindOf(dir, name)});
+  }
+  if (errno != 0) {
+    *why = Reason("cannot list the folder");
+    return false;
+  }
+  return true;
+}
+
+bool RemoveFileAt(const Dir& dir, const std::filesystem::path& name, std::string* why) {
+  if (KindOf(dir, name) != EntryKind::File) {
+    *why = "no such file";
+    return false;
+  }
+  if (::unlinkat(Fd(dir), name.c_str(), 0) != 0) {
+    *why = Reason("cannot remove the file");
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// InFile
+
+InFile::~InFile() {
+  if (m_handle != -1) ::close(static_cast<int>(m_handle));
+}
+
+bool InFile::Open(const Dir& dir, const std::filesystem::path& name, std::string* why, EntryKind* kind) {
+  EntryKind found = EntryKind::File;
+  if (kind == nullptr) kind = &found;
+  // Not blocking: a FIFO in a file's place is refused, not waited on.
+  const int fd = ::openat(Fd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    *kind = KindOf(dir, name);
+    errno = error;
+    *why = *kind == EntryKind::Missing ? std::string("no such file")
+           : *kind == EntryKind::Link  ? std::string(kLinkReason)
+                                       : Reason("cannot open the file");
+    return false;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    *kind = ::fstat(fd, &info) == 0 ? KindOfMode(info.st_mode) : EntryKind::Unreadable;
+    *why = *kind == EntryKind::Folder ? "it is a folder, not a file" : "it is not a regular file";
+    ::close(fd);
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  *kind = EntryKind::File;
+  m_handle = fd;
+  m_size = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
+bool InFile::Read(char* into, size_t size, size_t* got) {
+  for (;;) {
+    const ssize_t read = ::read(static_cast<int>(m_handle), into, size);
+    if (read >= 0) {
+      *got = static_cast<size_t>(read);
+      return true;
+    }
+    if (errno != EINTR) return false;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -52,17 +252,25 @@ AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 void AtomicFileWriter::Discard() {
   if (!m_open) return;
   ::close(static_cast<int>(m_handle));
-  ::unlink(m_temp.c_str());
+  ::unlinkat(Fd(m_dir), m_temp.c_str(), 0);
   m_open = false;
 }
 
-bool AtomicFileWriter::Open(const std::filesystem::path& target, std::string* why) {
+bool AtomicFileWriter::Open(const Dir& dir, const std::filesystem::path& name, std::string* why) {
   Discard();
-  m_target = target;
+  if (!m_dir.CopyOf(dir)) {
+    *why = Reason("cannot open the folder");
+    return false;
+  }
+  m_target = name;
   struct stat existing;
-  const bool replaces = ::lstat(target.c_str(), &existing) == 0;
+  const bool replaces = ::fstatat(Fd(m_dir), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
   if (replaces && S_ISLNK(existing.st_mode)) {
-    *why = "it is a link, and the controller follows no links";
+    *why = kLinkReason;
+    return false;
+  }
+  if (replaces && !S_ISREG(existing.st_mode)) {
+    *why = S_ISDIR(existing.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
     return false;
   }
   if (replaces && (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
@@ -70,16 +278,15 @@ bool AtomicFileWriter::Open(const std::filesystem::path& target, std::string* wh
     return false;
   }
   for (int attempt = 0; attempt < 16; ++attempt) {
-    m_temp = TempBeside(target);
-    const int fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    m_temp = TempName();
+    const int fd = ::openat(Fd(m_dir), m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd >= 0) {
       m_handle = fd;
       m_open = true;
       // A sweep in another process leaves a locked temporary file alone.
       ::flock(fd, LOCK_EX | LOCK_NB);
-      // The replacement keeps the mode of what it replaces: a private file stays private.
-      if (replaces && ::fchmod(fd, existing.st_mode & 07777) != 0) {
-        *why = Reason("cannot keep the file's mode");
+      // A private file stays private, and keeps whose it is.
+      if (replaces && !KeepOwnerAndMode(fd, existing, why)) {
         Discard();
         return false;
       }
@@ -114,47 +321,40 @@ bool AtomicFileWriter::Commit(std::string* why) {
   m_open = false;
   if (::close(fd) != 0) {
     *why = Reason("cannot close");
-    ::unlink(m_temp.c_str());
+    ::unlinkat(Fd(m_dir), m_temp.c_str(), 0);
     return false;
   }
-  if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+  if (::renameat(Fd(m_dir), m_temp.c_str(), Fd(m_dir), m_target.c_str()) != 0) {
     *why = Reason("cannot rename into place");
-    ::unlink(m_temp.c_str());
+    ::unlinkat(Fd(m_dir), m_temp.c_str(), 0);
     return false;
   }
-  // The rename itself reaches the disk with the folder's entry.
-  const std::filesystem::path folder = m_target.has_parent_path() ? m_target.parent_path() : ".";
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  FlushFolder(Fd(m_dir));
   return true;
 }
 
-bool MoveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& target, std::string* why) {
+bool MoveIntoPlace(const Dir& fromDir, const std::filesystem::path& from, const Dir& toDir,
+                   const std::filesystem::path& target, std::string* why) {
   struct stat existing;
-  if (::lstat(target.c_str(), &existing) == 0) {
+  if (::fstatat(Fd(toDir), target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISLNK(existing.st_mode)) {
-      *why = "it is a link, and the controller follows no links";
+      *why = kLinkReason;
       return false;
     }
-    // The replacement keeps the mode of what it replaces.
-    if (::chmod(from.c_str(), existing.st_mode & 07777) != 0) {
-      *why = Reason("cannot keep the file's mode");
+    const int fd = ::openat(Fd(fromDir), from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      *why = Reason("cannot open the file to move");
       return false;
     }
+    const bool kept = KeepOwnerAndMode(fd, existing, why);
+    ::close(fd);
+    if (!kept) return false;
   }
-  if (::rename(from.c_str(), target.c_str()) != 0) {
+  if (::renameat(Fd(fromDir), from.c_str(), Fd(toDir), target.c_str()) != 0) {
     *why = Reason("cannot rename into place");
     return false;
   }
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  FlushFolder(Fd(toDir));
   return true;
 }
 
@@ -166,14 +366,21 @@ FolderLock::~FolderLock() {
   if (m_handle != -1) ::close(static_cast<int>(m_handle));
 }
 
-bool FolderLock::Open(const std::filesystem::path& file, bool writable, bool* missing, std::string* why) {
+bool FolderLock::Open(const Dir& dir, const std::filesystem::path& name, bool writable, bool* missing,
+                      std::string* why) {
   *missing = false;
   m_writable = writable;
-  const int fd = writable ? ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644)
-                          : ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = writable ? ::openat(Fd(dir), name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644)
+                          : ::openat(Fd(dir), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     *missing = errno == ENOENT;
-    *why = errno == ELOOP ? std::string("it is a link, and the controller follows no links") : Reason("cannot open");
+    *why = errno == ELOOP ? std::string(kLinkReason) : Reason("cannot open");
+    return false;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    *why = "it is not a regular file";
+    ::close(fd);
     return false;
   }
   m_handle = fd;
@@ -234,9 +441,9 @@ bool FolderLock::Raise(uint64_t* generation, std::string* why) {
 
 FileClaim::~FileClaim() { Drop(); }
 
-bool FileClaim::Take(const std::filesystem::path& file) {
+bool FileClaim::Take(const Dir& dir, const std::filesystem::path& name) {
   Drop();
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = ::openat(Fd(dir), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
   if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
     ::close(fd);
@@ -252,13 +459,104 @@ void FileClaim::Drop() {
   m_handle = -1;
 }
 
-bool RemoveIfUnclaimed(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+bool RemoveIfUnclaimed(const Dir& dir, const std::filesystem::path& name) {
+  const int fd = ::openat(Fd(dir), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
   bool removed = false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) removed = ::unlink(file.c_str()) == 0;
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    removed = ::unlinkat(Fd(dir), name.c_str(), 0) == 0;
+  }
   ::close(fd);
   return removed;
 }
+
+// ---------------------------------------------------------------------------
+// FolderHold: a lock on the folder's own descriptor.
+
+bool FolderHold::Make(const Dir& parent, const std::filesystem::path& name) {
+  Drop();
+  if (::mkdirat(Fd(parent), name.c_str(), 0777) != 0) return false;
+  const int fd = ::openat(Fd(parent), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  // A sweep that locked it first is removing it, or has removed it since it
+  // was opened: what is held must be what the name still names.
+  struct stat held;
+  struct stat named;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 ||
+      ::fstatat(Fd(parent), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || held.st_dev != named.st_dev ||
+      held.st_ino != named.st_ino) {
+    ::close(fd);
+    return false;
+  }
+  m_handle = fd;
+  return true;
+}
+
+bool FolderHold::MoveTo(const Dir& parent, const std::filesystem::path& from, const std::filesystem::path& to,
+                        std::string* why) {
+  const bool moved = ::renameat(Fd(parent), from.c_str(), Fd(parent), to.c_str()) == 0;
+  if (!moved) *why = Reason("cannot rename");
+  Drop();
+  return moved;
+}
+
+void FolderHold::Drop() {
+  if (m_handle == -1) return;
+  ::close(static_cast<int>(m_handle));
+  m_handle = -1;
+}
+
+namespace {
+
+// Everything in the open folder fd, never following a link.
+void EmptyFolder(int fd) {
+  const int listed = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
+  if (listing == nullptr) {
+    if (listed >= 0) ::close(listed);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(listing);
+  for (const std::string& name : names) {
+    struct stat info;
+    if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
+      const int inner = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (inner < 0) continue;
+      EmptyFolder(inner);
+      ::close(inner);
+      ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+    } else {
+      ::unlinkat(fd, name.c_str(), 0);
+    }
+  }
+}
+
+bool RemoveTreeLocked(const Dir& parent, const std::filesystem::path& name, bool unlessHeld) {
+  const int fd = ::openat(Fd(parent), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (unlessHeld && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  EmptyFolder(fd);
+  const bool removed = ::unlinkat(Fd(parent), name.c_str(), AT_REMOVEDIR) == 0;
+  ::close(fd);
+  return removed;
+}
+
+}  // namespace
+
+bool RemoveTreeIfUnheld(const Dir& parent, const std::filesystem::path& name) {
+  return RemoveTreeLocked(parent, name, true);
+}
+
+bool RemoveTree(const Dir& parent, const std::filesystem::path& name) { return RemoveTreeLocked(parent, name, false); }
 
 }  // namespace vc

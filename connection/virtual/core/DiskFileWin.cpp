@@ -15,10 +15,10 @@ std::string Reason(const char* step) {
   return std::string(step) + code;
 }
 
-std::filesystem::path TempBeside(const std::filesystem::path& target) {
+std::filesystem::path TempName() {
   char tag[16];
   std::snprintf(tag, sizeof tag, "%08X", static_cast<unsigned>(RandomUInt32()));
-  return target.parent_path() / (std::string(kTempPrefix) + tag + ".tmp");
+  return std::string(kTempPrefix) + tag + ".tmp";
 }
 
 HANDLE AsHandle(intptr_t value) { return reinterpret_cast<HANDLE>(value); }
@@ -41,6 +41,51 @@ void UnlockFar(HANDLE file) {
   UnlockFileEx(file, 0, 1, 0, &at);
 }
 
+// A name opened as itself: a reparse point is opened, not followed, and a
+// folder opens too, so that what was opened can be checked.
+HANDLE OpenAsItself(const std::filesystem::path& path, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING,
+                    DWORD flags = 0) {
+  return CreateFileW(path.c_str(), access, share, nullptr, disposition,
+                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// What a folder is held open with.
+constexpr DWORD kHoldAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+
+EntryKind KindOfAttributes(DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::Link;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::Folder;
+  return EntryKind::File;
+}
+
+// What an open handle is: its attributes, and a disk file or not.
+EntryKind KindOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return EntryKind::Unreadable;
+  const EntryKind kind = KindOfAttributes(info.dwFileAttributes);
+  if (kind == EntryKind::File && GetFileType(handle) != FILE_TYPE_DISK) return EntryKind::Other;
+  return kind;
+}
+
+const char* KindReason(EntryKind kind) {
+  switch (kind) {
+    case EntryKind::Missing: return "no such file";
+    case EntryKind::Link: return kLinkReason;
+    case EntryKind::Folder: return "it is a folder, not a file";
+    default: return "it is not a regular file";
+  }
+}
+
+bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// Marks the open file for removal: what goes is the file that was checked.
+bool RemoveThrough(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition = {};
+  disposition.DeleteFile = TRUE;
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
 }  // namespace
 
 bool IsLink(const std::filesystem::path& path) {
@@ -48,13 +93,196 @@ bool IsLink(const std::filesystem::path& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-bool IsReadOnly(const std::filesystem::path& path) {
-  // A folder's read-only attribute does not keep files from being made in it
-  // (Windows marks customised folders so); a folder that cannot be written
-  // shows when its lock file cannot be made.
-  const DWORD attributes = GetFileAttributesW(path.c_str());
+bool IsReadOnly(const Dir& dir, const std::filesystem::path& name) {
+  const DWORD attributes = GetFileAttributesW((dir.Path() / name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
          (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// A folder's read-only attribute does not keep files from being made in it
+// (Windows marks customised folders so); a folder that cannot be written
+// shows when its lock file cannot be made.
+bool IsReadOnly(const Dir&) { return false; }
+
+// ---------------------------------------------------------------------------
+// Dir
+
+void Dir::Close() {
+  if (m_handle != -1) CloseHandle(AsHandle(m_handle));
+  for (const intptr_t held : m_held) CloseHandle(AsHandle(held));
+  m_held.clear();
+  m_handle = -1;
+}
+
+bool Dir::Open(const std::filesystem::path& path, std::string* why) {
+  Close();
+  // The folder given is trusted, a link or not; it may be renamed meanwhile.
+  const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *why = IsMissing(GetLastError()) ? std::string("no folder there") : Reason("cannot open the folder");
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    CloseHandle(handle);
+    *why = "no folder there";
+    return false;
+  }
+  m_handle = AsValue(handle);
+  m_path = path;
+  return true;
+}
+
+EntryKind Dir::OpenBelow(const Dir& from, const std::filesystem::path& relative, bool create,
+                         std::filesystem::path* at, std::string* why) {
+  if (!CopyOf(from)) {
+    *why = Reason("cannot open the folder");
+    return EntryKind::Unreadable;
+  }
+  *at = std::filesystem::path();
+  for (const std::filesystem::path& part : relative) {
+    if (part.empty() || part == "/" || part == "\\") continue;
+    *at /= part;
+    const std::filesystem::path path = m_path / part;
+    // Held without the right to rename or remove it shared: while it is
+    // open, no one puts something else in its place. (A handle with no
+    // access to the data takes no part in sharing, hence the listing right.)
+    HANDLE next = OpenAsItself(path, kHoldAccess, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    if (next == INVALID_HANDLE_VALUE && IsMissing(GetLastError()) && create) {
+      if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        *why = Reason("cannot make the folder");
+        Close();
+        return EntryKind::Unreadable;
+      }
+      next = OpenAsItself(path, kHoldAccess, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    }
+    if (next == INVALID_HANDLE_VALUE) {
+      const bool missing = IsMissing(GetLastError());
+      *why = missing ? std::string("no such folder") : Reason("cannot open the folder");
+      Close();
+      return missing ? EntryKind::Missing : EntryKind::Unreadable;
+    }
+    const EntryKind kind = KindOfHandle(next);
+    if (kind != EntryKind::Folder) {
+      CloseHandle(next);
+      *why = kind == EntryKind::Link ? std::string(kLinkReason) : std::string("it is not a folder");
+      Close();
+      return kind;
+    }
+    m_held.push_back(m_handle);
+    m_handle = AsValue(next);
+    m_path = path;
+  }
+  return EntryKind::Folder;
+}
+
+bool Dir::CopyOf(const Dir& other) {
+  Close();
+  if (!other.IsOpen()) return false;
+  auto copy = [](intptr_t value, intptr_t* into) {
+    HANDLE duplicate = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), AsHandle(value), GetCurrentProcess(), &duplicate, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+      return false;
+    }
+    *into = AsValue(duplicate);
+    return true;
+  };
+  for (const intptr_t held : other.m_held) {
+    intptr_t duplicate = -1;
+    if (!copy(held, &duplicate)) {
+      Close();
+      return false;
+    }
+    m_held.push_back(duplicate);
+  }
+  if (!copy(other.m_handle, &m_handle)) {
+    m_handle = -1;
+    Close();
+    return false;
+  }
+  m_path = other.m_path;
+  return true;
+}
+
+EntryKind KindOf(const Dir& dir, const std::filesystem::path& name) {
+  const DWORD attributes = GetFileAttributesW((dir.Path() / name).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return KindOfAttributes(attributes);
+  return IsMissing(GetLastError()) ? EntryKind::Missing : EntryKind::Unreadable;
+}
+
+bool ListFolder(const Dir& dir, std::vector<DirEntry>* entries, std::string* why) {
+  entries->clear();
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((dir.Path() / L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+    *why = Reason("cannot list the folder");
+    return false;
+  }
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    entries->push_back(DirEntry{name, KindOfAttributes(found.dwFileAttributes)});
+  } while (FindNextFileW(search, &found));
+  const DWORD error = GetLastError();
+  FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) {
+    *why = Reason("cannot list the folder");
+    return false;
+  }
+  return true;
+}
+
+bool RemoveFileAt(const Dir& dir, const std::filesystem::path& name, std::string* why) {
+  const HANDLE handle = OpenAsItself(dir.Path() / name, DELETE | FILE_READ_ATTRIBUTES, kShareAll);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *why = IsMissing(GetLastError()) ? std::string("no such file") : Reason("cannot remove the file");
+    return false;
+  }
+  const EntryKind kind = KindOfHandle(handle);
+  const bool removed = kind == EntryKind::File && RemoveThrough(handle);
+  if (!removed) *why = kind == EntryKind::File ? Reason("cannot remove the file") : KindReason(kind);
+  CloseHandle(handle);
+  return removed;
+}
+
+// ---------------------------------------------------------------------------
+// InFile
+
+InFile::~InFile() {
+  if (m_handle != -1) CloseHandle(AsHandle(m_handle));
+}
+
+bool InFile::Open(const Dir& dir, const std::filesystem::path& name, std::string* why, EntryKind* kind) {
+  EntryKind found = EntryKind::File;
+  if (kind == nullptr) kind = &found;
+  const HANDLE handle = OpenAsItself(dir.Path() / name, GENERIC_READ, kShareAll);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const bool missing = IsMissing(GetLastError());
+    *kind = missing ? EntryKind::Missing : EntryKind::Unreadable;
+    *why = missing ? std::string("no such file") : Reason("cannot open the file");
+    return false;
+  }
+  *kind = KindOfHandle(handle);
+  LARGE_INTEGER size = {};
+  if (*kind != EntryKind::File || !GetFileSizeEx(handle, &size)) {
+    *why = *kind == EntryKind::File ? Reason("cannot read the file") : KindReason(*kind);
+    CloseHandle(handle);
+    return false;
+  }
+  m_handle = AsValue(handle);
+  m_size = static_cast<uint64_t>(size.QuadPart);
+  return true;
+}
+
+bool InFile::Read(char* into, size_t size, size_t* got) {
+  const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+  DWORD read = 0;
+  if (!ReadFile(AsHandle(m_handle), into, chunk, &read, nullptr)) return false;
+  *got = read;
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -65,16 +293,21 @@ AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 void AtomicFileWriter::Discard() {
   if (!m_open) return;
   CloseHandle(AsHandle(m_handle));
-  DeleteFileW(m_temp.c_str());
+  DeleteFileW((m_dir.Path() / m_temp).c_str());
   m_open = false;
 }
 
-bool AtomicFileWriter::Open(const std::filesystem::path& target, std::string* why) {
+bool AtomicFileWriter::Open(const Dir& dir, const std::filesystem::path& name, std::string* why) {
   Discard();
-  m_target = target;
-  const DWORD existing = GetFileAttributesW(target.c_str());
-  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    *why = "it is a link, and the controller follows no links";
+  // The folder's handles are held until the rename, so its path names it.
+  if (!m_dir.CopyOf(dir)) {
+    *why = Reason("cannot open the folder");
+    return false;
+  }
+  m_target = name;
+  const DWORD existing = GetFileAttributesW((m_dir.Path() / name).c_str());
+  if (existing != INVALID_FILE_ATTRIBUTES && KindOfAttributes(existing) != EntryKind::File) {
+    *why = KindReason(KindOfAttributes(existing));
     return false;
   }
   if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
@@ -82,10 +315,9 @@ bool AtomicFileWriter::Open(const std::filesystem::path& target, std::string* wh
     return false;
   }
   for (int attempt = 0; attempt < 16; ++attempt) {
-    m_temp = TempBeside(target);
+    m_temp = TempName();
     // Shared with no one: a sweep cannot open, let alone remove, it.
-    const HANDLE file =
-        CreateFileW(m_temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = OpenAsItself(m_dir.Path() / m_temp, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
     if (file != INVALID_HANDLE_VALUE) {
       m_handle = AsValue(file);
       m_open = true;
@@ -118,9 +350,11 @@ bool AtomicFileWriter::Commit(std::string* why) {
   }
   m_open = false;
   CloseHandle(AsHandle(m_handle));
-  if (!MoveFileExW(m_temp.c_str(), m_target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  const std::filesystem::path temp = m_dir.Path() / m_temp;
+  // A rename replaces a name, a link's too, and follows nothing.
+  if (!MoveFileExW(temp.c_str(), (m_dir.Path() / m_target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     *why = Reason("cannot rename into place");
-    DeleteFileW(m_temp.c_str());
+    DeleteFileW(temp.c_str());
     return false;
   }
   return true;
@@ -128,7 +362,8 @@ bool AtomicFileWriter::Commit(std::string* why) {
 
 // The transfer file may still be open to a claim or a reader here, and a
 // rename would carry its security over the module's: a copy is made instead.
-bool MoveIntoPlace(const std::filesystem::path&, const std::filesystem::path&, std::string* why) {
+bool MoveIntoPlace(const Dir&, const std::filesystem::path&, const Dir&, const std::filesystem::path&,
+                   std::string* why) {
   *why = "not done on Windows";
   return false;
 }
@@ -141,20 +376,22 @@ FolderLock::~FolderLock() {
   if (m_handle != -1) CloseHandle(AsHandle(m_handle));
 }
 
-bool FolderLock::Open(const std::filesystem::path& file, bool writable, bool* missing, std::string* why) {
+bool FolderLock::Open(const Dir& dir, const std::filesystem::path& name, bool writable, bool* missing,
+                      std::string* why) {
   *missing = false;
   m_writable = writable;
-  if (IsLink(file)) {
-    *why = "it is a link, and the controller follows no links";
+  const HANDLE handle = OpenAsItself(dir.Path() / name, writable ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, writable ? OPEN_ALWAYS : OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *missing = IsMissing(GetLastError());
+    *why = Reason("cannot open");
     return false;
   }
-  const HANDLE handle = CreateFileW(file.c_str(), writable ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, writable ? OPEN_ALWAYS : OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    *missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    *why = Reason("cannot open");
+  const EntryKind kind = KindOfHandle(handle);
+  if (kind != EntryKind::File) {
+    CloseHandle(handle);
+    *why = KindReason(kind);
     return false;
   }
   m_handle = AsValue(handle);
@@ -216,14 +453,12 @@ bool FolderLock::Raise(uint64_t* generation, std::string* why) {
 
 FileClaim::~FileClaim() { Drop(); }
 
-bool FileClaim::Take(const std::filesystem::path& file) {
+bool FileClaim::Take(const Dir& dir, const std::filesystem::path& name) {
   Drop();
-  if (IsLink(file)) return false;
   // Others may still read and remove the file; the lock only marks it as ours.
-  const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = OpenAsItself(dir.Path() / name, GENERIC_READ, kShareAll);
   if (handle == INVALID_HANDLE_VALUE) return false;
-  if (!LockFar(handle, LOCKFILE_FAIL_IMMEDIATELY)) {
+  if (KindOfHandle(handle) != EntryKind::File || !LockFar(handle, LOCKFILE_FAIL_IMMEDIATELY)) {
     CloseHandle(handle);
     return false;
   }
@@ -238,16 +473,101 @@ void FileClaim::Drop() {
   m_handle = -1;
 }
 
-bool RemoveIfUnclaimed(const std::filesystem::path& file) {
-  if (IsLink(file)) return false;
+bool RemoveIfUnclaimed(const Dir& dir, const std::filesystem::path& name) {
   // A writer shares its file with no one, so opening it fails.
-  const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = OpenAsItself(dir.Path() / name, GENERIC_READ | DELETE, kShareAll);
   if (handle == INVALID_HANDLE_VALUE) return false;
-  const bool unclaimed = LockFar(handle, LOCKFILE_FAIL_IMMEDIATELY | LOCKFILE_EXCLUSIVE_LOCK);
-  if (unclaimed) UnlockFar(handle);
+  bool removed = false;
+  if (KindOfHandle(handle) == EntryKind::File && LockFar(handle, LOCKFILE_FAIL_IMMEDIATELY | LOCKFILE_EXCLUSIVE_LOCK)) {
+    UnlockFar(handle);
+    removed = RemoveThrough(handle);
+  }
   CloseHandle(handle);
-  return unclaimed && DeleteFileW(file.c_str()) != 0;
+  return removed;
 }
+
+// ---------------------------------------------------------------------------
+// FolderHold: a handle on the folder that shares no right to remove it.
+
+bool FolderHold::Make(const Dir& parent, const std::filesystem::path& name) {
+  Drop();
+  const std::filesystem::path path = parent.Path() / name;
+  if (!CreateDirectoryW(path.c_str(), nullptr)) return false;
+  // A sweep that opened it first is removing it.
+  const HANDLE handle = OpenAsItself(path, kHoldAccess, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  m_handle = AsValue(handle);
+  return true;
+}
+
+bool FolderHold::MoveTo(const Dir& parent, const std::filesystem::path& from, const std::filesystem::path& to,
+                        std::string* why) {
+  // The hold keeps the folder from being renamed, this process's rename too.
+  Drop();
+  if (!MoveFileExW((parent.Path() / from).c_str(), (parent.Path() / to).c_str(), 0)) {
+    *why = Reason("cannot rename");
+    return false;
+  }
+  return true;
+}
+
+void FolderHold::Drop() {
+  if (m_handle == -1) return;
+  CloseHandle(AsHandle(m_handle));
+  m_handle = -1;
+}
+
+namespace {
+
+// Everything in the folder at path: a link (a reparse point) is removed
+// itself, never followed.
+void EmptyFolder(const std::filesystem::path& path) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((path / L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::pair<std::wstring, DWORD>> names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.emplace_back(name, found.dwFileAttributes);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  for (const auto& [name, attributes] : names) {
+    const std::filesystem::path inner = path / name;
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      SetFileAttributesW(inner.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    }
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (folder && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) EmptyFolder(inner);
+    if (folder) {
+      RemoveDirectoryW(inner.c_str());
+    } else {
+      DeleteFileW(inner.c_str());
+    }
+  }
+}
+
+bool RemoveTreeOf(const Dir& parent, const std::filesystem::path& name, bool unlessHeld) {
+  const std::filesystem::path path = parent.Path() / name;
+  // The right to remove it, which a holder shares with no one. Given back
+  // before the folder is listed: a listing shares no such right either.
+  const HANDLE handle = OpenAsItself(path, DELETE | FILE_READ_ATTRIBUTES, kShareAll);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (unlessHeld) return false;
+  } else {
+    const EntryKind kind = KindOfHandle(handle);
+    CloseHandle(handle);
+    if (kind != EntryKind::Folder) return false;
+  }
+  EmptyFolder(path);
+  return RemoveDirectoryW(path.c_str()) != 0;
+}
+
+}  // namespace
+
+bool RemoveTreeIfUnheld(const Dir& parent, const std::filesystem::path& name) {
+  return RemoveTreeOf(parent, name, true);
+}
+
+bool RemoveTree(const Dir& parent, const std::filesystem::path& name) { return RemoveTreeOf(parent, name, false); }
 
 }  // namespace vc

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include "connection/virtual/core/ControllerFolder.h"
 #include "connection/virtual/core/DiskFile.h"
 #include "connection/virtual/core/Results.h"
 
@@ -31,123 +32,149 @@ Text Because(const char* what, TextView path, const std::string& why) {
 
 fs::path PathOf(TextView text) { return fs::path(Text(text)); }
 
+// A file of the store that could not be opened: a link is refused as a
+// path that leads outside, anything else is no file.
+int32_t Unopened(TextView controllerPath, const std::string& why, Text* message) {
+  if (why == kLinkReason) {
+    *message = Because("controller path ", controllerPath, why);
+    return kBadRequest;
+  }
+  *message = Because("no controller file ", controllerPath, why == "no such file" ? std::string() : why);
+  return kNoFile;
+}
+
 enum class CopyEnd { Done, ReadFailed, WriteFailed };
 
-// Copies in pieces, reporting progress after each; write returns false when
-// the destination fails.
-template <class Write>
-CopyEnd CopyInPieces(std::istream& in, uint64_t total, const Progress& progress, Write&& write) {
+// Copies in pieces, reporting progress after each; read gives the next
+// piece's size (0 at the end, false when the source fails), write returns
+// false when the destination fails.
+template <class Read, class Write>
+CopyEnd CopyInPieces(uint64_t total, const Progress& progress, Read&& read, Write&& write) {
   std::vector<char> piece(kPiece);
   uint64_t done = 0;
   if (progress) progress(0, total);
-  while (in) {
-    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-    const size_t got = static_cast<size_t>(in.gcount());
-    if (got == 0) break;
+  for (;;) {
+    size_t got = 0;
+    if (!read(piece.data(), piece.size(), &got)) return CopyEnd::ReadFailed;
+    if (got == 0) return CopyEnd::Done;
     if (!write(piece.data(), got)) return CopyEnd::WriteFailed;
     done += got;
     if (progress) progress(done, total);
   }
-  return in.bad() ? CopyEnd::ReadFailed : CopyEnd::Done;
 }
 
 }  // namespace
 
-bool FileStore::Map(TextView controllerPath, fs::path* out, Text* message) const {
+bool FileStore::Open(const Dir& controllerFolder) {
+  m_filesName = kFilesFolder;
+  m_tempName = kTempFolder;
+  return m_filesBase.CopyOf(controllerFolder) && m_tempBase.CopyOf(controllerFolder);
+}
+
+bool FileStore::SetTempRoot(const Dir& tempRoot) {
+  m_tempName.clear();
+  return m_tempBase.CopyOf(tempRoot);
+}
+
+int32_t FileStore::Map(TextView controllerPath, bool create, StoredFile* out, Text* message) const {
   auto refuse = [&] {
     *message = Ascii("bad controller path ") + Quoted(controllerPath);
-    return false;
+    return kBadRequest;
   };
   if (controllerPath.size() > kMaxPathLength) return refuse();
-  fs::path root;
-  fs::path relative;
-  if (IsTempPath(controllerPath)) {
+  const bool temp = IsTempPath(controllerPath);
+  fs::path relative = temp ? m_tempName : m_filesName;
+  if (temp) {
     const TextView name = controllerPath.substr(kTempPrefix.size());
     if (!IsSafeFileSegment(name)) return refuse();
-    root = m_temp;
-    relative = PathOf(name);
+    out->name = PathOf(name);
   } else {
     TextView rest = controllerPath;
     if (!rest.empty() && rest.front() == u'/') rest.remove_prefix(1);
     if (rest.empty()) return refuse();
-    root = m_files;
     for (;;) {
       const size_t slash = rest.find(u'/');
       const TextView segment = rest.substr(0, slash);
       if (!IsSafeFileSegment(segment)) return refuse();
+      if (slash == TextView::npos) {
+        out->name = PathOf(segment);
+        break;
+      }
       relative /= PathOf(segment);
-      if (slash == TextView::npos) break;
       rest.remove_prefix(slash + 1);
     }
   }
-  // A link anywhere on the way would lead out of the folder.
-  const fs::path link = IsLink(root) ? root : FirstLinkBelow(root, relative);
-  if (!link.empty()) {
-    *message = Ascii("controller path ") + Quoted(controllerPath) + Ascii(" leads through a link, " +
-                                                                          PathForMessage(link) +
-                                                                          ", and the controller follows no links");
-    return false;
+  // Each folder on the way opened through the one before it, none a link:
+  // a link put there meanwhile leads nowhere.
+  const Dir& base = temp ? m_tempBase : m_filesBase;
+  fs::path at;
+  std::string why;
+  const EntryKind reached = out->folder.OpenBelow(base, relative, create, &at, &why);
+  if (reached == EntryKind::Folder) return kOk;
+  if (reached == EntryKind::Link) {
+    *message = Ascii("controller path ") + Quoted(controllerPath) +
+               Ascii(" leads through a link, " + PathForMessage(base.Path() / at) +
+                     ", and the controller follows no links");
+    return kBadRequest;
   }
-  *out = root / relative;
-  return true;
+  if (create && reached == EntryKind::Unreadable) {
+    *message = Because("cannot store ", controllerPath, why);
+    return kStoreFailed;
+  }
+  *message = Because("no controller file ", controllerPath, reached == EntryKind::Missing ? std::string() : why);
+  return kNoFile;
 }
 
 void FileStore::SweepTemp() const {
-  std::error_code error;
-  if (IsLink(m_temp) || !fs::is_directory(m_temp, error)) return;
-  std::vector<fs::path> found;
-  for (fs::directory_iterator entry(m_temp, error), end; !error && entry != end; entry.increment(error)) {
-    found.push_back(entry->path());
-  }
-  for (const fs::path& file : found) {
-    if (!IsLink(file) && fs::is_regular_file(file, error)) RemoveIfUnclaimed(file);
+  Dir temp;
+  fs::path at;
+  std::string why;
+  if (temp.OpenBelow(m_tempBase, m_tempName, false, &at, &why) != EntryKind::Folder) return;
+  std::vector<DirEntry> found;
+  if (!ListFolder(temp, &found, &why)) return;
+  for (const DirEntry& entry : found) {
+    if (entry.kind == EntryKind::File) RemoveIfUnclaimed(temp, entry.name);
   }
 }
 
 Text FileStore::NewTempPath() const {
+  Dir temp;
+  fs::path at;
+  std::string why;
+  const bool exists = temp.OpenBelow(m_tempBase, m_tempName, false, &at, &why) == EntryKind::Folder;
   for (;;) {
     char name[16];
     std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(RandomUInt32()));
-    std::error_code error;
-    if (!fs::exists(m_temp / name, error)) return Text(kTempPrefix) + Ascii(name);
+    if (!exists || KindOf(temp, name) == EntryKind::Missing) return Text(kTempPrefix) + Ascii(name);
   }
 }
 
 int32_t FileStore::Read(TextView controllerPath, std::string* bytes, Text* message) const {
-  fs::path stored;
-  if (!Map(controllerPath, &stored, message)) return kBadRequest;
+  StoredFile stored;
+  const int32_t mapped = Map(controllerPath, false, &stored, message);
+  if (mapped != kOk) return mapped;
   std::string why;
-  if (!ReadFileBytes(stored, bytes, &why)) {
-    *message = Because("no controller file ", controllerPath, std::string());
-    return kNoFile;
-  }
+  if (!ReadFileBytes(stored.folder, stored.name, bytes, &why)) return Unopened(controllerPath, why, message);
   return kOk;
 }
 
-int32_t FileStore::Locate(TextView controllerPath, fs::path* stored, Text* message) const {
-  if (!Map(controllerPath, stored, message)) return kBadRequest;
-  std::error_code error;
-  bool readable = fs::is_regular_file(*stored, error);
-  if (readable) {
-    std::ifstream in(*stored, std::ios::binary);
-    readable = static_cast<bool>(in);
-  }
-  if (!readable) {
-    *message = Because("no controller file ", controllerPath, std::string());
-    return kNoFile;
-  }
+int32_t FileStore::Locate(TextView controllerPath, StoredFile* stored, Text* message) const {
+  const int32_t mapped = Map(controllerPath, false, stored, message);
+  if (mapped != kOk) return mapped;
+  InFile in;
+  std::string why;
+  if (!in.Open(stored->folder, stored->name, &why)) return Unopened(controllerPath, why, message);
   return kOk;
 }
 
-int32_t FileStore::WriteFrom(TextView controllerPath, const fs::path& source, bool* sourceFailed,
-                             std::string* sourceWhy, Text* message) const {
+int32_t FileStore::WriteFrom(TextView controllerPath, const Dir& sourceFolder, const fs::path& source,
+                             bool* sourceFailed, std::string* sourceWhy, Text* message) const {
   *sourceFailed = false;
-  fs::path stored;
-  if (!Map(controllerPath, &stored, message)) return kBadRequest;
-  std::error_code error;
-  fs::create_directories(stored.parent_path(), error);
+  StoredFile stored;
+  const int32_t mapped = Map(controllerPath, true, &stored, message);
+  if (mapped != kOk) return mapped;
   std::string why;
-  if (!CopyFileAtomically(source, stored, sourceFailed, &why)) {
+  if (!CopyFileAtomically(sourceFolder, source, stored.folder, stored.name, sourceFailed, &why)) {
     if (*sourceFailed) {
       *sourceWhy = why;
     } else {
@@ -159,12 +186,12 @@ int32_t FileStore::WriteFrom(TextView controllerPath, const fs::path& source, bo
 }
 
 int32_t FileStore::Write(TextView controllerPath, std::string_view bytes, Text* message) const {
-  fs::path stored;
-  if (!Map(controllerPath, &stored, message)) return kBadRequest;
-  std::error_code error;
-  fs::create_directories(stored.parent_path(), error);
+  StoredFile stored;
+  const int32_t mapped = Map(controllerPath, true, &stored, message);
+  if (mapped != kOk) return mapped;
   std::string why;
-  if (!ReplaceFileAtomically(stored, bytes, &why)) {
+  if (!ReplaceFileAtomically(stored.folder, stored.name, bytes, &why)) {
+    if (why == kLinkReason) return Unopened(controllerPath, why, message);
     *message = Because("cannot store ", controllerPath, why);
     return kStoreFailed;
   }
@@ -172,24 +199,23 @@ int32_t FileStore::Write(TextView controllerPath, std::string_view bytes, Text* 
 }
 
 int32_t FileStore::Remove(TextView controllerPath, Text* message) const {
-  fs::path stored;
-  if (!Map(controllerPath, &stored, message)) return kBadRequest;
-  std::error_code error;
-  if (!fs::is_regular_file(stored, error) || !fs::remove(stored, error)) {
-    *message = Because("no controller file ", controllerPath, std::string());
-    return kNoFile;
-  }
+  StoredFile stored;
+  const int32_t mapped = Map(controllerPath, false, &stored, message);
+  if (mapped != kOk) return mapped;
+  std::string why;
+  if (KindOf(stored.folder, stored.name) == EntryKind::Link) return Unopened(controllerPath, kLinkReason, message);
+  if (!RemoveFileAt(stored.folder, stored.name, &why)) return Unopened(controllerPath, why, message);
   return kOk;
 }
 
 TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, const Progress& progress,
                                const TransferGuard& guard, FileClaim* claim) const {
   TransferOutcome outcome;
-  fs::path stored;
-  if (!Map(controllerPath, &stored, &outcome.message)) {
-    outcome.result = kBadRequest;
-    return outcome;
-  }
+  StoredFile stored;
+  // A path that is refused is refused before the local file is looked at.
+  outcome.result = Map(controllerPath, false, &stored, &outcome.message);
+  if (outcome.result == kBadRequest) return outcome;
+  outcome = TransferOutcome();
   std::error_code error;
   const bool regular = fs::is_regular_file(local, error);
   const uint64_t total = regular ? fs::file_size(local, error) : 0;
@@ -221,16 +247,23 @@ TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, c
     outcome.result = kBusy;
     return outcome;
   }
-  fs::create_directories(stored.parent_path(), error);
-  const bool opened = writer.Open(stored, &why);
+  outcome.result = Map(controllerPath, true, &stored, &outcome.message);
+  if (outcome.result != kOk) return outcome;
+  const bool opened = writer.Open(stored.folder, stored.name, &why);
   held.Leave();
   if (!opened) {
-    outcome.result = kStoreFailed;
+    outcome.result = why == kLinkReason ? kBadRequest : kStoreFailed;
     outcome.message = Because("cannot store ", controllerPath, why);
     return outcome;
   }
-  const CopyEnd end =
-      CopyInPieces(in, total, progress, [&](const char* data, size_t size) { return writer.Write(data, size, &why); });
+  const CopyEnd end = CopyInPieces(
+      total, progress,
+      [&](char* into, size_t size, size_t* got) {
+        in.read(into, static_cast<std::streamsize>(size));
+        *got = static_cast<size_t>(in.gcount());
+        return !in.bad();
+      },
+      [&](const char* data, size_t size) { return writer.Write(data, size, &why); });
   if (end == CopyEnd::WriteFailed) {
     outcome.result = kStoreFailed;
     outcome.message = Because("cannot store ", controllerPath, why);
@@ -250,26 +283,20 @@ TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, c
     outcome.result = kStoreFailed;
     outcome.message = Because("cannot store ", controllerPath, why);
   } else if (claim != nullptr) {
-    claim->Take(stored);
+    claim->Take(stored.folder, stored.name);
   }
   return outcome;
 }
 
 TransferOutcome FileStore::Get(TextView controllerPath, const fs::path& local, const Progress& progress) const {
   TransferOutcome outcome;
-  fs::path stored;
-  if (!Map(controllerPath, &stored, &outcome.message)) {
-    outcome.result = kBadRequest;
-    return outcome;
-  }
-  std::error_code error;
-  const bool regular = fs::is_regular_file(stored, error);
-  const uint64_t total = regular ? fs::file_size(stored, error) : 0;
-  std::ifstream in;
-  if (regular && !error) in.open(stored, std::ios::binary);
-  if (!regular || error || !in) {
-    outcome.result = kNoFile;
-    outcome.message = Because("no controller file ", controllerPath, std::string());
+  StoredFile stored;
+  outcome.result = Map(controllerPath, false, &stored, &outcome.message);
+  if (outcome.result != kOk) return outcome;
+  InFile in;
+  std::string why;
+  if (!in.Open(stored.folder, stored.name, &why)) {
+    outcome.result = Unopened(controllerPath, why, &outcome.message);
     return outcome;
   }
   std::ofstream out(local, std::ios::binary | std::ios::trunc);
@@ -280,10 +307,12 @@ TransferOutcome FileStore::Get(TextView controllerPath, const fs::path& local, c
     return outcome;
   };
   if (!out) return localFailed();
-  const CopyEnd end = CopyInPieces(in, total, progress, [&](const char* data, size_t size) {
-    out.write(data, static_cast<std::streamsize>(size));
-    return static_cast<bool>(out);
-  });
+  const CopyEnd end = CopyInPieces(
+      in.Size(), progress, [&](char* into, size_t size, size_t* got) { return in.Read(into, size, got); },
+      [&](const char* data, size_t size) {
+        out.write(data, static_cast<std::streamsize>(size));
+        return static_cast<bool>(out);
+      });
   if (end == CopyEnd::WriteFailed) return localFailed();
   if (end == CopyEnd::ReadFailed) {
     outcome.result = kNoFile;

@@ -36,21 +36,29 @@ struct TransferGuard {
   std::function<void()> leave;
 };
 
+// A file of the store: its folder, open, and its name there.
+struct StoredFile {
+  Dir folder;
+  std::filesystem::path name;
+};
+
 class FileStore {
  public:
   static constexpr TextView kTempPrefix = u"(TEMP$)/";
 
-  FileStore(std::filesystem::path filesRoot, std::filesystem::path tempRoot)
-      : m_files(std::move(filesRoot)), m_temp(std::move(tempRoot)) {}
+  FileStore() = default;
 
+  // The store of the controller folder: its (FILES) and (TEMP$) folders,
+  // reached through the folder's handle.
+  bool Open(const Dir& controllerFolder);
   // Transfer files elsewhere (a controller folder that cannot be written
-  // keeps them in a private folder of its own).
-  void SetTempRoot(std::filesystem::path tempRoot) { m_temp = std::move(tempRoot); }
-  const std::filesystem::path& TempRoot() const { return m_temp; }
+  // keeps them in a private folder of its own, directly in it).
+  bool SetTempRoot(const Dir& tempRoot);
 
-  // False with a message when the path is refused: a malformed one, or one
-  // that leads through a link.
-  bool Map(TextView controllerPath, std::filesystem::path* out, Text* message) const;
+  // kOk with the file's folder open, or the refusal: kBadRequest for a
+  // malformed path or one that leads through a link, kNoFile for a folder on
+  // the way that is not there (create makes it) or is no folder.
+  int32_t Map(TextView controllerPath, bool create, StoredFile* out, Text* message) const;
   static bool IsTempPath(TextView controllerPath) {
     return controllerPath.substr(0, kTempPrefix.size()) == kTempPrefix;
   }
@@ -62,13 +70,13 @@ class FileStore {
   int32_t Read(TextView controllerPath, std::string* bytes, Text* message) const;
   // The file a controller path names, when Read could read it; otherwise the
   // refusal Read gives.
-  int32_t Locate(TextView controllerPath, std::filesystem::path* stored, Text* message) const;
+  int32_t Locate(TextView controllerPath, StoredFile* stored, Text* message) const;
   int32_t Write(TextView controllerPath, std::string_view bytes, Text* message) const;
-  // A local file written as Write writes its bytes, copied in pieces so that
-  // none of it is held. *sourceFailed (with *sourceWhy) when the source could
-  // not be read; the message is then empty.
-  int32_t WriteFrom(TextView controllerPath, const std::filesystem::path& source, bool* sourceFailed,
-                    std::string* sourceWhy, Text* message) const;
+  // A file of the controller written as Write writes its bytes, copied in
+  // pieces so that none of it is held. *sourceFailed (with *sourceWhy) when
+  // the source could not be read; the message is then empty.
+  int32_t WriteFrom(TextView controllerPath, const Dir& sourceFolder, const std::filesystem::path& source,
+                    bool* sourceFailed, std::string* sourceWhy, Text* message) const;
   int32_t Remove(TextView controllerPath, Text* message) const;
 
   // The stored file is claimed by *claim when one is given.
@@ -77,8 +85,11 @@ class FileStore {
   TransferOutcome Get(TextView controllerPath, const std::filesystem::path& local, const Progress& progress) const;
 
  private:
-  std::filesystem::path m_files;
-  std::filesystem::path m_temp;
+  // (FILES) and (TEMP$): a folder open and the name below it.
+  Dir m_filesBase;
+  std::filesystem::path m_filesName;
+  Dir m_tempBase;
+  std::filesystem::path m_tempName;
 };
 
 }  // namespace vc

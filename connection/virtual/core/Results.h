@@ -17,6 +17,9 @@ constexpr int32_t kStoreFailed = int32_t(0x80040207);   // a file of the control
 constexpr int32_t kBufferEmpty = int32_t(0x80040208);   // paste before anything was copied
 constexpr int32_t kNotLatin1 = int32_t(0x80040209);     // text that a module cannot hold
 constexpr int32_t kBusy = int32_t(0x8004020A);          // another process held the controller folder too long
+constexpr int32_t kUnreadable = int32_t(0x8004020B);    // a module an answer needs does not read
+constexpr int32_t kNotThere = int32_t(0x8004020C);      // nothing of the kind asked for is there
+constexpr int32_t kTooLarge = int32_t(0x8004020D);      // one element is larger than an answer may be
 
 constexpr bool Failed(int32_t result) { return result < 0; }
 

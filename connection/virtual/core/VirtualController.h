@@ -10,6 +10,13 @@
 // request also takes the folder's lock (see FolderLock), so controllers of
 // several processes on one folder take turns, and each reads the folder again
 // when another one has changed it.
+//
+// The class is written in files of one idea each: VirtualController.cpp
+// (dispatch), FolderAccess.cpp (the folder and its lock), ModuleCommit.cpp
+// (changes reaching a module), TextRequests.cpp, EditBuffer.cpp and
+// Transfers.cpp (the requests), Answers.h (how they answer and refuse);
+// the requests answered from a module's text are in derived/, over the
+// reader of model/.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -23,8 +30,12 @@
 #include "connection/virtual/core/ModuleText.h"
 #include "connection/virtual/core/ReplayTable.h"
 #include "connection/virtual/core/VcText.h"
+#include "connection/virtual/core/model/Catalogue.h"
+#include "connection/virtual/core/model/ModuleModel.h"
 
 namespace vc {
+
+struct DerivedContext;
 
 struct Request {
   Text verb;
@@ -37,6 +48,9 @@ struct Answer {
   int32_t result = 0;
   Text text;
 };
+
+// A request answered from the model of a module's text (derived/).
+using DerivedHandler = Answer (*)(DerivedContext& context, const Request& request);
 
 struct OpenOptions {
   // Off: module texts, counts and sync status stay in memory (for fuzzing; a
@@ -79,10 +93,24 @@ class VirtualController {
   struct Module {
     Text task;
     Text name;
-    std::filesystem::path file;
+    std::filesystem::path file;  // its name in the task folder
     ModuleText text;    // once loaded
     bool loaded = false;  // read when a request first needs the text
     bool counted = false;  // extent counted from the file, text not read
+    // What was read of the text, made when a request first needs it; it goes
+    // whenever the text does, so no model outlives its text.
+    std::shared_ptr<const model::ModuleModel> model;
+    void Hold(ModuleText held) {
+      text = std::move(held);
+      loaded = true;
+      model.reset();
+    }
+    void Drop() {
+      text = ModuleText();
+      loaded = false;
+      counted = false;
+      model.reset();
+    }
     Extent extent;
     ModuleState state;
     std::string attributes = "000000";
@@ -97,6 +125,8 @@ class VirtualController {
   static const Served kServed[];
 
   VirtualController(std::filesystem::path folder, const OpenOptions& options);
+
+  // FolderAccess.cpp
   bool Load(std::string* error);
   // The tasks, modules and their states as the folder holds them now.
   bool LoadModules(std::string* error);
@@ -109,17 +139,27 @@ class VirtualController {
   int32_t Touch(Text* message);
   // Leftovers of killed writers and transfers; under the folder's lock.
   void Sweep(bool everywhere);
+  // The module's text from its file, unless it is read already (under the
+  // folder's lock: a re-read folder drops every text read before).
+  int32_t LoadText(Module& module, Text* message);
+  // The module's task folder, opened through the controller folder's handle
+  // (kStoreFailed, or kBadRequest for a link, with why).
+  int32_t OpenTask(const Module& module, Dir* folder, Text* message) const;
+  // The same, and the module's file in it opened for reading.
+  int32_t OpenModuleFile(const Module& module, Dir* folder, InFile* file, Text* message) const;
 
+  // VirtualController.cpp
   // The module a URL names, or the refusal. A "Set Text" names a module that
   // may not exist yet (*create gets its task and name).
   Module* Resolve(const Request& request, Answer* refusal, Module* create);
   Answer Dispatch(Module& module, const Request& request);
-  // The module's text from its file, unless it is read already (under the
-  // folder's lock: a re-read folder drops every text read before).
-  int32_t LoadText(Module& module, Text* message);
+  // A request answered from the model of the module's text (derived/).
+  Answer Derive(Module& module, const Request& request, DerivedHandler handler);
+  // The module's text read and its model made, unless they are already.
+  int32_t LoadModel(Module& module, Text* message);
+
+  // ModuleCommit.cpp
   int32_t Writable(const Module& module, Text* message) const;
-  int32_t LoadBuffer(std::string* bytes, Text* message);
-  int32_t StoreBuffer(std::string bytes, Text* message);
   // The first step of every commit: the module writable and its raised
   // change count on disk, before the text.
   int32_t RaiseCount(Module& module, Text* message);
@@ -128,36 +168,46 @@ class VirtualController {
   // The same with the text in a file of the store: moved into place when it
   // is a transfer file (moveable), else copied in pieces. The module's text
   // is read again from its file when a request needs it.
-  int32_t CommitFile(Module& module, const std::filesystem::path& stored, bool moveable, Text* message);
+  int32_t CommitFile(Module& module, const StoredFile& stored, bool moveable, Text* message);
   int32_t SaveState(const ModuleStates& states, Text* message);
   ModuleStates StatesWith(const Module& changed, const ModuleState& state) const;
 
+  // TextRequests.cpp
   Answer ModInfo(Module& module, const Request& request);
   Answer ModuleExtension(Module& module, const Request& request);
   Answer ChangeCount(Module& module, const Request& request);
   Answer SyncPers(Module& module, const Request& request);
   Answer SyncPersStatus(Module& module, const Request& request);
   Answer GetTextRange(Module& module, const Request& request);
-  Answer SetTextRange(Module& module, const Request& request);
   Answer SearchText(Module& module, const Request& request);
   // SearchText in the module's file, for a text not read yet.
   Answer SearchFile(Module& module, const Request& request, Pos begin, TextView needle);
+
+  // EditBuffer.cpp
+  Answer SetTextRange(Module& module, const Request& request);
   Answer CopyToBuffer(Module& module, const Request& request);
   Answer PasteFromBuffer(Module& module, const Request& request);
   Answer CopyFileToBuffer(Module& module, const Request& request);
+  Answer Edit(Module& module, const Request& request, bool withText);
+  int32_t LoadBuffer(std::string* bytes, Text* message);
+  int32_t StoreBuffer(std::string bytes, Text* message);
+
+  // Transfers.cpp
   Answer GetText(Module& module, const Request& request);
   Answer SetText(Module& module, const Request& request);
 
-  Answer Edit(Module& module, const Request& request, bool withText);
-
   const std::filesystem::path m_folder;
+  Dir m_root;  // the folder, open: every file is reached through it
   const OpenOptions m_options;
   mutable std::mutex m_lock;
   FolderSettings m_settings;
   std::map<Text, Module> m_modules;  // by "task/module"
   std::set<Text> m_tasks;
   std::set<Text> m_links;            // "task" or "task/module" that is a link, refused
+  std::map<Text, std::string> m_unreadable;  // task folders that could not be listed, with why
   ReplayTable m_replay;
+  model::Catalogue m_catalogue;
+  bool m_hasCatalogue = false;
   FileStore m_store;
   FolderLock m_folderLock;
   uint64_t m_generation = 0;         // of the folder as last read

@@ -78,6 +78,14 @@ inline fs::path MakeController(const TempFolder& folder, const FolderLayout& lay
   return root;
 }
 
+// The folder at path, open, for the calls that reach files through it.
+inline vc::Dir DirOf(const fs::path& path) {
+  vc::Dir dir;
+  std::string why;
+  EXPECT_TRUE(dir.Open(path, &why)) << path.string() << ": " << why;
+  return dir;
+}
+
 inline std::string U8(vc::TextView text) { return vc::ToUtf8(text); }
 inline vc::Text U16(const std::string& utf8) { return vc::FromUtf8(utf8); }
 

@@ -200,7 +200,7 @@ TEST_F(CoreTest, BadRequestsAreRefusedAndChangeNothing) {
       {"Get", "ChangeCount", "", vc::kBadRequest, "/VC1/KORVO/T_ROB1/CON"},
       {"Get", "ChangeCount", "", vc::kBadRequest, "VC1/KORVO/T_ROB1/M"},
       // neither served nor recorded
-      {"Get", "Object", "-Pos 1,0 -Dest Inner", vc::kNoAnswer},
+      {"Set", "Modpos", "-BegPos 1,0 -EndPos 1,5", vc::kNoAnswer},
       {"Set", "ModInfo", "", vc::kNoAnswer},
       {"Put", "Text", "", vc::kNoAnswer},
   };
@@ -217,9 +217,9 @@ TEST_F(CoreTest, BadRequestsAreRefusedAndChangeNothing) {
 }
 
 TEST_F(CoreTest, RefusalsSayWhatWasNotFound) {
-  const vc::Answer missing = Ask("Get", "Object", "-Pos 12,5 -Dest Outer");
+  const vc::Answer missing = Ask("Set", "Modpos", "-BegPos 12,5 -EndPos 12,6");
   EXPECT_EQ(U8(missing.text),
-            "no answer for Get Object \"-Pos 12,5 -Dest Outer\" on /VC1/KORVO/T_ROB1/M: the virtual controller "
+            "no answer for Set Modpos \"-BegPos 12,5 -EndPos 12,6\" on /VC1/KORVO/T_ROB1/M: the virtual controller "
             "does not serve it and its replay table has no entry for it");
   const vc::Answer range = Ask("Get", "TextRange", "-BegPos 9,0 -EndPos 9,1");
   EXPECT_EQ(U8(range.text), "TextRange: the range begins at 9,0, outside the module; the module has 4 lines and ends at 5,0");
@@ -579,7 +579,8 @@ TEST_F(CoreTest, ReplayTableAnswersWhatItRecords) {
   const vc::Answer escaped = Ask("Get", "Symbol", "-Pos 1,0\tx");
   EXPECT_EQ(escaped.result, int32_t(0x80040299));
   EXPECT_EQ(U8(escaped.text), "two\nlines \\ \xE2\x82\xAC");
-  EXPECT_EQ(Ask("Get", "Symbol", "-Pos 1,0\tx", "/VC1/KORVO/T_ROB2/Other").result, vc::kNoAnswer);
+  EXPECT_EQ(Ask("Get", "Symbol", "-Pos 1,0\tx", "/VC1/KORVO/T_ROB2/Other").result, vc::kBadRequest);  // not recorded: read
+  EXPECT_EQ(Ask("Set", "Modpos", "-Pos 1,0\tx", "/VC1/KORVO/T_ROB2/Other").result, vc::kNoAnswer);
   const vc::Answer empty = Ask("Get", "ValidateData", "num 42");
   EXPECT_EQ(empty.result, 1);
   EXPECT_TRUE(empty.text.empty());
@@ -640,8 +641,10 @@ TEST(ControllerFolderTest, TheExampleIsASeedThatStaysAsItIs) {
                          u"-InsMode Replace -BegPos 1,0 -EndPos 1,5 -QMode Try -Text 4 EDIT"};
   ASSERT_EQ(controller->Handle(edit).result, vc::kOk);
   EXPECT_EQ(U8(controller->Handle({u"Get", u"/VC1/KORVO/T_ROB1/CellData", u"ModInfo", u""}).text), "010000");
-  EXPECT_EQ(U8(controller->Handle({u"Get", u"/VC1/KORVO/T_ROB1/MainModule", u"Object", u"-Pos 3,2 -Dest Inner"}).text),
-            "3 2 3 25 6 0 0 num 0");
+  EXPECT_EQ(U8(controller->Handle({u"Get", u"/VC1/KORVO/T_ROB1/MainModule", u"RulesInstr", u"-Name Travel -Line 20 -Col 4"})
+                   .text)
+                .rfind("[2]0 {2}", 0),
+            0u);
   // The large module of the example goes through the file store.
   const std::string whole = U8(controller->Handle({u"Get", u"/VC1/KORVO/T_ROB2/PathData", u"Text", u""}).text);
   EXPECT_EQ(whole.rfind("-CC 0 -FilePath \"(TEMP$)/", 0), 0u) << whole;
@@ -692,7 +695,7 @@ TEST(ModuleExtentTest, CountedInPiecesAsTheTextGivesIt) {
       vc::ExtentCounter counter;
       std::string why;
       ASSERT_TRUE(vc::ReadFileInPieces(
-          file, [&counter](const char* bytes, size_t size) { counter.Add(bytes, size); }, &why, piece))
+          DirOf(folder.Path()), file.filename(), [&counter](const char* bytes, size_t size) { counter.Add(bytes, size); }, &why, piece))
           << why;
       const vc::Extent extent = counter.Result();
       const std::string shown = text.size() < 40 ? text : text.substr(0, 20) + "... (" + std::to_string(text.size()) + ")";
@@ -701,7 +704,7 @@ TEST(ModuleExtentTest, CountedInPiecesAsTheTextGivesIt) {
     }
   }
   std::string why;
-  EXPECT_FALSE(vc::ReadFileInPieces(folder.Path() / "none.txt", [](const char*, size_t) {}, &why));
+  EXPECT_FALSE(vc::ReadFileInPieces(DirOf(folder.Path()), "none.txt", [](const char*, size_t) {}, &why));
   EXPECT_EQ("no such file", why);
 }
 
@@ -745,7 +748,7 @@ TEST(ModuleExtentTest, RandomTextsInPiecesOfAnySize) {
       vc::ExtentCounter counter;
       std::string why;
       ASSERT_TRUE(vc::ReadFileInPieces(
-          file, [&counter](const char* bytes, size_t size) { counter.Add(bytes, size); }, &why, piece));
+          DirOf(folder.Path()), file.filename(), [&counter](const char* bytes, size_t size) { counter.Add(bytes, size); }, &why, piece));
       EXPECT_EQ(whole.LineCount(), counter.Result().lines) << text;
       EXPECT_EQ(whole.LongestLine(), counter.Result().longest) << text;
     }

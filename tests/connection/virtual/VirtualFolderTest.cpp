@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -25,6 +28,7 @@
 #include "connection/virtual/core/Results.h"
 #include "connection/virtual/core/VirtualController.h"
 #include "tests/connection/virtual/VcTestFolder.h"
+#include "tests/support/FailingAllocations.h"
 
 using namespace vc_test;
 
@@ -231,9 +235,9 @@ TEST(SharedFolderTest, AModuleIsReadWhenARequestFirstNeedsIt) {
       {"Get", "ModuleExtension", "/VC1/KORVO/T_ROB1/M", vc::kOk, "1,14 -CC 0"},
       {"Get", "Text", "/VC1/KORVO/T_ROB1/M", vc::kOk, "-CC 0 -Text;MODULE Changed\n"},
       {"Get", "Text", "/VC1/KORVO/T_ROB2/Other", vc::kStoreFailed,
-       "Text: cannot read module T_ROB2/Other: no such file"},
+       "Text: cannot read module T_ROB2/Other: it is a folder, not a file"},
       {"Get", "ModuleExtension", "/VC1/KORVO/T_ROB2/Other", vc::kStoreFailed,
-       "ModuleExtension: cannot read module T_ROB2/Other: no such file"},
+       "ModuleExtension: cannot read module T_ROB2/Other: it is a folder, not a file"},
   };
   for (const Case& c : cases) {
     const vc::Answer answer = Ask(*one, c.verb, c.resource, "", c.url);
@@ -278,7 +282,7 @@ TEST(SharedFolderTest, AFolderHeldTooLongIsRefusedWithItsReason) {
   vc::FolderLock other;
   bool missing = false;
   std::string why;
-  ASSERT_TRUE(other.Open(root / vc::kLockFile, true, &missing, &why)) << why;
+  ASSERT_TRUE(other.Open(DirOf(root), vc::kLockFile, true, &missing, &why)) << why;
   ASSERT_TRUE(other.Acquire(0, &why)) << why;
   const vc::Answer busy = Ask(*controller, "Get", "ChangeCount");
   EXPECT_EQ(busy.result, vc::kBusy);
@@ -303,7 +307,7 @@ TEST(SharedFolderTest, AFolderThatCannotBeReadAgainIsRefusedWithItsReason) {
   bool missing = false;
   std::string why;
   uint64_t generation = 0;
-  ASSERT_TRUE(other.Open(root / vc::kLockFile, true, &missing, &why) && other.Acquire(0, &why) &&
+  ASSERT_TRUE(other.Open(DirOf(root), vc::kLockFile, true, &missing, &why) && other.Acquire(0, &why) &&
               other.Raise(&generation, &why))
       << why;
   other.Release();
@@ -439,6 +443,193 @@ TEST(FolderFilesTest, AReadOnlyFolderIsReadAndNotWritten) {
 }
 
 // ---------------------------------------------------------------------------
+// What a folder holds in a file's place
+
+// A controller file that is no regular file is refused as what it is, never
+// as a missing one, and a FIFO is not waited on.
+TEST(FolderFilesTest, ControllerFilesThatAreNoFilesAreSaidToBeSo) {
+  struct Case {
+    const char* file;
+    bool fifo;  // else a folder
+    const char* saying;
+  };
+  std::vector<Case> table = {
+      {vc::kStateFile, false, "state.txt: it is a folder, not a file"},
+      {vc::kSettingsFile, false, "controller.txt: it is a folder, not a file"},
+      {vc::kReplayFile, false, "replay.txt: it is a folder, not a file"},
+  };
+#ifndef _WIN32
+  table.push_back({vc::kSettingsFile, true, "controller.txt: it is not a regular file"});
+  table.push_back({vc::kStateFile, true, "state.txt: it is not a regular file"});
+  table.push_back({vc::kLockFile, true, "controller.lock: it is not a regular file"});
+#endif
+  for (const Case& c : table) {
+    TempFolder folder;
+    const fs::path root = MakeController(folder);
+    const fs::path file = root / c.file;
+    fs::remove(file);
+#ifndef _WIN32
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    } else {
+      fs::create_directory(file);
+    }
+#else
+    fs::create_directory(file);
+#endif
+    std::string error;
+    EXPECT_EQ(vc::VirtualController::Open(root, vc::OpenOptions(), &error), nullptr) << c.saying;
+    EXPECT_NE(error.find(c.saying), std::string::npos) << error;
+  }
+}
+
+#ifndef _WIN32
+// Whoever runs the controller: the administrator reads every folder, so the
+// check runs as another user in a child process then.
+template <class Check>
+void AsAnOrdinaryUser(const fs::path& shared, Check&& check) {
+  if (::geteuid() != 0) {
+    check();
+    return;
+  }
+  fs::permissions(shared, fs::perms::all);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    check();
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the check as another user failed: " << status;
+}
+
+// A task folder the controller may not list is said to be so when it is
+// asked for; every other task is served.
+TEST(FolderFilesTest, ATaskFolderThatCannotBeReadStopsNoOtherTask) {
+  TempFolder folder;
+  const fs::path root = MakeController(folder);
+  fs::permissions(root / "T_ROB2", fs::perms::none);
+  AsAnOrdinaryUser(folder.Path(), [&] {
+    std::string error;
+    std::shared_ptr<vc::VirtualController> controller = vc::VirtualController::Open(root, vc::OpenOptions(), &error);
+    ASSERT_NE(controller, nullptr) << error;
+    EXPECT_EQ(U8(Ask(*controller, "Get", "ChangeCount").text), "-CC 0");
+    const vc::Answer refused = Ask(*controller, "Get", "ChangeCount", "", "/VC1/KORVO/T_ROB2/Other");
+    EXPECT_EQ(refused.result, vc::kStoreFailed);
+    EXPECT_EQ(U8(refused.text), "task folder T_ROB2 cannot be read: cannot open the folder: Permission denied");
+  });
+  fs::permissions(root / "T_ROB2", fs::perms::owner_all);
+}
+
+// An edit and an upload replace a module file by one of the same owner and
+// group. Only the administrator can give a file to another user, so that is
+// who runs this.
+TEST(FolderFilesTest, EditsKeepTheModuleFilesOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the administrator can give a file another owner";
+  TempFolder folder;
+  const fs::path root = MakeController(folder);
+  const fs::path file = root / "T_ROB1" / "M.txt";
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  std::shared_ptr<vc::VirtualController> controller = OpenController(root);
+  auto expectOwner = [&](const char* after) {
+    struct stat info;
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u) << after;
+    EXPECT_EQ(info.st_gid, 65534u) << after;
+  };
+  ASSERT_EQ(Ask(*controller, "Set", "TextRange", InsertLine("x\n")).result, vc::kOk);
+  expectOwner("an edit");
+  const fs::path local = folder.Path() / "upload";
+  WriteBytes(local, "MODULE M\nENDMODULE\n");
+  ASSERT_EQ(controller->PutFile(local, u"(TEMP$)/00C0FFEE", vc::Progress()).result, vc::kOk);
+  ASSERT_EQ(Ask(*controller, "Set", "Text", "-FilePath \"(TEMP$)/00C0FFEE\"").result, vc::kOk);
+  expectOwner("an upload");
+}
+#endif
+
+// Copies of a seed that killed runs left beside the folder are removed by
+// the next run, made or not; a copy a live run is making stays, and what a
+// left copy holds is removed without following a link out of it.
+TEST(FolderFilesTest, CopiesOfASeedThatDeadRunsLeftAreRemoved) {
+  TempFolder folder;
+  const fs::path seed = MakeController(folder, FolderLayout(), "seed");
+  const fs::path work = folder.Path() / "work";
+  const fs::path dead = folder.Path() / "work.part-0000DEAD";
+  WriteBytes(dead / "T_ROB1" / "M.txt", "half a cop");
+  const fs::path outside = folder.Path() / "outside";
+  WriteBytes(outside / "keep.txt", "kept\n");
+#ifndef _WIN32
+  fs::create_directory_symlink(outside, dead / "T_ROB1" / "out");
+#endif
+  const fs::path unlike = folder.Path() / "other.part-0000DEAD";  // another folder's
+  fs::create_directories(unlike);
+  vc::FolderHold live;
+  ASSERT_TRUE(live.Make(DirOf(folder.Path()), "work.part-0000BEEF"));
+
+  std::string error;
+  ASSERT_TRUE(vc::PrepareWorkingFolder(seed, work, &error)) << error;
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(folder.Path() / "work.part-0000BEEF"));
+  EXPECT_TRUE(fs::exists(unlike));
+  EXPECT_EQ(ReadBytes(outside / "keep.txt"), "kept\n");
+  EXPECT_EQ(ReadBytes(work / "T_ROB1" / "M.txt"), kModuleM);
+
+  // Its maker killed, the copy goes with the next run, the folder made already.
+  live.Drop();
+  ASSERT_TRUE(vc::PrepareWorkingFolder(seed, work, &error)) << error;
+  EXPECT_FALSE(fs::exists(folder.Path() / "work.part-0000BEEF"));
+  for (const auto& entry : fs::directory_iterator(folder.Path())) {
+    EXPECT_EQ(entry.path().filename().string().rfind("work.part-", 0), std::string::npos) << entry.path().string();
+  }
+}
+
+// Out of memory while the folder is read again fails the request as out of
+// memory; no module drops out of the folder's view, then or after.
+TEST(SharedFolderTest, OutOfMemoryWhileTheFolderIsReadDropsNoModule) {
+  namespace fa = failing_allocations;
+  TempFolder folder;
+  const fs::path root = MakeController(folder);
+  std::shared_ptr<vc::VirtualController> controller = OpenController(root);
+  ASSERT_NE(controller, nullptr);
+  const vc::Request request{u"Get", u"/VC1/KORVO/T_ROB2/Other", u"ChangeCount", u""};
+  vc::Answer answer;
+  bool threw = false;
+  const ULONG failedRuns = fa::ForEachFailure(
+      [&] {
+        // Another process wrote the folder: the request reads it again.
+        vc::FolderLock other;
+        bool missing = false;
+        std::string why;
+        uint64_t generation = 0;
+        ASSERT_TRUE(other.Open(DirOf(root), vc::kLockFile, true, &missing, &why) && other.Acquire(0, &why) &&
+                    other.Raise(&generation, &why))
+            << why;
+        threw = false;
+      },
+      [&] {
+        try {
+          answer = controller->Handle(request);
+        } catch (const std::bad_alloc&) {
+          threw = true;  // the shell's barrier makes it E_OUTOFMEMORY
+        }
+      },
+      [&](fa::Mode mode, ULONG nth, bool) {
+        if (!threw && answer.result != vc::kOk) {
+          EXPECT_EQ(answer.result, int32_t(0x8007000E)) << fa::ModeName(mode) << " at " << nth << ": " << U8(answer.text);
+          EXPECT_EQ(U8(answer.text), "out of memory") << fa::ModeName(mode) << " at " << nth;
+        }
+        for (const char* url : {kUrl, "/VC1/KORVO/T_ROB2/Other"}) {
+          const vc::Answer after = Ask(*controller, "Get", "ChangeCount", "", url);
+          EXPECT_EQ(U8(after.text), "-CC 0") << fa::ModeName(mode) << " at " << nth << ": " << url;
+        }
+      });
+  // valgrind puts its own operator new in place of the failing one.
+  if (failedRuns == 0) GTEST_SKIP() << "no allocation could be made to fail";
+}
+
+// ---------------------------------------------------------------------------
 // Leftovers of killed writers and transfers
 
 TEST(FolderFilesTest, LeftoversNoLiveTransferOwnsAreSwept) {
@@ -456,7 +647,7 @@ TEST(FolderFilesTest, LeftoversNoLiveTransferOwnsAreSwept) {
   // Live: an upload being written and a download not yet fetched.
   vc::AtomicFileWriter writing;
   std::string why;
-  ASSERT_TRUE(writing.Open(temp / "0000BEEF", &why)) << why;
+  ASSERT_TRUE(writing.Open(DirOf(temp), "0000BEEF", &why)) << why;
   std::shared_ptr<vc::VirtualController> owner = OpenController(root);
   for (const fs::path& file : leftovers) EXPECT_FALSE(fs::exists(file)) << file.string();
   const std::string answer = U8(Ask(*owner, "Get", "Text").text);
@@ -517,6 +708,42 @@ TEST(FolderFilesTest, SettingTheTextOfANewModuleMakesIt) {
 
 // ---------------------------------------------------------------------------
 // Links
+
+// A folder opened below another is the folder that was checked, whatever is
+// done to its name meanwhile: on Windows it cannot be renamed while it is
+// held; on POSIX a link put in its place is not what its handle reaches.
+TEST(FolderFilesTest, AFolderOpenedBelowIsTheOneThatWasChecked) {
+  TempFolder folder;
+  const fs::path root = folder.Path() / "ctl";
+  const fs::path outside = folder.Path() / "outside";
+  WriteBytes(root / "a" / "x.txt", "inside\n");
+  WriteBytes(outside / "x.txt", "outside\n");
+  const vc::Dir top = DirOf(root);
+  vc::Dir below;
+  fs::path at;
+  std::string why;
+  ASSERT_EQ(below.OpenBelow(top, "a", false, &at, &why), vc::EntryKind::Folder) << why;
+  std::error_code moved;
+  fs::rename(root / "a", root / "away", moved);
+#ifdef _WIN32
+  EXPECT_TRUE(moved) << "a held folder was renamed";
+#else
+  ASSERT_FALSE(moved) << moved.message();
+  fs::create_directory_symlink(outside, root / "a");
+#endif
+  std::string bytes;
+  ASSERT_TRUE(vc::ReadFileBytes(below, "x.txt", &bytes, &why)) << why;
+  EXPECT_EQ(bytes, "inside\n");
+  ASSERT_TRUE(vc::ReplaceFileAtomically(below, "new.txt", "new\n", &why)) << why;
+  EXPECT_FALSE(fs::exists(outside / "new.txt"));
+  EXPECT_EQ(ReadBytes((moved ? root / "a" : root / "away") / "new.txt"), "new\n");
+#ifndef _WIN32
+  // Opened afresh, the name leads through the link, and is refused.
+  vc::Dir again;
+  EXPECT_EQ(again.OpenBelow(top, "a", false, &at, &why), vc::EntryKind::Link);
+  EXPECT_EQ(why, vc::kLinkReason);
+#endif
+}
 
 #ifndef _WIN32
 // Making links needs privileges on Windows and is not served by wine, so the
@@ -598,6 +825,90 @@ TEST(FolderFilesTest, NoLinkLeadsOutOfTheFolder) {
   }
 }
 
+// Every file below root with its bytes: what a test asserts nothing touched.
+std::map<std::string, std::string> Contents(const fs::path& root) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    contents[entry.path().lexically_relative(root).string()] =
+        entry.is_symlink() || !entry.is_regular_file() ? std::string("(not a file)") : ReadBytes(entry.path());
+  }
+  return contents;
+}
+
+// A local writer swaps folders of the controller for links to the outside
+// and back while requests run through them: nothing outside is created,
+// written, read or removed. The rounds are bounded, in number and in time;
+// each is one request of every kind, the swaps going on meanwhile.
+TEST(FolderFilesTest, LinksSwappedInWhileRequestsRunLeadNowhere) {
+  TempFolder folder;
+  FolderLayout layout;
+  layout.settings = "name VC1\nmaxMessageSize 256\n";  // Get Text goes through (TEMP$)
+  layout.modules = {{"T_ROB1/M", kModuleM + std::string(300, 'x') + "\n"}};
+  const fs::path root = MakeController(folder, layout);
+  const fs::path home = root / vc::kFilesFolder / "home";
+  WriteBytes(home / "secret.txt", "inside\n");
+  fs::create_directories(root / vc::kTempFolder);
+  // Outside: a file for each name a request through a link would touch.
+  const fs::path outside = folder.Path() / "outside";
+  for (const char* name : {"secret.txt", "victim.txt", "M.txt", "0000DEAD"}) {
+    WriteBytes(outside / name, std::string("outside ") + name + "\n");
+  }
+  const std::map<std::string, std::string> before = Contents(outside);
+  const fs::path local = folder.Path() / "local.txt";
+  const fs::path fetched = folder.Path() / "fetched.txt";
+  WriteBytes(local, "local\n");
+
+  std::shared_ptr<vc::VirtualController> controller = OpenController(root);
+  ASSERT_NE(controller, nullptr);
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    const std::vector<fs::path> swapped = {home, root / "T_ROB1", root / vc::kTempFolder};
+    while (!done) {
+      for (const fs::path& place : swapped) {
+        fs::path away = place;
+        away += ".away";
+        if (::rename(place.c_str(), away.c_str()) != 0) continue;
+        if (::symlink(outside.c_str(), place.c_str()) == 0) {
+          std::this_thread::yield();
+          ::unlink(place.c_str());
+        }
+        // A folder the controller made meanwhile (for a file put there) goes.
+        for (int attempt = 0; attempt < 100 && ::rename(away.c_str(), place.c_str()) != 0; ++attempt) {
+          std::error_code ignored;
+          fs::remove_all(place, ignored);
+        }
+      }
+    }
+  });
+  int downloadsOfOutside = 0;
+  int refused = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int round = 0; round < 400 && std::chrono::steady_clock::now() - start < std::chrono::seconds(4); ++round) {
+    controller->PutFile(local, u"/home/victim.txt", vc::Progress());
+    controller->RemoveFile(u"/home/victim.txt");
+    controller->PutFile(local, u"/home/new.txt", vc::Progress());
+    const vc::TransferOutcome got = controller->GetFile(u"/home/secret.txt", fetched, vc::Progress());
+    if (got.result == vc::kOk) downloadsOfOutside += ReadBytes(fetched).find("outside") != std::string::npos;
+    refused += U8(got.message).find("follows no links") != std::string::npos;
+    Ask(*controller, "SET", "CopyFileToBuffer", "/home/secret.txt");
+    Ask(*controller, "Set", "TextRange", InsertLine("e\n"));
+    const std::string text = U8(Ask(*controller, "Get", "TextRange", "-BegPos 1,0 -EndPos 1,20").text);
+    downloadsOfOutside += text.find("outside") != std::string::npos;
+    // A transfer file, and a sweep of (TEMP$) before it.
+    const std::string answer = U8(Ask(*controller, "Get", "Text").text);
+    const size_t quote = answer.find("(TEMP$)/");
+    if (quote != std::string::npos) controller->RemoveFile(U16(answer.substr(quote, 16)));
+    controller->PutFile(local, u"(TEMP$)/0000BEEF", vc::Progress());
+    controller->RemoveFile(u"(TEMP$)/0000BEEF");
+  }
+  done = true;
+  swapper.join();
+  EXPECT_EQ(Contents(outside), before);
+  EXPECT_EQ(downloadsOfOutside, 0);
+  EXPECT_GT(refused, 0) << "no request met a link: the swaps did not overlap the requests";
+  EXPECT_EQ(ReadBytes(home / "secret.txt"), "inside\n");
+}
+
 TEST(FolderFilesTest, LinksAmongTheControllersOwnFilesAndInASeedAreRefused) {
   {
     TempFolder folder;
@@ -629,7 +940,7 @@ TEST(FolderFilesTest, LinksAmongTheControllersOwnFilesAndInASeedAreRefused) {
     uint64_t generation = 0;
     vc::FolderLock other;
     bool missing = false;
-    ASSERT_TRUE(other.Open(root / vc::kLockFile, true, &missing, &why) && other.Acquire(0, &why) &&
+    ASSERT_TRUE(other.Open(DirOf(root), vc::kLockFile, true, &missing, &why) && other.Acquire(0, &why) &&
                 other.Raise(&generation, &why))
         << why;
     other.Release();

@@ -1,4 +1,4 @@
-#include "core/ModuleLock.h"
+#include "base/com/ModuleLock.h"
 
 namespace {
 LONG volatile g_lockCount = 0;

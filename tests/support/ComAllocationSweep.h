@@ -1,7 +1,9 @@
 #pragma once
-// One operation with each allocation of the Linux layer's COM allocators
-// failing in turn (robcom_testing.h): every run ends in E_OUTOFMEMORY with the
-// out values shown as failedOuts, or, where nothing failed, as succeeded.
+// The COM-allocator sweep: one operation with each allocation of the Linux
+// layer's COM allocators failing in turn (robcom_testing.h), operator new
+// left alone (the full sweep of both is OperationSweep.h): every run ends in
+// E_OUTOFMEMORY with the out values shown as failedOuts, or, where nothing
+// failed, as succeeded.
 // errors, when given, collects the last error text of every failed run.
 #include <robcom_testing.h>
 
