@@ -518,13 +518,15 @@ TEST_F(ClientTest, ArgumentsNobodyMeantAreRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(Json("print --to 2")["text"], "MODULE MainModule\n-x  ! Example cell: take parts from the feeder and lay them on the tray.\n");
 }
 
-// An index goes to the controller as the brace group it reads: 2 as {2}.
+// An index goes to the controller as the brace group it reads: 1 as {1},
+// never glued onto the symbol's name as another symbol.
 TEST_F(ClientTest, AnIndexIsSentAsItsBraceGroup) {
   for (const char* index : {"1", "{1}"}) {
     const nlohmann::json out = Json(std::string("initvalue partsDone --index ") + index);
-    // The replay table holds no entry for an index: the request shows.
-    EXPECT_NE(std::string::npos, out.value("error", "").find("-symbol /VC1/KORVO/T_ROB1/MainModule/partsDone{1}\""))
-        << out.dump();
+    ASSERT_TRUE(out.value("ok", false)) << index << ": " << out.dump();
+    EXPECT_EQ(out["asked"]["index"], index);
+    EXPECT_EQ(out["initial_value"]["index"], "{1}") << out.dump();
+    EXPECT_EQ(out["initial_value"]["value"], "0") << out.dump();
   }
 }
 

@@ -118,7 +118,7 @@ int CPrinter::Success(const Report& report) const {
     PrintHuman(report, out, IsTerminal(m_reportStream));
   }
   out.flush();
-  return kExitOk;
+  return Printed(kExitOk);
 }
 
 int CPrinter::Failure(const COutcome& outcome) const {
@@ -130,7 +130,7 @@ int CPrinter::Failure(const COutcome& outcome) const {
     out["trace"] = outcome.error.trace;
     std::cout << out.dump(2) << '\n';
     std::cout.flush();
-    return kExitFailed;
+    return Printed(kExitFailed);
   }
   const bool terminal = IsTerminal(stderr);
   auto shown = [terminal](const std::string& text) { return terminal ? EscapeControls(text) : text; };
@@ -145,7 +145,7 @@ int CPrinter::Failure(const COutcome& outcome) const {
   } else if (outcome.fromAnswer) {
     std::cerr << "  trace: none, the controller's answer came to the callback without passing the component\n";
   }
-  return kExitFailed;
+  return Printed(kExitFailed);
 }
 
 int CPrinter::Usage(const std::string& why) const {
@@ -159,7 +159,8 @@ int CPrinter::Usage(const std::string& why) const {
   } else {
     std::cerr << "robkorvo: " << why << "\nRun robkorvo --help, or robkorvo COMMAND --help, for more information.\n";
   }
-  return kExitUsage;
+  std::cout.flush();
+  return Printed(kExitUsage);
 }
 
 int CPrinter::Version(const std::string& version) const {
@@ -170,7 +171,8 @@ int CPrinter::Version(const std::string& version) const {
   } else {
     std::cout << version << '\n';
   }
-  return kExitOk;
+  std::cout.flush();
+  return Printed(kExitOk);
 }
 
 const char* CPrinter::OutOfMemoryText() const noexcept {
@@ -226,6 +228,7 @@ void CPrinter::EndOnOutOfMemory() {
 }
 
 int CPrinter::OutOfMemory() const noexcept {
+  if (m_printed >= 0) return m_printed;
   std::cout.clear();
   std::fflush(stdout);
   const char* step = m_command != nullptr ? m_command : "robkorvo";

@@ -45,7 +45,9 @@ class CPrinter {
   int Failure(const COutcome& outcome) const;
   int Usage(const std::string& why) const;
   int Version(const std::string& version) const;
-  // Allocates nothing: for when memory ran out, even while printing.
+  // Allocates nothing: for when memory ran out, even while printing. Once
+  // an outcome is printed, memory that runs out as the program ends changes
+  // nothing of it: no second outcome, the same status.
   int OutOfMemory() const noexcept;
 
   // The message of an allocation failure, saying whether a change was made.
@@ -60,6 +62,10 @@ class CPrinter {
   bool Changed() const noexcept { return m_changed || (m_succeededCalls != nullptr && *m_succeededCalls > 0); }
 
   Report Envelope(bool ok) const;
+  int Printed(int status) const noexcept {
+    m_printed = status;
+    return status;
+  }
 
   bool m_json;
   const char* m_command = nullptr;
@@ -68,4 +74,5 @@ class CPrinter {
   bool m_changed = false;
   const unsigned* m_succeededCalls = nullptr;
   std::FILE* m_reportStream = stdout;
+  mutable int m_printed = -1;  // the status of the outcome printed
 };
