@@ -1,17 +1,31 @@
 // The client's pieces that need no component: what it accepts as a
-// position, how it takes the helper's error text apart, what it lets reach a
-// terminal, how often it draws the progress bar, and how it turns UTF-16
-// into UTF-8, whole or in pieces.
+// position or a module URL, how it reads pages, how it takes the helper's
+// error text apart, what it lets reach a terminal, how often and how wide it
+// draws the progress bar, and how it turns UTF-16 into UTF-8, whole or in
+// pieces.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
+
 #include "connection/common/Utf8.h"
 #include "tools/robkorvo/ErrorText.h"
+#include "tools/robkorvo/LocalFile.h"
+#include "tools/robkorvo/ModuleUrl.h"
+#include "tools/robkorvo/PageLoop.h"
 #include "tools/robkorvo/Positions.h"
 #include "tools/robkorvo/ProgressBar.h"
 #include "tools/robkorvo/Terminal.h"
@@ -72,6 +86,13 @@ TEST(Positions, RangeEndsAsTypedOrThroughALine) {
       {"1,0", "4294967298", false, false, {}},
       {"1,0", "5,99999999999", false, false, {}},
       {"1,99999999999", "5", false, false, {}},
+      // Lines count from 1, columns from 0: nothing else names a place.
+      {"1,0", "0", false, false, {}},
+      {"1,0", "-1", false, false, {}},
+      {"1,0", "0,5", false, false, {}},
+      {"0,0", "", false, false, {}},
+      {"1,-1", "", false, false, {}},
+      {"3,0", "3,-1", true, false, {}},
   };
   for (const auto& c : cases) {
     CRangeArg range;
@@ -86,6 +107,383 @@ TEST(Positions, RangeEndsAsTypedOrThroughALine) {
       EXPECT_FALSE(why.empty());
     }
   }
+}
+
+// Where the order is asked for, a range that ends before it begins is
+// refused naming both ends as typed; an end on the start is one character.
+TEST(Positions, ARangeInOrderEndsAtOrAfterItsStart) {
+  const struct {
+    const char* from;
+    const char* to;
+    const char* why;  // null: taken
+  } cases[] = {
+      {"5,0", "3", "--to 3 ends before --from 5,0 begins"},
+      {"5,0", "4", "--to 4 ends before --from 5,0 begins"},
+      {"5,0", "5", nullptr},
+      {"5,3", "5,2", "--to 5,2 ends before --from 5,3 begins"},
+      {"5,3", "5,3", nullptr},
+      {"5,3", "4,9", "--to 4,9 ends before --from 5,3 begins"},
+      {"5,3", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    CRangeArg range;
+    std::string why;
+    EXPECT_EQ(c.why == nullptr, ToRange(RangeOptions{c.from, c.to}, "--from", false, range, why, true)) << c.to;
+    if (c.why != nullptr) EXPECT_EQ(c.why, why) << c.to;
+  }
+}
+
+// A URL the component would cut or end early is refused; what is not of the
+// form at all is left to the component, which says so itself.
+TEST(ModuleUrl, RefusesWhatTheComponentCouldNotTakeWhole) {
+  const std::string name63(63, 'M'), name64(64, 'M');
+  const struct {
+    std::string url;
+    const char* why;  // part of the message; null: taken
+  } cases[] = {
+      {"/VC1/KORVO/T_ROB1/MainModule", nullptr},
+      {"/VC1/KORVO/T_ROB1/" + name63, nullptr},
+      {"/VC1/KORVO/T_ROB1/" + name64, "module name of the URL is longer than 63 characters"},
+      {"/VC1/KORVO/" + name64 + "/M", "task name"},
+      {"/" + name64 + "/KORVO/T/M", "controller name"},
+      // 63 characters of two bytes each in UTF-8 are still 63.
+      {"/VC1/KORVO/T_ROB1/" + [] { std::string s; for (int i = 0; i < 63; ++i) s += "\xC3\xA9"; return s; }(), nullptr},
+      {"/VC1/KORVO/T_ROB1/MainModule/CellData", "names one module"},
+      {"/VC1/KORVO/T_ROB1/MainModule/", "names one module"},
+      {"/VC1/MainModule", nullptr},
+      {"VC1/KORVO/T_ROB1/MainModule", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_EQ(c.why == nullptr, CheckModuleUrl(c.url, why)) << c.url;
+    if (c.why != nullptr) EXPECT_NE(std::string::npos, why.find(c.why)) << c.url << ": " << why;
+  }
+}
+
+// A list's pages as a controller answers them: each {elements, mark, last}.
+struct ListAnswer {
+  LONG elements;
+  ULONG mark;
+  LONG last;
+};
+
+TEST(PageLoop, AListEndsAtItsLastPageOrFailsWhenItCannotGoOn) {
+  const struct {
+    const char* what;
+    std::vector<ListAnswer> answers;  // the last one repeats
+    PagesEnd end;
+    size_t asked;  // pages asked for
+  } cases[] = {
+      {"one page", {{3, 0, 1}}, PagesEnd::Read, 1},
+      {"three pages", {{10, 10, 0}, {10, 20, 0}, {4, 24, 1}}, PagesEnd::Read, 3},
+      {"an empty last page", {{10, 10, 0}, {0, 10, 1}}, PagesEnd::Read, 2},
+      {"never last, mark kept", {{10, 0, 0}}, PagesEnd::Stuck, 1},
+      {"never last, mark kept later", {{10, 10, 0}, {10, 10, 0}}, PagesEnd::Stuck, 2},
+      {"never last, mark going back", {{10, 10, 0}, {10, 5, 0}}, PagesEnd::Stuck, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<ULONG> marksSent;
+    std::string why;
+    const PagesEnd end = ReadListPages(
+        "GetThings",
+        [&](RobRetrievalParams& params) {
+          EXPECT_EQ(kPageSize, params.noOfElts);
+          marksSent.push_back(params.mark);
+          const ListAnswer& a = c.answers[std::min(marksSent.size(), c.answers.size()) - 1];
+          params.noOfElts = a.elements;
+          params.mark = a.mark;
+          params.bLast = a.last;
+          return true;
+        },
+        why);
+    EXPECT_EQ(c.end, end) << c.what;
+    EXPECT_EQ(c.asked, marksSent.size()) << c.what;
+    EXPECT_EQ(0u, marksSent.front()) << c.what;
+    if (end == PagesEnd::Stuck) EXPECT_NE(std::string::npos, why.find("GetThings")) << why;
+  }
+  std::string why;
+  EXPECT_EQ(PagesEnd::Failed, ReadListPages("GetThings", [](RobRetrievalParams&) { return false; }, why));
+  // A mark that goes on forever is bounded too.
+  EXPECT_EQ(PagesEnd::Stuck, ReadListPages(
+                                 "GetThings",
+                                 [](RobRetrievalParams& params) {
+                                   params.mark += 1;
+                                   params.bLast = 0;
+                                   return true;
+                                 },
+                                 why));
+}
+
+// A module of lines, paged by a fake controller whose buffer holds `page`
+// characters; `edits` says at which page requests the module changes (its
+// change count rises and a line is added at its top).
+struct PagedModule {
+  std::vector<std::u16string> lines;
+  size_t page;
+  std::vector<int> edits;
+  int requests = 0;
+  ULONG cc = 0;
+  std::u16string held;
+
+  bool Page(const RobPosExt& asked, CTextPage& got) {
+    ++requests;
+    for (int at : edits) {
+      if (at == requests) {
+        lines.insert(lines.begin(), u"! edited\n");
+        ++cc;
+      }
+    }
+    // The characters from the start on, to the end or the buffer's size.
+    held.clear();
+    size_t line = asked.startPos.line - 1, col = asked.startPos.col;
+    RobPos last = asked.startPos;
+    while (line < lines.size() && held.size() < page) {
+      held += lines[line][col];
+      last = {static_cast<ULONG>(line + 1), static_cast<ULONG>(col)};
+      if (++col == lines[line].size()) {
+        ++line;
+        col = 0;
+      }
+    }
+    got.range = {asked.startPos, last};
+    got.status = line >= lines.size() ? RobRetrievalStatus_EndOfFile : RobRetrievalStatus_BufferFull;
+    got.text = reinterpret_cast<const OLECHAR*>(held.data());
+    got.length = held.size();
+    got.cc = cc;
+    return true;
+  }
+};
+
+TEST(PageLoop, ATextIsOfOneVersionOfTheModule) {
+  const std::vector<std::u16string> lines = {u"MODULE M\r\n", u"  x := 1;\r\n", u"ENDMODULE longest\r\n"};
+  std::u16string whole;
+  for (const auto& l : lines) whole += l;
+  const struct {
+    const char* what;
+    std::vector<int> edits;
+    TextEnd end;
+    bool edited;  // the text read is the edited one
+  } cases[] = {
+      {"no edit", {}, TextEnd::Read, false},
+      {"an edit before the first page", {1}, TextEnd::Read, true},
+      {"an edit between pages: read again", {3}, TextEnd::Read, true},
+      {"an edit while it is read each time", {2, 4, 6, 8, 10, 12, 14, 16, 18, 20}, TextEnd::Changing, false},
+  };
+  for (const auto& c : cases) {
+    PagedModule module{lines, 8, c.edits};
+    std::u16string text;
+    CTextRead read;
+    const RobPosExt all{{1, 0}, {0x7FFFFFFF, 0xFFFFFFFF}};
+    const TextEnd end = ReadTextPages(
+        all, [&](const RobPosExt& asked, CTextPage& got) { return module.Page(asked, got); },
+        [&](const OLECHAR* chars, size_t length, bool start) {
+          if (start) text.clear();
+          text.append(reinterpret_cast<const char16_t*>(chars), length);
+        },
+        read);
+    EXPECT_EQ(c.end, end) << c.what;
+    if (end != TextEnd::Read) continue;
+    EXPECT_EQ(c.edited ? u"! edited\n" + whole : whole, text) << c.what;
+    EXPECT_EQ(text.size(), read.characters) << c.what;
+    EXPECT_EQ(module.cc, read.cc) << c.what;
+    EXPECT_EQ(RobRetrievalStatus_EndOfFile, read.status) << c.what;
+  }
+}
+
+TEST(PageLoop, AFullPageThatDoesNotGoOnEndsTheText) {
+  const std::u16string text = u"abc";
+  const struct {
+    const char* what;
+    size_t length;
+    RobPos end;
+  } cases[] = {
+      {"no text", 0, {1, 0}},
+      {"an end before the start", 3, {1, 0}},
+  };
+  for (const auto& c : cases) {
+    CTextRead read;
+    const TextEnd end = ReadTextPages(
+        {{1, 2}, {9, 0}},
+        [&](const RobPosExt& asked, CTextPage& got) {
+          got.range = {asked.startPos, c.end};
+          got.status = RobRetrievalStatus_BufferFull;
+          got.text = reinterpret_cast<const OLECHAR*>(text.data());
+          got.length = c.length;
+          return true;
+        },
+        [](const OLECHAR*, size_t, bool) {}, read);
+    EXPECT_EQ(TextEnd::NoProgress, end) << c.what;
+  }
+}
+
+namespace fs = std::filesystem;
+
+// A folder of this test's own, empty at the start.
+fs::path TestFolder() {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const fs::path folder = fs::temp_directory_path() / (std::string("robkorvo-parts-") + test->name());
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+std::string Contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The file it replaces stays as it was until the new one is whole; what is
+// not committed leaves nothing behind.
+TEST(ReplacingFile, ReplacesOnlyOnceWhole) {
+  const fs::path folder = TestFolder();
+  const fs::path target = folder / "module.mod";
+  { std::ofstream(target, std::ios::binary) << "old"; }
+  {
+    CReplacingFile file;
+    std::string why;
+    ASSERT_TRUE(file.Open(target, why)) << why;
+    ASSERT_TRUE(file.Write("new, not finished", 17));
+    EXPECT_EQ("old", Contents(target));
+  }
+  EXPECT_EQ("old", Contents(target));
+  EXPECT_EQ(std::vector<std::string>{"module.mod"}, Names(folder));
+#ifndef _WIN32
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
+  {
+    CReplacingFile file;
+    std::string why;
+    ASSERT_TRUE(file.Open(target, why)) << why;
+    ASSERT_TRUE(file.Write("new", 3));
+    ASSERT_TRUE(file.Commit(why)) << why;
+  }
+  EXPECT_EQ("new", Contents(target));
+  EXPECT_EQ(std::vector<std::string>{"module.mod"}, Names(folder));
+#ifndef _WIN32
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+            fs::status(target).permissions() & fs::perms::all);
+#endif
+  // A folder is no file to replace.
+  CReplacingFile file;
+  std::string why;
+  EXPECT_FALSE(file.Open(folder, why));
+  EXPECT_NE(std::string::npos, why.find("not a regular file")) << why;
+  fs::remove_all(folder);
+}
+
+#ifndef _WIN32
+// A write beyond the file-size limit fails as a write: the old file stays,
+// the part written is gone.
+TEST(ReplacingFile, AWriteBeyondTheFileSizeLimitLeavesTheOldFile) {
+  const fs::path folder = TestFolder();
+  const fs::path target = folder / "module.mod";
+  { std::ofstream(target, std::ios::binary) << "old"; }
+  WritesFailInsteadOfSignals();
+  rlimit before{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
+  rlimit limited = before;
+  limited.rlim_cur = 4096;
+  const std::string big(64 * 1024, 'x');
+  bool written = true;
+  {
+    CReplacingFile file;
+    std::string why;
+    ASSERT_TRUE(file.Open(target, why)) << why;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
+    written = file.Write(big.data(), big.size());
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &before));
+  }
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_FALSE(written);
+  EXPECT_EQ("old", Contents(target));
+  EXPECT_EQ(std::vector<std::string>{"module.mod"}, Names(folder));
+  fs::remove_all(folder);
+}
+#endif
+
+// TEMP set for the time of a test.
+class TempSetting {
+ public:
+  explicit TempSetting(const fs::path& value) {
+    const char* old = std::getenv("TEMP");
+    m_had = old != nullptr;
+    if (m_had) m_old = old;
+    Set(value.string());
+  }
+  ~TempSetting() { m_had ? Set(m_old) : Unset(); }
+  // As the component reads it (on Windows the process's, not the C
+  // library's copy).
+  static std::string Now() {
+#ifdef _WIN32
+    char value[1024];
+    const DWORD n = GetEnvironmentVariableA("TEMP", value, sizeof value);
+    return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
+#else
+    const char* value = std::getenv("TEMP");
+    return value != nullptr ? value : "";
+#endif
+  }
+
+ private:
+  static void Set(const std::string& value) {
+#ifdef _WIN32
+    SetEnvironmentVariableA("TEMP", value.c_str());
+    _putenv_s("TEMP", value.c_str());
+#else
+    setenv("TEMP", value.c_str(), 1);
+#endif
+  }
+  static void Unset() {
+#ifdef _WIN32
+    SetEnvironmentVariableA("TEMP", nullptr);
+    _putenv_s("TEMP", "");
+#else
+    unsetenv("TEMP");
+#endif
+  }
+  bool m_had = false;
+  std::string m_old;
+};
+
+// A run's folder holds its temporary files and goes with it; what a dead run
+// left (its lock free) the next run removes, a live run's it leaves alone,
+// and so a folder too young to have its lock yet.
+TEST(RunFolder, TheNextRunRemovesWhatDeadRunsLeft) {
+  const fs::path root = TestFolder();
+  const TempSetting temp(root);
+  fs::create_directories(root / "robkorvo-dead");
+  { std::ofstream(root / "robkorvo-dead" / "lock") << ""; }
+  { std::ofstream(root / "robkorvo-dead" / "0A1B2C3D") << "a module"; }
+  fs::create_directories(root / "robkorvo-young");
+  fs::create_directories(root / "other");
+  std::vector<std::string> live;
+  {
+    CRunFolder first;
+    std::string why;
+    ASSERT_TRUE(first.Start(why)) << why;
+    live = Names(root);
+    EXPECT_EQ(live.end(), std::find(live.begin(), live.end(), "robkorvo-dead"));
+    EXPECT_EQ(3u, live.size());
+    {
+      const TempSetting again(root);  // the first pointed TEMP at its own
+      CRunFolder second;
+      ASSERT_TRUE(second.Start(why)) << why;
+      // The first is alive: both are there, and TEMP names the second's.
+      EXPECT_EQ(live.size() + 1, Names(root).size());
+      const std::string now = TempSetting::Now();
+      EXPECT_TRUE(fs::exists(fs::path(now) / "lock")) << now;
+    }
+    EXPECT_EQ(live, Names(root));
+  }
+  EXPECT_EQ((std::vector<std::string>{"other", "robkorvo-young"}), Names(root));
+  fs::remove_all(root);
 }
 
 TEST(ErrorText, SplitsTheMessageFromItsTrace) {
@@ -196,6 +594,28 @@ TEST(ProgressBar, DrawsOnlyWhatChangesAndEndsItsLine) {
     ASSERT_FALSE(run.out.empty()) << c.what;
     EXPECT_EQ('\n', run.out.back()) << c.what;
     EXPECT_EQ(1u, static_cast<size_t>(std::count(run.out.begin(), run.out.end(), '\n'))) << c.what;
+  }
+}
+
+// However narrow the terminal, one drawing fits in a line less one column,
+// so that a wrap never leaves pieces of the bar behind.
+TEST(ProgressBar, FitsTheTerminalItDrawsOn) {
+  for (int columns : {200, 80, 48, 47, 20, 13, 12, 6, 1}) {
+    std::FILE* file = std::tmpfile();
+    {
+      CProgressBar bar(file, true, [] { return std::uint64_t(0); }, columns);
+      bar.Show(10, 10);
+    }
+    std::string out;
+    std::rewind(file);
+    for (int c; (c = std::fgetc(file)) != EOF;) out.push_back(static_cast<char>(c));
+    std::fclose(file);
+    ASSERT_GE(out.size(), 2u);
+    const std::string drawn = out.substr(1, out.size() - 2);  // between the \r and the line end
+    EXPECT_EQ('\r', out.front());
+    EXPECT_NE(std::string::npos, drawn.find("100%")) << columns;
+    EXPECT_LE(static_cast<int>(drawn.size()), std::max(columns - 1, 4)) << columns << ": " << drawn;
+    EXPECT_LE(drawn.size(), 47u) << columns;
   }
 }
 

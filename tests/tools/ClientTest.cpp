@@ -470,6 +470,268 @@ TEST_F(ClientTest, DebugTracesStayOffStandardError) {
   EXPECT_EQ(std::string::npos, run.err.find("ReleaseErrorTrace")) << run.err;
 }
 
+// What nobody meant is refused before anything is sent (exit 2): empty
+// names, values and files, indexes that would be glued onto the symbol's
+// name, places before the module's first line, ranges that end before they
+// begin, URLs the component would cut, options nobody knows in front of a
+// text, and --external with the virtual controller's options.
+TEST_F(ClientTest, ArgumentsNobodyMeantAreRefusedBeforeAnythingIsSent) {
+  const std::string longName(64, 'M');
+  const struct {
+    std::string args;
+    std::string url;
+    const char* saying;
+  } cases[] = {
+      {"decl \"\"", kMainModule, "symbol: must not be empty"},
+      {"props \"\"", kMainModule, "symbol: must not be empty"},
+      {"setinitvalue \"\" 5", kMainModule, "symbol: must not be empty"},
+      {"setinitvalue partsDone \"\"", kMainModule, "value: must not be empty"},
+      {"preftypes Travel \"\"", kMainModule, "parameter: must not be empty"},
+      {"download \"\"", kMainModule, "file: must not be empty"},
+      {"search \"\"", kMainModule, "text: must not be empty"},
+      {"symbols --block \"\" --type variable", kMainModule, "--block: must not be empty"},
+      {"initvalue partsDone --index x2", kMainModule, "--index takes element numbers"},
+      {"initvalue partsDone --index \"{2\"", kMainModule, "--index takes element numbers"},
+      {"initvalue partsDone --index \"\"", kMainModule, "--index takes element numbers"},
+      {"print --to -1", kMainModule, "--to LINE takes a line from 1"},
+      {"print --to 0", kMainModule, "--to LINE takes a line from 1"},
+      {"print --to 0,5", kMainModule, "--to takes LINE,COLUMN or LINE (a line from 1"},
+      {"print --from 0,0", kMainModule, "--from takes LINE,COLUMN (a line from 1"},
+      {"object --at 3,-1", kMainModule, "--at takes LINE,COLUMN (a line from 1 and a column from 0"},
+      {"print --from 5,0 --to 3", kMainModule, "--to 3 ends before --from 5,0 begins"},
+      {"print --from 5,4 --to 5,3", kMainModule, "--to 5,3 ends before --from 5,4 begins"},
+      {"insert --at 2,0 -x", kMainModule, "unknown option \"-x\"; a text that begins with '-' goes after \"--\""},
+      {"info", "/VC1/KORVO/T_ROB1/" + longName, "module name of the URL is longer than 63 characters"},
+      {"info", "/VC1/KORVO/T_ROB1/MainModule/CellData", "names one module"},
+      {"--external info", kMainModule, "--external uses the connection component registered on this machine"},
+  };
+  for (const auto& c : cases) {
+    int status = -1;
+    const nlohmann::json out = Json(c.args, c.url, &status);
+    EXPECT_EQ(2, status) << c.args << ": " << out.dump();
+    EXPECT_EQ("usage", out.value("failed", "")) << c.args;
+    EXPECT_NE(std::string::npos, out.value("error", "").find(c.saying)) << c.args << ": " << out.dump();
+  }
+  // A text that begins with '-' goes in after "--".
+  const nlohmann::json dashed = Json("insert --at 2,0 -- \"-x\"");
+  EXPECT_TRUE(dashed.value("ok", false)) << dashed.dump();
+  EXPECT_EQ(Json("print --to 2")["text"], "MODULE MainModule\n-x  ! Example cell: take parts from the feeder and lay them on the tray.\n");
+}
+
+// An index goes to the controller as the brace group it reads: 1 as {1},
+// never glued onto the symbol's name as another symbol.
+TEST_F(ClientTest, AnIndexIsSentAsItsBraceGroup) {
+  for (const char* index : {"1", "{1}"}) {
+    const nlohmann::json out = Json(std::string("initvalue partsDone --index ") + index);
+    ASSERT_TRUE(out.value("ok", false)) << index << ": " << out.dump();
+    EXPECT_EQ(out["asked"]["index"], index);
+    EXPECT_EQ(out["initial_value"]["index"], "{1}") << out.dump();
+    EXPECT_EQ(out["initial_value"]["value"], "0") << out.dump();
+  }
+}
+
+// --json holds for --version too.
+TEST_F(ClientTest, TheVersionInJson) {
+  const nlohmann::json out = Json("--version", "");
+  EXPECT_TRUE(out.value("ok", false)) << out.dump();
+  EXPECT_EQ(0u, out.value("version", "").rfind("robkorvo ", 0)) << out.dump();
+}
+
+// A list whose answers never say "last" (keeping their mark) ends with a
+// failure that names the answer, instead of listing one page for ever.
+TEST_F(ClientTest, AListThatNeverEndsFailsNamingItsAnswer) {
+  ASSERT_EQ(0, Client("info").status);  // the working controller exists now
+  std::ofstream(controller / "replay.txt", std::ios::app | std::ios::binary)
+      << "> Get SearchSymbols 0 10 -SymTyp 32\n"
+      << "< S_OK 7;0;1;0;slot;/VC1/KORVO/T_ROB1/MainModule/slot;VAR;\n"
+      << "> Get PrefDataTypes -mark 0 -noelts 10 -instr Travel -param Speed\n"
+      << "< S_OK -noelts,all,mark,cc 1,0,0,0 -name Speed -type speed\n";
+  const struct {
+    const char* args;
+    const char* failed;
+    const char* saying;
+  } cases[] = {
+      {"symbols --type variable", "symbols", "the answer of SearchSymbolsBySymbolTypes kept its mark at 0"},
+      {"preftypes Travel Speed", "preftypes", "the answer of GetPreferableDataTypes kept its mark at 0"},
+  };
+  for (const auto& c : cases) {
+    for (const char* mode : {"", "--async "}) {
+      int status = -1;
+      const nlohmann::json out = Json(std::string(mode) + c.args, kMainModule, &status);
+      EXPECT_EQ(1, status) << c.args << ": " << out.dump();
+      EXPECT_EQ(c.failed, out.value("failed", "")) << c.args;
+      EXPECT_NE(std::string::npos, out.value("error", "").find(c.saying)) << c.args << ": " << out.dump();
+    }
+  }
+}
+
+// A module with CR LF line ends whose last line is the longest prints to
+// its very end, the last line feed too.
+TEST_F(ClientTest, ACrLfModulePrintsToItsLastLineFeed) {
+  const std::string module = "MODULE Station\r\n  x\r\nENDMODULE ! the longest line\r\n";
+  const fs::path up = work / "crlf.mod";
+  WriteBytes(up, module);
+  const std::string url = "/VC1/KORVO/T_ROB2/Station";
+  ASSERT_EQ(0, Client("upload \"" + up.string() + "\"", url).status);
+  for (const char* args : {"print", "--async print", "print --to 3", "print --from 3,0"}) {
+    const nlohmann::json out = Json(args, url);
+    const std::string text = out.value("text", "");
+    ASSERT_FALSE(text.empty()) << args << ": " << out.dump();
+    EXPECT_EQ(module.substr(module.size() - text.size()), text) << args;
+    EXPECT_EQ(text.size(), out["read"]["characters"]) << args;
+  }
+  EXPECT_EQ(module, Json("print", url)["text"]);
+}
+
+// upload takes a regular file, or standard input for -; download writes a
+// file, or standard output for - (its report then goes to standard error).
+// What is neither is refused, saying so.
+TEST_F(ClientTest, TransfersTakeFilesOrTheStandardStreams) {
+  const std::string module = "MODULE Station\n  ! by a pipe \x01\xE9\n\nENDMODULE\n";
+  const std::string url = "/VC1/KORVO/T_ROB2/Station";
+  const fs::path up = work / "up.mod";
+  WriteBytes(up, module);
+  const nlohmann::json piped = Json("upload - < \"" + up.string() + "\"", url);
+  ASSERT_TRUE(piped.value("ok", false)) << piped.dump();
+  EXPECT_EQ(piped["characters"], module.size());
+  const ClientRun down = Client("download -", url);
+  EXPECT_EQ(0, down.status) << down.err;
+  EXPECT_TRUE(module == down.out) << down.out;
+  EXPECT_NE(std::string::npos, down.err.find("downloaded: -")) << down.err;
+  EXPECT_FALSE(fs::exists(work / "-"));
+
+  const struct {
+    std::string args;
+    const char* saying;
+  } cases[] = {
+      {"upload \"" + work.string() + "\"", "not a regular file"},
+      {"download \"" + work.string() + "\"", "not a regular file"},
+#ifndef _WIN32
+      {"upload /dev/zero", "not a regular file"},
+#endif
+  };
+  for (const auto& c : cases) {
+    int status = -1;
+    const nlohmann::json out = Json(c.args, url, &status);
+    EXPECT_EQ(1, status) << c.args;
+    EXPECT_NE(std::string::npos, out.value("error", "").find(c.saying)) << c.args << ": " << out.dump();
+  }
+  EXPECT_TRUE(module == Client("download -", url).out);
+}
+
+// A download that fails leaves the file it was to replace as it was, and
+// one that succeeds replaces it whole; nothing else is left beside it.
+TEST_F(ClientTest, ADownloadReplacesItsFileOnlyWhenItSucceeds) {
+  const fs::path folder = work / "downloads";
+  fs::create_directories(folder);
+  const fs::path target = folder / "module.mod";
+  WriteBytes(target, "the old file\n");
+  int status = -1;
+  Json("download \"" + target.string() + "\"", "/VC1/KORVO/T_ROB1/NoSuchModule", &status);
+  EXPECT_EQ(1, status);
+  EXPECT_EQ("the old file\n", ReadBytes(target));
+  EXPECT_TRUE(Json("download \"" + target.string() + "\"").value("ok", false));
+  EXPECT_EQ(ExampleModule("T_ROB1", "MainModule"), ReadBytes(target));
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+#ifndef _WIN32
+// The component's temporary files of a run stay in a folder of the run's
+// own, which the run removes; what a killed run left the next one removes.
+TEST_F(ClientTest, TemporaryFilesOfKilledRunsAreRemovedByTheNext) {
+  const fs::path temp = work / "temp";
+  fs::create_directories(temp / "robkorvo-killed");
+  WriteBytes(temp / "robkorvo-killed" / "lock", "");
+  WriteBytes(temp / "robkorvo-killed" / "4F3A2B1C", ExampleModule("T_ROB1", "MainModule"));
+  const std::string big(2u * 1024 * 1024, 'x');
+  const fs::path up = work / "up.mod";
+  WriteBytes(up, "MODULE Station\n  ! " + big + "\nENDMODULE\n");
+  const std::string url = "/VC1/KORVO/T_ROB2/Station";
+  const fs::path withTemp = work / "with-temp.sh";
+  WriteBytes(withTemp, "#!/bin/sh\nTEMP=\"" + temp.string() + "\" exec \"" + program.string() + "\" \"$@\"\n");
+  fs::permissions(withTemp, fs::perms::owner_all);
+  program = withTemp;
+  EXPECT_EQ(0, Client("upload \"" + up.string() + "\"", url).status);
+  EXPECT_EQ(0, Client("download \"" + (work / "down.mod").string() + "\"", url).status);
+  EXPECT_EQ(0, std::distance(fs::directory_iterator(temp), fs::directory_iterator()));
+
+  // Runs killed in the middle of their transfers.
+  for (const char* wait : {"0.05", "0.2"}) {
+    const std::string command = "\"" + withTemp.string() + "\" --controller \"" + controller.string() + "\" --url " +
+                                url + " download \"" + (work / "killed.mod").string() + "\" >/dev/null & pid=$!; sleep " +
+                                wait + "; kill -9 $pid; wait $pid";
+    std::system(command.c_str());
+  }
+  EXPECT_EQ(0, Client("info", url).status);
+  // Only a run killed before it took its lock may leave its folder, empty,
+  // for a minute: it cannot be told from one that is being made.
+  for (const auto& entry : fs::directory_iterator(temp)) {
+    EXPECT_TRUE(fs::is_empty(entry.path())) << entry.path();
+  }
+}
+#endif
+
+#ifdef ROB_FAILING_CLIENT_PATH
+// Memory that runs out, from the nth allocation on for good, anywhere in a
+// run (the arguments, the report, its printing): exit 1 and "out of memory"
+// as one whole JSON object, never a crash; once the change of an edit is
+// made, the message says so. (An abort inside the virtual controller's
+// reading of its folder, which the client cannot catch, is counted apart.)
+TEST_F(ClientTest, RunningOutOfMemoryEndsInExitOneSayingSo) {
+  ASSERT_EQ(0, Client("info").status);  // the working controller exists
+  const fs::path up = work / "up.mod";
+  WriteBytes(up, ExampleModule("T_ROB2", "Station"));
+  const struct {
+    std::string args;
+    int done;  // the status once memory suffices
+  } cases[] = {
+      {"print --to 0", 2},
+      {"--version", 0},
+      {"info", 0},
+      {"insert --at 2,0 x", 0},
+      {"print", 0},
+      {"symbols --type routine", 0},
+      {"upload \"" + up.string() + "\"", 0},
+  };
+  const fs::path failing(ROB_FAILING_CLIENT_PATH);
+  const fs::path plain = program;
+  for (const auto& c : cases) {
+    int aborts = 0;
+    bool finished = false;
+    for (unsigned nth = 1; nth < 100000 && !finished; nth += nth < 64 ? 1 : 89) {
+      program = plain;
+      const nlohmann::json before = Json("info");
+      setenv("ROB_CLIENT_FAIL_FROM", std::to_string(nth).c_str(), 1);
+      program = failing;
+      const ClientRun run = Client("--json " + c.args);
+      unsetenv("ROB_CLIENT_FAIL_FROM");
+      if (run.status == c.done) {
+        finished = true;
+        continue;
+      }
+      if (run.status == 134) {
+        ++aborts;
+        continue;
+      }
+      ASSERT_EQ(1, run.status) << c.args << ", failing from " << nth << ": " << run.out << run.err;
+      ASSERT_TRUE(nlohmann::json::accept(run.out)) << c.args << ", failing from " << nth << ": " << run.out;
+      const nlohmann::json out = nlohmann::json::parse(run.out);
+      EXPECT_EQ(false, out["ok"]) << c.args;
+      const std::string error = out.value("error", "");
+      EXPECT_EQ(0u, error.rfind("out of memory", 0)) << c.args << ", failing from " << nth << ": " << error;
+      program = plain;
+      const nlohmann::json after = Json("info");
+      if (before["change_count"] != after["change_count"]) {
+        EXPECT_NE(std::string::npos, error.find("the module has changed")) << c.args << ", failing from " << nth;
+      }
+    }
+    EXPECT_TRUE(finished) << c.args;
+    EXPECT_LT(aborts, 10) << c.args;
+  }
+  program = plain;
+}
+#endif
+
 #ifndef _WIN32
 // The demo shows each command as the shell reads it back (scripts/shell-quote),
 // so that the README's samples paste as they are: every argument must come
@@ -776,6 +1038,11 @@ TEST_F(ClientRegistryTest, TheRegisteredComponentIsTheOneCreated) {
   const nlohmann::json gone = Json("info", kMainModule, &status);
   EXPECT_EQ(1, status);
   EXPECT_NE(std::string::npos, gone.value("error", "").find("the registered component cannot be loaded")) << gone.dump();
+  // Which library, and how to mend the registration.
+  EXPECT_NE(std::string::npos, gone.value("error", "").find("Register it again")) << gone.dump();
+#ifndef _WIN32
+  EXPECT_NE(std::string::npos, gone.value("error", "").find(" from " + library.string() + ":")) << gone.dump();
+#endif
   // The code the loading failed with, as for every other failure.
   EXPECT_TRUE(gone["hresult"].is_string()) << gone.dump();
 

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include <winreg.h>
+
 #include "RobKorvoModule.h"
 #include "connection/common/Utf8.h"
 
@@ -27,6 +29,23 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The library the registry names for the class, empty when it names none.
+std::string RegisteredLibrary(REFCLSID clsid) {
+  OLECHAR guid[40];
+  if (StringFromGUID2(clsid, guid, 40) <= 0) return std::string();
+  const Utf16String key = Utf16String(OLESTR("CLSID\\")) + guid + OLESTR("\\InprocServer32");
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return std::string();
+  OLECHAR path[4096];
+  DWORD type = 0, size = sizeof path - sizeof(OLECHAR);
+  const LSTATUS status = RegQueryValueExW(opened, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(path), &size);
+  RegCloseKey(opened);
+  if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::string();
+  size_t length = size / sizeof(OLECHAR);
+  while (length > 0 && path[length - 1] == 0) --length;
+  return ToUtf8(path, length);
+}
+
 }  // namespace
 
 CComponentLibrary::~CComponentLibrary() {
@@ -48,7 +67,12 @@ bool CComponentLibrary::Load(const std::string& path) {
     // A trial run needs no registration: the library beside the program.
     if (hr != REGDB_E_CLASSNOTREG) {
       m_failure = hr;
-      m_error = "the registered component cannot be loaded (" + HexCode(hr) + ")";
+      const std::string registered = RegisteredLibrary(CLSID_RobKorvoModule8);
+      m_error = "the registered component cannot be loaded (" + HexCode(hr) + ")" +
+                (registered.empty() ? std::string() : " from " + registered) +
+                ": its library was moved or deleted since it was registered. Register it again where it is now "
+                "(regsvr32 on Windows, robcom-regsvr on Linux), unregister it to use the one beside robkorvo, or "
+                "name a library with --component";
       return false;
     }
     return LoadFile(ProgramFolder() + kLibraryName);

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// What every allocation failure of the client says.
+inline constexpr char kOutOfMemoryText[] = "out of memory";
+
 struct CErrorText {
   std::string message;
   std::vector<std::string> trace;  // "RobKorvoModuleImpl[20]", innermost first

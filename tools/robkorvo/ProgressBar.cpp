@@ -14,25 +14,37 @@ std::uint64_t SteadyMs() {
 
 }  // namespace
 
-CProgressBar::CProgressBar() : CProgressBar(stderr, IsTerminal(stderr), &SteadyMs) {}
+// "[", the bar, "] ", " 42%".
+constexpr int kBesideTheBar = 7;
+constexpr int kWidest = 40;
+constexpr int kNarrowest = 5;
 
-CProgressBar::CProgressBar(std::FILE* out, bool enabled, Clock clock)
-    : m_out(out), m_enabled(enabled), m_clock(std::move(clock)) {}
+CProgressBar::CProgressBar()
+    : CProgressBar(stderr, IsTerminal(stderr), &SteadyMs, IsTerminal(stderr) ? TerminalColumns(stderr) : 80) {}
+
+CProgressBar::CProgressBar(std::FILE* out, bool enabled, Clock clock, int columns)
+    : m_out(out), m_enabled(enabled), m_clock(std::move(clock)) {
+  const int room = columns - 1 - kBesideTheBar;
+  m_width = room >= kNarrowest ? (room < kWidest ? room : kWidest) : 0;
+}
 
 CProgressBar::~CProgressBar() { Finish(); }
 
 void CProgressBar::Show(ULONG done, ULONG total) {
   if (!m_enabled) return;
-  constexpr int kWidth = 40;
   const std::uint64_t shown = done > total ? total : done;
   const int percent = total == 0 ? 100 : static_cast<int>(shown * 100 / total);
   if (percent == m_percent) return;
   const std::uint64_t now = m_clock();
   if (m_shown && percent < 100 && now - m_drawnAt < kIntervalMs) return;
-  const int filled = total == 0 ? kWidth : static_cast<int>(shown * kWidth / total);
-  std::string bar(static_cast<size_t>(filled), '#');
-  bar.append(static_cast<size_t>(kWidth - filled), ' ');
-  std::fprintf(m_out, "\r[%s] %3d%%", bar.c_str(), percent);
+  if (m_width == 0) {
+    std::fprintf(m_out, "\r%3d%%", percent);
+  } else {
+    const int filled = total == 0 ? m_width : static_cast<int>(shown * static_cast<unsigned>(m_width) / total);
+    std::string bar(static_cast<size_t>(filled), '#');
+    bar.append(static_cast<size_t>(m_width - filled), ' ');
+    std::fprintf(m_out, "\r[%s] %3d%%", bar.c_str(), percent);
+  }
   std::fflush(m_out);
   m_shown = true;
   m_percent = percent;

@@ -14,7 +14,9 @@ class CProgressBar {
   using Clock = std::function<std::uint64_t()>;  // milliseconds
 
   CProgressBar();  // standard error, when it is a terminal
-  CProgressBar(std::FILE* out, bool enabled, Clock clock);
+  // The bar fits in columns less one, so that the terminal never wraps it
+  // (a wrapped line leaves pieces of the bar behind).
+  CProgressBar(std::FILE* out, bool enabled, Clock clock, int columns = 80);
   ~CProgressBar();
   CProgressBar(const CProgressBar&) = delete;
   CProgressBar& operator=(const CProgressBar&) = delete;
@@ -31,6 +33,7 @@ class CProgressBar {
   std::FILE* m_out;
   bool m_enabled;
   Clock m_clock;
+  int m_width;  // of the bar's inside; 0: the percentage alone
   bool m_shown = false;
   int m_percent = -1;
   std::uint64_t m_drawnAt = 0;

@@ -83,7 +83,7 @@ bool CSession::FailWithAnswer(const char* what, HRESULT hr, VARIANT* answer) {
 bool CSession::Call(const char* what, const Request& request, const Unpack& unpack) {
   if (!m_async) {
     const HRESULT hr = request(nullptr);
-    return FAILED(hr) ? Fail(what, hr) : true;
+    return FAILED(hr) ? Fail(what, hr) : Succeeded();
   }
   auto waiter = ComPtr<CAnswerWaiter>::Adopt(new (std::nothrow) CAnswerWaiter());
   if (!waiter) return Fail(what, E_OUTOFMEMORY);
@@ -101,7 +101,7 @@ bool CSession::Call(const char* what, const Request& request, const Unpack& unpa
   }
   if (FAILED(waiter->Result())) return FailWithAnswer(what, waiter->Result(), waiter->Answer());
   hr = unpack(waiter->Answer());
-  return FAILED(hr) ? Fail(what, hr) : true;
+  return FAILED(hr) ? Fail(what, hr) : Succeeded();
 }
 
 bool CSession::CallSyncOnly(const char* what, const Request& request) {
@@ -110,5 +110,10 @@ bool CSession::CallSyncOnly(const char* what, const Request& request) {
   waiter->SetProgress(m_progress);
   RobInParams rip = waiter->InParams(RobCallType_Sync, kUserDef);
   const HRESULT hr = request(m_async || m_progress ? &rip : nullptr);
-  return FAILED(hr) ? Fail(what, hr) : true;
+  return FAILED(hr) ? Fail(what, hr) : Succeeded();
+}
+
+bool CSession::Succeeded() {
+  ++m_succeeded;
+  return true;
 }

@@ -55,9 +55,13 @@ class CSession {
   bool Async() const { return m_async; }
   void SetProgress(Progress progress) { m_progress = std::move(progress); }
   const CFailure& Failure() const { return m_failure; }
+  // Counts the calls that succeeded: once one of a changing command has,
+  // the controller has made its change.
+  const unsigned* SucceededCallsCounter() const { return &m_succeeded; }
 
  private:
   bool Fail(const char* what, HRESULT hr);
+  bool Succeeded();
   bool FailWithAnswer(const char* what, HRESULT hr, VARIANT* answer);
 
   const CComponentLibrary& m_library;
@@ -70,4 +74,5 @@ class CSession {
   ComPtr<IRobHelperBase> m_helper;
   Progress m_progress;
   CFailure m_failure;
+  unsigned m_succeeded = 0;
 };

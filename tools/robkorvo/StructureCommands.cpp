@@ -1,15 +1,13 @@
 // Program structure at a position the user gives: the object, the symbol,
 // the routine, a symbol's declaration and object list, an object's children
 // and a routine call's arguments (IRobKorvoObject and its successors).
-#include "tools/robkorvo/FamilyCommands.h"
-
+#include <windows.h>
 #include <oleauto.h>
 
-#include <memory>
-
-#include "base/com/Bstr.h"
 #include "base/com/ComPtr.h"
-#include "connection/common/Utf8.h"
+#include "tools/robkorvo/CommandCommon.h"
+#include "tools/robkorvo/CommandOptions.h"
+#include "tools/robkorvo/Commands.h"
 #include "tools/robkorvo/SymbolRecords.h"
 
 namespace {
@@ -48,7 +46,7 @@ const char* const kListTypes[] = {"statements", "backward-statements", "error-st
                                   "attributes"};
 
 Report SymbolJson(RobSymbol& symbol) {
-  Report out;
+  Report out = Report::object();
   out["name"] = NullableText(symbol.name);
   out["symbol_url"] = NullableText(symbol.symbolURL);
   out["symbol_type"] = SymbolTypeJson(symbol.props.type);
@@ -62,231 +60,164 @@ Report SymbolJson(RobSymbol& symbol) {
   return out;
 }
 
-struct CStructureOptions {
-  std::string at = "";
-  std::string from, to;
-  std::string dest = "inner";
-  std::string list = "statements";
-  std::string symbol;
-  RobPos pos{};
-  RobPosExt range{};
-};
-
-int IndexOf(const char* const* names, size_t count, const std::string& name) {
-  for (size_t i = 0; i < count; ++i) {
-    if (name == names[i]) return static_cast<int>(i);
-  }
-  return -1;
+bool SymbolOrRoutineAt(CRun& run, bool routine) {
+  auto* obj = FaceOf<IRobKorvoObject>(run);
+  const RobPos pos = run.args.position;
+  CRecord<RobSymbol> record;
+  ULONG cc = kNoChangeCount;
+  const bool ok = run.session.Call(
+      routine ? "GetRoutine" : "GetSymbol",
+      [&](RobInParams* rip) {
+        return routine ? obj->GetRoutine(rip, pos, record.Get(), &cc) : obj->GetSymbol(rip, pos, record.Get(), &cc);
+      },
+      [&](VARIANT* answer) {
+        return routine ? obj->UnpackRoutine(answer, record.Get(), &cc) : obj->UnpackSymbol(answer, record.Get(), &cc);
+      });
+  if (!ok) return false;
+  run.report[routine ? "routine" : "symbol"] = SymbolJson(*record.Get());
+  run.report["change_count"] = CountJson(cc);
+  return true;
 }
 
 }  // namespace
 
-void AddStructureCommands(const AddSubcommand& add, std::vector<CFamilyCommand>& commands) {
-  auto o = std::make_shared<CStructureOptions>();
-  auto at = [o](CLI::App* sub) {
-    sub->add_option("--at", o->at, "LINE,COLUMN")->required();
-    return sub;
+void ObjectOptions(CLI::App& sub, CArgs& args) {
+  AtOption(sub, args);
+  sub.add_option("--dest", args.dest, "which object: inner, outer, outer2, before, after, statement, inner-statement")
+      ->check(OneOf(kDestinations));
+}
+
+void ObjListOptions(CLI::App& sub, CArgs& args) {
+  SymbolArgument(sub, args);
+  sub.add_option("--type", args.list, "the list")->check(OneOf(kListTypes));
+}
+
+bool PrepareObject(const CLI::App& sub, CArgs& args, Report& report, std::string& why) {
+  if (!PrepareAt(sub, args, report, why)) return false;
+  report["asked"]["dest"] = args.dest;
+  return true;
+}
+
+bool PrepareObjList(const CLI::App&, CArgs& args, Report& report, std::string&) {
+  report["asked"] = {{"symbol", args.symbol}, {"type", args.list}};
+  return true;
+}
+
+bool RunObject(CRun& run) {
+  auto* obj = FaceOf<IRobKorvoObject3>(run);
+  const auto dest =
+      static_cast<RobObjectDestination2>(IndexOf(kDestinations, std::size(kDestinations), run.args.dest));
+  const RobPos pos = run.args.position;
+  RobObject3 found{};
+  ULONG cc = kNoChangeCount;
+  const bool ok = run.session.Call(
+      "GetObject3", [&](RobInParams* rip) { return obj->GetObject3(rip, pos, dest, &found, &cc); },
+      [&](VARIANT* answer) { return obj->UnpackObject3(answer, &found, &cc); });
+  CBstr dataType;
+  dataType.Attach(found.dattyp);  // freed whatever comes next
+  if (!ok) return false;
+  Report& report = run.report;
+  report["range"] = RangeJson(found.range);
+  report["object_type"] = TypeJson(found.type);
+  report["data_type"] = NullableText(dataType.Get());
+  report["list_number"] = found.lstnum;
+  report["list_length"] = found.lstlen;
+  report["expression_kind"] = static_cast<LONG>(found.expType);
+  report["change_count"] = CountJson(cc);
+  return true;
+}
+
+bool RunSymbolAt(CRun& run) { return SymbolOrRoutineAt(run, false); }
+
+bool RunRoutineAt(CRun& run) { return SymbolOrRoutineAt(run, true); }
+
+bool RunDeclaration(CRun& run) {
+  auto* obj = FaceOf<IRobKorvoObject>(run);
+  CBstr url;
+  if (!ToBstr(SymbolUrl(run.session, run.args.symbol), url)) return OutOfMemory(run.report);
+  RobPosExt declRange{}, valRange{};
+  ULONG cc = kNoChangeCount;
+  if (!run.session.Call(
+          "GetSymbolDeclaration",
+          [&](RobInParams* rip) { return obj->GetSymbolDeclaration(rip, url.Get(), &declRange, &valRange, &cc); },
+          [&](VARIANT* answer) { return obj->UnpackSymbolDeclaration(answer, &declRange, &valRange, &cc); })) {
+    return false;
+  }
+  run.report["declaration"] = RangeJson(declRange);
+  run.report["value"] = RangeJson(valRange);
+  run.report["change_count"] = CountJson(cc);
+  return true;
+}
+
+bool RunObjList(CRun& run) {
+  auto* obj = FaceOf<IRobKorvoObject2>(run);
+  CBstr url;
+  if (!ToBstr(SymbolUrl(run.session, run.args.symbol), url)) return OutOfMemory(run.report);
+  const auto type =
+      static_cast<RobObjectListType>(IndexOf(kListTypes, std::size(kListTypes), run.args.list) + 1);
+  RobPosExt range{}, first{}, last{};
+  ULONG cc = kNoChangeCount;
+  if (!run.session.Call(
+          "GetObjectListExt2",
+          [&](RobInParams* rip) { return obj->GetObjectListExt2(rip, url.Get(), type, &range, &first, &last, &cc); },
+          [&](VARIANT* answer) { return obj->UnpackObjectListExt2(answer, &range, &first, &last, &cc); })) {
+    return false;
+  }
+  run.report["list"] = RangeJson(range);
+  run.report["first_object"] = RangeJson(first);
+  run.report["last_object"] = RangeJson(last);
+  run.report["change_count"] = CountJson(cc);
+  return true;
+}
+
+bool RunChildren(CRun& run) {
+  auto* obj = FaceOf<IRobKorvoObject2>(run);
+  const RobPosExt span = run.args.span;
+  RobObjectChildrenEx found{};
+  ULONG cc = kNoChangeCount;
+  if (!run.session.Call(
+          "GetObjectChildren", [&](RobInParams* rip) { return obj->GetObjectChildren(rip, span, &found, &cc); },
+          [&](VARIANT* answer) { return obj->UnpackObjectChildren(answer, &found, &cc); })) {
+    return false;
+  }
+  const LONG type = found.type;
+  run.report["object_type"] = TypeJson(type);
+  Report parts = Report::array();
+  if (type >= 0 && type < kObjectTypeCount) {
+    const auto* ranges = reinterpret_cast<const RobPosExt*>(&found.children);
+    for (size_t i = 0; i < kObjectTypes[type].parts; ++i) parts.push_back(RangeJson(ranges[i]));
+  }
+  run.report["parts"] = parts;
+  run.report["change_count"] = CountJson(cc);
+  return true;
+}
+
+bool RunArguments(CRun& run) {
+  auto* obj = FaceOf<IRobKorvoObject2>(run);
+  const RobPos pos = run.args.position;
+  Report list = Report::array();
+  ULONG cc = kNoChangeCount;
+  const auto page = [&](RobRetrievalParams& params) {
+    ComPtr<IEnumRobArgument2> args;
+    if (!run.session.Call(
+            "GetRoutineArguments2",
+            [&](RobInParams* rip) { return obj->GetRoutineArguments2(rip, pos, &params, args.Out(), &cc); },
+            [&](VARIANT* answer) { return obj->UnpackRoutineArguments2(answer, &params, args.Out(), &cc); })) {
+      return false;
+    }
+    return ReadElements<IEnumRobArgument2, RobArgument2>(
+        args.Get(),
+        [&](RobArgument2& a) {
+          list.push_back({{"parameter", a.parNo},
+                          {"alternative", a.altNo},
+                          {"range", RangeJson(a.range)},
+                          {"object_type", TypeJson(a.type)},
+                          {"data_type", NullableText(a.dattyp)}});
+        },
+        [](RobArgument2& a) { SysFreeString(a.dattyp); }, run.report);
   };
-  auto atPrepare = [o](Report& report, std::string& why) {
-    report["asked"] = {{"at", o->at}};
-    return PositionOption(o->at, "--at", o->pos, why);
-  };
-
-  CLI::App* object = at(add("object", "the program object at a position (IRobKorvoObject3)"));
-  object->add_option("--dest", o->dest, "which object: inner, outer, outer2, before, after, statement, inner-statement")
-      ->check(CLI::IsMember(std::vector<std::string>(std::begin(kDestinations), std::end(kDestinations))));
-  commands.push_back({object,
-                      [o, atPrepare](Report& report, std::string& why) {
-                        if (!atPrepare(report, why)) return false;
-                        report["asked"]["dest"] = o->dest;
-                        return true;
-                      },
-                      [o](CSession& session, Report& report) {
-                        ComPtr<IRobKorvoObject3> obj;
-                        if (!session.Query(IID_IRobKorvoObject3, "IRobKorvoObject3", obj.OutVoid())) return false;
-                        const auto dest = static_cast<RobObjectDestination2>(
-                            IndexOf(kDestinations, std::size(kDestinations), o->dest));
-                        RobObject3 found{};
-                        ULONG cc = 0xFFFFFFFF;
-                        const bool ok = session.Call(
-                            "GetObject3",
-                            [&](RobInParams* rip) { return obj->GetObject3(rip, o->pos, dest, &found, &cc); },
-                            [&](VARIANT* answer) { return obj->UnpackObject3(answer, &found, &cc); });
-                        if (ok) {
-                          report["range"] = RangeJson(found.range);
-                          report["object_type"] = TypeJson(found.type);
-                          report["data_type"] = NullableText(found.dattyp);
-                          report["list_number"] = found.lstnum;
-                          report["list_length"] = found.lstlen;
-                          report["expression_kind"] = static_cast<LONG>(found.expType);
-                          report["change_count"] = CountJson(cc);
-                        }
-                        SysFreeString(found.dattyp);
-                        return ok;
-                      }});
-
-  auto symbolAt = [o](const char* what, bool routine) {
-    return [o, what, routine](CSession& session, Report& report) {
-      ComPtr<IRobKorvoObject> obj;
-      if (!session.Query(IID_IRobKorvoObject, "IRobKorvoObject", obj.OutVoid())) return false;
-      CRecord<RobSymbol> record;
-      ULONG cc = 0xFFFFFFFF;
-      const bool ok = session.Call(
-          what,
-          [&](RobInParams* rip) {
-            return routine ? obj->GetRoutine(rip, o->pos, record.Get(), &cc)
-                           : obj->GetSymbol(rip, o->pos, record.Get(), &cc);
-          },
-          [&](VARIANT* answer) {
-            return routine ? obj->UnpackRoutine(answer, record.Get(), &cc)
-                           : obj->UnpackSymbol(answer, record.Get(), &cc);
-          });
-      if (!ok) return false;
-      report[routine ? "routine" : "symbol"] = SymbolJson(*record.Get());
-      report["change_count"] = CountJson(cc);
-      return true;
-    };
-  };
-  commands.push_back({at(add("symbol", "the symbol at a position (IRobKorvoObject)")), atPrepare,
-                      symbolAt("GetSymbol", false)});
-  commands.push_back({at(add("routine", "the routine called at a position (IRobKorvoObject)")), atPrepare,
-                      symbolAt("GetRoutine", true)});
-
-  CLI::App* decl = add("decl", "where a symbol is declared and its value (IRobKorvoObject)");
-  decl->add_option("symbol", o->symbol, "symbol URL, or a name in the bound module")->required();
-  auto symbolPrepare = [o](Report& report, std::string&) {
-    report["asked"] = {{"symbol", o->symbol}};
-    return true;
-  };
-  commands.push_back({decl, symbolPrepare, [o](CSession& session, Report& report) {
-                        ComPtr<IRobKorvoObject> obj;
-                        if (!session.Query(IID_IRobKorvoObject, "IRobKorvoObject", obj.OutVoid())) return false;
-                        CBstr url;
-                        if (!ToBstr(SymbolUrl(session, o->symbol), url)) {
-                          report["error"] = "out of memory";
-                          return false;
-                        }
-                        RobPosExt declRange{}, valRange{};
-                        ULONG cc = 0xFFFFFFFF;
-                        if (!session.Call(
-                                "GetSymbolDeclaration",
-                                [&](RobInParams* rip) {
-                                  return obj->GetSymbolDeclaration(rip, url.Get(), &declRange, &valRange, &cc);
-                                },
-                                [&](VARIANT* answer) {
-                                  return obj->UnpackSymbolDeclaration(answer, &declRange, &valRange, &cc);
-                                })) {
-                          return false;
-                        }
-                        report["declaration"] = RangeJson(declRange);
-                        report["value"] = RangeJson(valRange);
-                        report["change_count"] = CountJson(cc);
-                        return true;
-                      }});
-
-  CLI::App* objlist = add("objlist", "where a list of a routine or module lies (IRobKorvoObject2)");
-  objlist->add_option("symbol", o->symbol, "symbol URL, or a name in the bound module")->required();
-  objlist->add_option("--type", o->list, "the list")
-      ->check(CLI::IsMember(std::vector<std::string>(std::begin(kListTypes), std::end(kListTypes))));
-  commands.push_back({objlist,
-                      [o](Report& report, std::string&) {
-                        report["asked"] = {{"symbol", o->symbol}, {"type", o->list}};
-                        return true;
-                      },
-                      [o](CSession& session, Report& report) {
-                        ComPtr<IRobKorvoObject2> obj;
-                        if (!session.Query(IID_IRobKorvoObject2, "IRobKorvoObject2", obj.OutVoid())) return false;
-                        CBstr url;
-                        ToBstr(SymbolUrl(session, o->symbol), url);
-                        const auto type =
-                            static_cast<RobObjectListType>(IndexOf(kListTypes, std::size(kListTypes), o->list) + 1);
-                        RobPosExt range{}, first{}, last{};
-                        ULONG cc = 0xFFFFFFFF;
-                        if (!session.Call(
-                                "GetObjectListExt2",
-                                [&](RobInParams* rip) {
-                                  return obj->GetObjectListExt2(rip, url.Get(), type, &range, &first, &last, &cc);
-                                },
-                                [&](VARIANT* answer) {
-                                  return obj->UnpackObjectListExt2(answer, &range, &first, &last, &cc);
-                                })) {
-                          return false;
-                        }
-                        report["list"] = RangeJson(range);
-                        report["first_object"] = RangeJson(first);
-                        report["last_object"] = RangeJson(last);
-                        report["change_count"] = CountJson(cc);
-                        return true;
-                      }});
-
-  CLI::App* children = add("children", "the parts of the object in a range (IRobKorvoObject2)");
-  children->add_option("--from", o->from, "the object's first LINE,COLUMN")->required();
-  children->add_option("--to", o->to, "its last LINE,COLUMN")->required();
-  commands.push_back({children,
-                      [o](Report& report, std::string& why) {
-                        report["asked"] = {{"from", o->from}, {"to", o->to}};
-                        return RangeOption(o->from, o->to, o->range, why);
-                      },
-                      [o](CSession& session, Report& report) {
-                        ComPtr<IRobKorvoObject2> obj;
-                        if (!session.Query(IID_IRobKorvoObject2, "IRobKorvoObject2", obj.OutVoid())) return false;
-                        RobObjectChildrenEx found{};
-                        ULONG cc = 0xFFFFFFFF;
-                        if (!session.Call(
-                                "GetObjectChildren",
-                                [&](RobInParams* rip) { return obj->GetObjectChildren(rip, o->range, &found, &cc); },
-                                [&](VARIANT* answer) { return obj->UnpackObjectChildren(answer, &found, &cc); })) {
-                          return false;
-                        }
-                        const LONG type = found.type;
-                        report["object_type"] = TypeJson(type);
-                        Report parts = Report::array();
-                        if (type >= 0 && type < kObjectTypeCount) {
-                          const auto* ranges = reinterpret_cast<const RobPosExt*>(&found.children);
-                          for (size_t i = 0; i < kObjectTypes[type].parts; ++i) parts.push_back(RangeJson(ranges[i]));
-                        }
-                        report["parts"] = parts;
-                        report["change_count"] = CountJson(cc);
-                        return true;
-                      }});
-
-  commands.push_back(
-      {at(add("args", "the arguments of the routine call at a position (IRobKorvoObject2)")), atPrepare,
-       [o](CSession& session, Report& report) {
-         ComPtr<IRobKorvoObject2> obj;
-         if (!session.Query(IID_IRobKorvoObject2, "IRobKorvoObject2", obj.OutVoid())) return false;
-         Report list = Report::array();
-         RobRetrievalParams params{};
-         ULONG cc = 0xFFFFFFFF;
-         // Page by page until the controller says the last one came.
-         for (int page = 0; page < 10000; ++page) {
-           params.noOfElts = 10;  // the answer wrote back how many it held
-           ComPtr<IEnumRobArgument2> args;
-           const size_t before = list.size();
-           if (!session.Call(
-                   "GetRoutineArguments2",
-                   [&](RobInParams* rip) { return obj->GetRoutineArguments2(rip, o->pos, &params, args.Out(), &cc); },
-                   [&](VARIANT* answer) { return obj->UnpackRoutineArguments2(answer, &params, args.Out(), &cc); })) {
-             return false;
-           }
-           const HRESULT hr = ReadAll<IEnumRobArgument2, RobArgument2>(
-               args.Get(),
-               [&](RobArgument2& a) {
-                 list.push_back({{"parameter", a.parNo},
-                                 {"alternative", a.altNo},
-                                 {"range", RangeJson(a.range)},
-                                 {"object_type", TypeJson(a.type)},
-                                 {"data_type", NullableText(a.dattyp)}});
-               },
-               [](RobArgument2& a) { SysFreeString(a.dattyp); });
-           if (FAILED(hr)) {
-             report["error"] = "the argument list could not be read";
-             return false;
-           }
-           if (params.bLast != 0 || list.size() == before) break;
-         }
-         report["arguments"] = list;
-         report["change_count"] = CountJson(cc);
-         return true;
-       }});
+  if (!ReadList("GetRoutineArguments2", page, run.report)) return false;
+  run.report["arguments"] = list;
+  run.report["change_count"] = CountJson(cc);
+  return true;
 }

@@ -1,21 +1,17 @@
 // Symbol search (IRobKorvoSymbolSearch and its successor) and symbol
 // information: a symbol's properties, a routine's parameters, a record
 // type's components (IRobKorvoSymbolInfo and its successor).
-#include "tools/robkorvo/FamilyCommands.h"
-
+#include <windows.h>
 #include <oleauto.h>
 
-#include <memory>
-
 #include "base/com/ComPtr.h"
+#include "tools/robkorvo/CommandCommon.h"
+#include "tools/robkorvo/CommandOptions.h"
+#include "tools/robkorvo/Commands.h"
 #include "tools/robkorvo/SymbolRecords.h"
 
 namespace {
 
-constexpr LONG kPageSize = 10;
-// Far more pages than any list has: a controller that never says "last"
-// cannot keep the client asking.
-constexpr int kMostPages = 10000;
 // A type mask holds the fifteen type bits only.
 constexpr LONG kTypeMaskLimit = 32768;
 constexpr LONG kEveryType = kTypeMaskLimit - 1;
@@ -46,8 +42,7 @@ const CTypeName kOutputNames[] = {
 const char* const kMethods[] = {"block", "scope", "stack"};
 const char* const kVisibilities[] = {"all", "local", "global"};
 
-// Which search variant the criteria given pick.
-enum class Variant { ByTypes, ByRegExp, ByDataType, ByDataTypeAndRegExp, ByKey, Full, Full2 };
+using Variant = SearchVariant;
 
 const char* VariantCall(Variant v) {
   switch (v) {
@@ -62,22 +57,9 @@ const char* VariantCall(Variant v) {
   return "";
 }
 
-struct CSymbolOptions {
-  // As typed.
-  std::string regexp, dataType, types, key, source, at, block, stack;
-  std::string method = "block", output = "noprops", visibility = "all";
-  bool recursive = false, onlyUsed = false;
-  CLI::Option *regexpGiven = nullptr, *dataTypeGiven = nullptr, *typesGiven = nullptr, *keyGiven = nullptr,
-              *sourceGiven = nullptr, *atGiven = nullptr, *blockGiven = nullptr, *stackGiven = nullptr;
-  // Read by prepare.
-  Variant variant = Variant::ByTypes;
-  LONG typeMask = 0, keyValue = 0, sourceMask = 0, stackFrame = 0, outputLevel = RobSymbolSearchOutput_NoProps;
-  RobPos pos{};
-  // The symbol of props, params and components.
-  std::string symbol;
-};
-
-Report Typed(const CLI::Option* given, const std::string& text) { return given->count() > 0 ? Report(text) : Report(); }
+Report Typed(const CLI::App& sub, const char* option, const std::string& text) {
+  return sub.count(option) > 0 ? Report(text) : Report();
+}
 
 // Names joined by commas, or a number, below 32768.
 bool ParseTypes(const std::string& text, LONG& mask) {
@@ -114,30 +96,29 @@ bool ParseOutput(const std::string& text, LONG& level) {
   return ParseNumber(text, level) && level >= 0 && level <= kMostOutput;
 }
 
-bool NotNegative(const CLI::Option* given, const std::string& text, const char* name, LONG& value,
-                 std::string& why) {
-  if (given->count() == 0) return true;
+bool NotNegative(const CLI::App& sub, const std::string& text, const char* name, LONG& value, std::string& why) {
+  if (sub.count(name) == 0) return true;
   if (ParseNumber(text, value) && value >= 0) return true;
   why = std::string(name) + " takes a number from 0 to 2147483647, not \"" + text + "\"";
   return false;
 }
 
-bool PrepareSearch(CSymbolOptions& o, Report& report, std::string& why) {
-  report["asked"] = {{"regexp", Typed(o.regexpGiven, o.regexp)},
-                     {"types", Typed(o.typesGiven, o.types)},
-                     {"data_type", Typed(o.dataTypeGiven, o.dataType)},
-                     {"key", Typed(o.keyGiven, o.key)},
-                     {"source", Typed(o.sourceGiven, o.source)},
+bool PrepareSearchOptions(const CLI::App& sub, CSearchArgs& o, Report& report, std::string& why) {
+  report["asked"] = {{"regexp", Typed(sub, "--regexp", o.regexp)},
+                     {"types", Typed(sub, "--type", o.types)},
+                     {"data_type", Typed(sub, "--data-type", o.dataType)},
+                     {"key", Typed(sub, "--key", o.key)},
+                     {"source", Typed(sub, "--source", o.source)},
                      {"method", o.method},
-                     {"at", Typed(o.atGiven, o.at)},
-                     {"block", Typed(o.blockGiven, o.block)},
-                     {"stack", Typed(o.stackGiven, o.stack)},
+                     {"at", Typed(sub, "--at", o.at)},
+                     {"block", Typed(sub, "--block", o.block)},
+                     {"stack", Typed(sub, "--stack", o.stack)},
                      {"recursive", o.recursive},
                      {"only_used", o.onlyUsed},
                      {"visibility", o.visibility},
                      {"output", o.output}};
-  const bool regexp = o.regexpGiven->count() > 0, dataType = o.dataTypeGiven->count() > 0;
-  const bool types = o.typesGiven->count() > 0, key = o.keyGiven->count() > 0, source = o.sourceGiven->count() > 0;
+  const bool regexp = sub.count("--regexp") > 0, dataType = sub.count("--data-type") > 0;
+  const bool types = sub.count("--type") > 0, key = sub.count("--key") > 0, source = sub.count("--source") > 0;
   if (types && !ParseTypes(o.types, o.typeMask)) {
     why = "--type takes type names joined by commas (atomic, record, alias, component, constant, variable, "
           "persistent, parameter, label, for, function, procedure, trap, module, task, routine) or a mask from 0 "
@@ -148,8 +129,8 @@ bool PrepareSearch(CSymbolOptions& o, Report& report, std::string& why) {
     why = "--key takes a number from -2147483648 to 2147483647, not \"" + o.key + "\"";
     return false;
   }
-  if (!NotNegative(o.sourceGiven, o.source, "--source", o.sourceMask, why) ||
-      !NotNegative(o.stackGiven, o.stack, "--stack", o.stackFrame, why)) {
+  if (!NotNegative(sub, o.source, "--source", o.sourceMask, why) ||
+      !NotNegative(sub, o.stack, "--stack", o.stackFrame, why)) {
     return false;
   }
   if (!ParseOutput(o.output, o.outputLevel)) {
@@ -157,7 +138,7 @@ bool PrepareSearch(CSymbolOptions& o, Report& report, std::string& why) {
           o.output + "\"";
     return false;
   }
-  if (o.atGiven->count() > 0 && !PositionOption(o.at, "--at", o.pos, why)) return false;
+  if (sub.count("--at") > 0 && !PositionOption(o.at, "--at", o.pos, why)) return false;
   if (key && (regexp || dataType || types || source)) {
     why = "--key searches by the classification key alone, without --regexp, --data-type, --type or --source";
     return false;
@@ -180,15 +161,8 @@ bool PrepareSearch(CSymbolOptions& o, Report& report, std::string& why) {
   return true;
 }
 
-int IndexOf(const char* const* names, size_t count, const std::string& name) {
-  for (size_t i = 0; i < count; ++i) {
-    if (name == names[i]) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 // Every category of symbol unless the options narrow it.
-RobSymbolSearchProperties SearchProperties(const CSymbolOptions& o, BSTR block) {
+RobSymbolSearchProperties SearchProperties(const CSearchArgs& o, BSTR block) {
   RobSymbolSearchProperties props{};
   props.searchMethod = static_cast<RobSymbolSearchMethod>(IndexOf(kMethods, std::size(kMethods), o.method) + 1);
   props.pos = o.pos;
@@ -204,11 +178,6 @@ RobSymbolSearchProperties SearchProperties(const CSymbolOptions& o, BSTR block) 
   return props;
 }
 
-bool OutOfMemory(Report& report) {
-  report["error"] = "out of memory";
-  return false;
-}
-
 void FreeSymbol(RobSymbol& symbol) { CRecordTraits<RobSymbol>::Clear(symbol); }
 
 // One list of symbols, page by page until the controller says the last one
@@ -216,25 +185,20 @@ void FreeSymbol(RobSymbol& symbol) { CRecordTraits<RobSymbol>::Clear(symbol); }
 // answer into the enumerator. `found` adds up the counts the answers
 // announced (an answer of level 0 announces symbols without records).
 template <class Page>
-bool ReadSymbolPages(Page&& page, Report& list, LONG& found, Report& report) {
-  RobRetrievalParams params{};
-  for (int n = 0; n < kMostPages; ++n) {
-    params.noOfElts = kPageSize;
-    ComPtr<IEnumRobSymbol> symbols;
-    if (!page(params, symbols)) return false;
-    found += params.noOfElts;
-    const size_t before = list.size();
-    if (FAILED((ReadAll<IEnumRobSymbol, RobSymbol>(
-            symbols.Get(), [&](RobSymbol& s) { list.push_back(SymbolRecordJson(s)); }, FreeSymbol)))) {
-      report["error"] = "the list could not be read from its enumerator";
-      return false;
-    }
-    if (params.bLast != 0 || list.size() == before) return true;
-  }
-  return true;
+bool ReadSymbolPages(const char* what, Page&& page, Report& list, LONG& found, Report& report) {
+  return ReadList(
+      what,
+      [&](RobRetrievalParams& params) {
+        ComPtr<IEnumRobSymbol> symbols;
+        if (!page(params, symbols)) return false;
+        found += params.noOfElts;
+        return ReadElements<IEnumRobSymbol, RobSymbol>(
+            symbols.Get(), [&](RobSymbol& s) { list.push_back(SymbolRecordJson(s)); }, FreeSymbol, report);
+      },
+      report);
 }
 
-bool RunSearch(const CSymbolOptions& o, CSession& session, Report& report) {
+bool Search(const CSearchArgs& o, CSession& session, Report& report) {
   ComPtr<IRobKorvoSymbolSearch> search;
   ComPtr<IRobKorvoSymbolSearch2> search2;
   if (o.variant == Variant::Full2) {
@@ -245,12 +209,12 @@ bool RunSearch(const CSymbolOptions& o, CSession& session, Report& report) {
   IRobKorvoSymbolSearch* any = search2 ? static_cast<IRobKorvoSymbolSearch*>(search2.Get()) : search.Get();
   CBstr regexp, dataType, block;
   if (!ToBstr(o.regexp, regexp) || !ToBstr(o.dataType, dataType)) return OutOfMemory(report);
-  if (o.blockGiven->count() > 0 && !ToBstr(SymbolUrl(session, o.block), block)) return OutOfMemory(report);
+  if (o.hasBlock && !ToBstr(SymbolUrl(session, o.block), block)) return OutOfMemory(report);
   const RobSymbolSearchProperties props = SearchProperties(o, block.Get());
   const ULONG types = static_cast<ULONG>(o.typeMask);
   Report list = Report::array();
   LONG found = 0;
-  ULONG cc = 0xFFFFFFFF;
+  ULONG cc = kNoChangeCount;
   auto send = [&](RobInParams* rip, RobRetrievalParams& params, ComPtr<IEnumRobSymbol>& out) -> HRESULT {
     switch (o.variant) {
       case Variant::ByTypes:
@@ -273,6 +237,7 @@ bool RunSearch(const CSymbolOptions& o, CSession& session, Report& report) {
     return E_UNEXPECTED;
   };
   const bool ok = ReadSymbolPages(
+      VariantCall(o.variant),
       [&](RobRetrievalParams& params, ComPtr<IEnumRobSymbol>& out) {
         return session.Call(
             VariantCall(o.variant), [&](RobInParams* rip) { return send(rip, params, out); },
@@ -286,11 +251,11 @@ bool RunSearch(const CSymbolOptions& o, CSession& session, Report& report) {
   return true;
 }
 
-bool RunProperties(const CSymbolOptions& o, CSession& session, Report& report) {
-  const std::string urlText = SymbolUrl(session, o.symbol);
+bool Properties(const std::string& symbol, CSession& session, Report& report) {
+  const std::string urlText = SymbolUrl(session, symbol);
   CBstr url;
   if (!ToBstr(urlText, url)) return OutOfMemory(report);
-  ULONG cc = 0xFFFFFFFF;
+  ULONG cc = kNoChangeCount;
   // The newer record keeps a task variable's flag; a coclass before 8 has
   // only the older one.
   ComPtr<IRobKorvoSymbolInfo2> info2;
@@ -329,19 +294,22 @@ bool RunProperties(const CSymbolOptions& o, CSession& session, Report& report) {
 
 // A routine's parameters or a record type's components: a search of the
 // symbol's block for one symbol type.
-bool RunBlockList(const CSymbolOptions& o, bool components, CSession& session, Report& report) {
-  ComPtr<IRobKorvoSymbolInfo> info;
-  if (!session.Query(IID_IRobKorvoSymbolInfo, "IRobKorvoSymbolInfo", info.OutVoid())) return false;
-  const std::string urlText = SymbolUrl(session, o.symbol);
+bool BlockList(CRun& run, bool components) {
+  CSession& session = run.session;
+  Report& report = run.report;
+  auto* info = FaceOf<IRobKorvoSymbolInfo>(run);
+  const std::string urlText = SymbolUrl(session, run.args.symbol);
   CBstr url;
   if (!ToBstr(urlText, url)) return OutOfMemory(report);
   Report list = Report::array();
   LONG found = 0;
-  ULONG cc = 0xFFFFFFFF;
+  ULONG cc = kNoChangeCount;
+  const char* what = components ? "GetRecordComponents" : "GetRoutineParameters";
   const bool ok = ReadSymbolPages(
+      what,
       [&](RobRetrievalParams& params, ComPtr<IEnumRobSymbol>& out) {
         return session.Call(
-            components ? "GetRecordComponents" : "GetRoutineParameters",
+            what,
             [&](RobInParams* rip) {
               return components ? info->GetRecordComponents(rip, url.Get(), &params, out.Out(), &cc)
                                 : info->GetRoutineParameters(rip, url.Get(), &params, out.Out(), &cc);
@@ -361,58 +329,39 @@ bool RunBlockList(const CSymbolOptions& o, bool components, CSession& session, R
 
 }  // namespace
 
-void AddSymbolCommands(const AddSubcommand& add, std::vector<CFamilyCommand>& commands) {
-  auto o = std::make_shared<CSymbolOptions>();
-
-  CLI::App* symbols =
-      add("symbols", "search symbols by name, type, data type or key (IRobKorvoSymbolSearch; --source "
-                     "IRobKorvoSymbolSearch2)");
-  o->regexpGiven = symbols->add_option("--regexp", o->regexp, "regular expression over the names");
-  o->typesGiven = symbols->add_option("--type", o->types,
-                                      "symbol types joined by commas: atomic, record, alias, component, constant, "
-                                      "variable, persistent, parameter, label, for, function, procedure, trap, "
-                                      "module, task, routine; or a mask below 32768");
-  o->dataTypeGiven =
-      symbols->add_option("--data-type", o->dataType, "data type name, or its type URL when it begins KORVO/");
-  o->keyGiven = symbols->add_option("--key", o->key, "classification key (alone)");
-  o->sourceGiven = symbols->add_option("--source", o->source,
-                                       "kinds of blocks to search, a mask (IRobKorvoSymbolSearch2, coclass 6 and "
-                                       "later); --type then defaults to every type");
-  symbols->add_option("--method", o->method, "block, scope or stack")
-      ->check(CLI::IsMember(std::vector<std::string>(std::begin(kMethods), std::end(kMethods))));
-  o->atGiven = symbols->add_option("--at", o->at, "LINE,COLUMN the search starts from");
-  o->blockGiven = symbols->add_option("--block", o->block, "block URL, or a name in the bound module");
-  o->stackGiven = symbols->add_option("--stack", o->stack, "stack frame (with --method stack)");
-  symbols->add_flag("--recursive", o->recursive, "search the blocks within too");
-  symbols->add_flag("--only-used", o->onlyUsed, "only symbols that are used");
-  symbols->add_option("--visibility", o->visibility, "all, local or global")
-      ->check(CLI::IsMember(std::vector<std::string>(std::begin(kVisibilities), std::end(kVisibilities))));
-  symbols->add_option("--output", o->output,
-                      "parts of each symbol: none, name, url, noprops (name, URL, type), propsonly, props, all, "
-                      "or a level from 0 to 15");
-  commands.push_back({symbols, [o](Report& report, std::string& why) { return PrepareSearch(*o, report, why); },
-                      [o](CSession& session, Report& report) { return RunSearch(*o, session, report); }});
-
-  auto symbolCommand = [o, &add](const char* name, const char* what, const char* argument) {
-    CLI::App* sub = add(name, what);
-    sub->add_option("symbol", o->symbol, argument)->required();
-    return sub;
-  };
-  auto symbolPrepare = [o](Report& report, std::string&) {
-    report["asked"] = {{"symbol", o->symbol}};
-    return true;
-  };
-  commands.push_back({symbolCommand("props",
-                                    "a symbol's type and properties (IRobKorvoSymbolInfo2, coclass 8; before it "
-                                    "IRobKorvoSymbolInfo)",
-                                    "symbol URL, or a name in the bound module"),
-                      symbolPrepare, [o](CSession& session, Report& report) { return RunProperties(*o, session, report); }});
-  commands.push_back({symbolCommand("params", "the parameters of a routine (IRobKorvoSymbolInfo)",
-                                    "routine URL, or a name in the bound module"),
-                      symbolPrepare,
-                      [o](CSession& session, Report& report) { return RunBlockList(*o, false, session, report); }});
-  commands.push_back({symbolCommand("components", "the components of a record type (IRobKorvoSymbolInfo)",
-                                    "record type URL, or a name in the bound module"),
-                      symbolPrepare,
-                      [o](CSession& session, Report& report) { return RunBlockList(*o, true, session, report); }});
+void SymbolSearchOptions(CLI::App& sub, CArgs& args) {
+  CSearchArgs& o = args.search;
+  sub.add_option("--regexp", o.regexp, "regular expression over the names")->check(NonEmpty());
+  sub.add_option("--type", o.types,
+                 "symbol types joined by commas: atomic, record, alias, component, constant, variable, persistent, "
+                 "parameter, label, for, function, procedure, trap, module, task, routine; or a mask below 32768");
+  sub.add_option("--data-type", o.dataType, "data type name, or its type URL when it begins KORVO/")
+      ->check(NonEmpty());
+  sub.add_option("--key", o.key, "classification key (alone)");
+  sub.add_option("--source", o.source,
+                 "kinds of blocks to search, a mask (IRobKorvoSymbolSearch2, coclass 6 and later); --type then "
+                 "defaults to every type");
+  sub.add_option("--method", o.method, "block, scope or stack")->check(OneOf(kMethods));
+  sub.add_option("--at", o.at, "LINE,COLUMN the search starts from");
+  sub.add_option("--block", o.block, "block URL, or a name in the bound module")->check(NonEmpty());
+  sub.add_option("--stack", o.stack, "stack frame (with --method stack)");
+  sub.add_flag("--recursive", o.recursive, "search the blocks within too");
+  sub.add_flag("--only-used", o.onlyUsed, "only symbols that are used");
+  sub.add_option("--visibility", o.visibility, "all, local or global")->check(OneOf(kVisibilities));
+  sub.add_option("--output", o.output,
+                 "parts of each symbol: none, name, url, noprops (name, URL, type), propsonly, props, all, or a "
+                 "level from 0 to 15");
 }
+
+bool PrepareSymbolSearch(const CLI::App& sub, CArgs& args, Report& report, std::string& why) {
+  args.search.hasBlock = sub.count("--block") > 0;
+  return PrepareSearchOptions(sub, args.search, report, why);
+}
+
+bool RunSymbolSearch(CRun& run) { return Search(run.args.search, run.session, run.report); }
+
+bool RunProperties(CRun& run) { return Properties(run.args.symbol, run.session, run.report); }
+
+bool RunParameters(CRun& run) { return BlockList(run, false); }
+
+bool RunComponents(CRun& run) { return BlockList(run, true); }

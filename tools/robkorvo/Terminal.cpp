@@ -1,8 +1,10 @@
 #include "tools/robkorvo/Terminal.h"
 
 #ifdef _WIN32
+#include <windows.h>
 #include <io.h>
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -12,6 +14,21 @@ bool IsTerminal(std::FILE* stream) {
 #else
   return isatty(fileno(stream)) != 0;
 #endif
+}
+
+int TerminalColumns(std::FILE* stream) {
+  constexpr int kUsual = 80;
+#ifdef _WIN32
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  if (!GetConsoleScreenBufferInfo(handle, &info)) return kUsual;
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+#else
+  struct winsize size {};
+  if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) return kUsual;
+  const int columns = size.ws_col;
+#endif
+  return columns > 0 ? columns : kUsual;
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include <string>
 
 bool IsTerminal(std::FILE* stream);
+// The width of the terminal behind the stream, 80 when it cannot be told.
+int TerminalColumns(std::FILE* stream);
 
 // UTF-8 text with each control character (C0, DEL, C1) written \xHH, except
 // line feed, tab, and a carriage return right before a line feed.
