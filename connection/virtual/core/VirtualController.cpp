@@ -19,7 +19,7 @@ namespace vc {
 
 const VirtualController::Served VirtualController::kServed[] = {
     {u"GET", u"ModInfo", &VirtualController::ModInfo, false},
-    {u"GET", u"ModuleExtension", &VirtualController::ModuleExtension, false},
+    {u"GET", u"ModuleExtension", &VirtualController::ModuleExtension, true},
     {u"GET", u"ChangeCount", &VirtualController::ChangeCount, false},
     {u"SET", u"SyncPers", &VirtualController::SyncPers, false},
     {u"GET", u"SyncPersStatus", &VirtualController::SyncPersStatus, false},

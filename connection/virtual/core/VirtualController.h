@@ -96,7 +96,6 @@ class VirtualController {
     std::filesystem::path file;  // its name in the task folder
     ModuleText text;    // once loaded
     bool loaded = false;  // read when a request first needs the text
-    bool counted = false;  // extent counted from the file, text not read
     // What was read of the text, made when a request first needs it; it goes
     // whenever the text does, so no model outlives its text.
     std::shared_ptr<const model::ModuleModel> model;
@@ -108,10 +107,8 @@ class VirtualController {
     void Drop() {
       text = ModuleText();
       loaded = false;
-      counted = false;
       model.reset();
     }
-    Extent extent;
     ModuleState state;
     std::string attributes = "000000";
   };
