@@ -191,6 +191,10 @@ class FolderLock {
   void Release();
   // Under the lock: the generation, and raising it.
   uint64_t Generation();
+  // The generation as it is now, without the lock; false when it could not
+  // be read whole. A writer raises it before it changes anything, so one
+  // that equals the last seen says nothing has changed since.
+  bool Peek(uint64_t* generation);
   bool Raise(uint64_t* generation, std::string* why);
 
  private:

@@ -417,11 +417,18 @@ void FolderLock::Release() {
 }
 
 uint64_t FolderLock::Generation() {
+  uint64_t value = 0;
+  Peek(&value);
+  return value;
+}
+
+bool FolderLock::Peek(uint64_t* generation) {
   char text[kGenerationSize + 1] = {};
   const ssize_t got = ::pread(static_cast<int>(m_handle), text, kGenerationSize, 0);
   uint64_t value = 0;
   for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + uint64_t(text[i] - '0');
-  return value;
+  *generation = value;
+  return got == 0 || got == static_cast<ssize_t>(kGenerationSize);
 }
 
 bool FolderLock::Raise(uint64_t* generation, std::string* why) {

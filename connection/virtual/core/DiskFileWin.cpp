@@ -425,13 +425,21 @@ void FolderLock::Release() {
 }
 
 uint64_t FolderLock::Generation() {
+  uint64_t value = 0;
+  Peek(&value);
+  return value;
+}
+
+bool FolderLock::Peek(uint64_t* generation) {
   char text[kGenerationSize + 1] = {};
   OVERLAPPED at = {};
   DWORD got = 0;
-  if (!ReadFile(AsHandle(m_handle), text, kGenerationSize, &got, &at)) got = 0;
+  const bool read = ReadFile(AsHandle(m_handle), text, kGenerationSize, &got, &at) != FALSE;
+  if (!read) got = 0;
   uint64_t value = 0;
   for (DWORD i = 0; i < got && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + uint64_t(text[i] - '0');
-  return value;
+  *generation = value;
+  return read && (got == 0 || got == kGenerationSize);
 }
 
 bool FolderLock::Raise(uint64_t* generation, std::string* why) {

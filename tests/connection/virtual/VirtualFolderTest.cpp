@@ -296,6 +296,41 @@ TEST(SharedFolderTest, AFolderHeldTooLongIsRefusedWithItsReason) {
   EXPECT_EQ(U8(Ask(*controller, "Get", "ChangeCount").text), "-CC 0");
 }
 
+// Reads of a text already held need no lock while no process has written the
+// folder since; once another raises the generation, a read waits for its
+// lock and then reads what it wrote.
+TEST(SharedFolderTest, HeldTextIsReadWithoutTheLockUntilAnotherWrites) {
+  TempFolder folder;
+  const fs::path root = MakeController(folder);
+  vc::OpenOptions impatient;
+  impatient.lockWaitMs = 0;
+  std::shared_ptr<vc::VirtualController> reader = OpenController(root, impatient);
+  std::shared_ptr<vc::VirtualController> writer = OpenController(root);
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NE(writer, nullptr);
+  const char* const page = "-BegPos 1,0 -EndPos 1,99";
+  ASSERT_EQ(U8(Ask(*reader, "Get", "TextRange", page).text), "-Head 1,0;1,8;0;0;MODULE M\n");
+
+  vc::FolderLock other;
+  bool missing = false;
+  std::string why;
+  ASSERT_TRUE(other.Open(DirOf(root), vc::kLockFile, true, &missing, &why)) << why;
+  ASSERT_TRUE(other.Acquire(0, &why)) << why;
+  for (const char* resource : {"TextRange", "ModuleExtension", "ChangeCount", "SyncPersStatus", "ModInfo"}) {
+    EXPECT_EQ(Ask(*reader, "Get", resource, std::string(resource) == "TextRange" ? page : "").result, vc::kOk)
+        << resource;
+  }
+  EXPECT_EQ(Ask(*reader, "Set", "SyncPers").result, vc::kBusy) << "a write takes the lock";
+  uint64_t generation = 0;
+  ASSERT_TRUE(other.Raise(&generation, &why)) << why;
+  EXPECT_EQ(Ask(*reader, "Get", "TextRange", page).result, vc::kBusy);
+  other.Release();
+
+  ASSERT_EQ(Ask(*writer, "Set", "TextRange", InsertLine("x\n")).result, vc::kOk);
+  EXPECT_EQ(U8(Ask(*reader, "Get", "TextRange", page).text), "-Head 1,0;1,1;0;1;x\n");
+  EXPECT_EQ(U8(Ask(*reader, "Get", "ModuleExtension").text), "5,12 -CC 1");
+}
+
 // What another process left that cannot be read is said, not served stale.
 TEST(SharedFolderTest, AFolderThatCannotBeReadAgainIsRefusedWithItsReason) {
   TempFolder folder;
