@@ -70,7 +70,7 @@ bool ReadFileInPiecesWhile(const Dir& dir, const std::filesystem::path& name,
 }
 
 bool CopyFileAtomically(const Dir& sourceDir, const std::filesystem::path& source, const Dir& targetDir,
-                        const std::filesystem::path& target, bool* sourceFailed, std::string* why) {
+                        const std::filesystem::path& target, bool* sourceFailed, std::string* why, bool durable) {
   *sourceFailed = false;
   InFile in;
   if (!in.Open(sourceDir, source, why)) {
@@ -79,6 +79,12 @@ bool CopyFileAtomically(const Dir& sourceDir, const std::filesystem::path& sourc
   }
   AtomicFileWriter writer;
   if (!writer.Open(targetDir, target, why)) return false;
+  switch (writer.CopyFrom(in, why)) {
+    case AtomicFileWriter::KernelCopy::kDone: return writer.Commit(why, durable);
+    case AtomicFileWriter::KernelCopy::kReadFailed: *sourceFailed = true; return false;
+    case AtomicFileWriter::KernelCopy::kWriteFailed: return false;
+    case AtomicFileWriter::KernelCopy::kUnsupported: break;
+  }
   constexpr size_t kPiece = 64 * 1024;
   std::unique_ptr<char[]> piece(new char[kPiece]);
   for (;;) {
@@ -91,13 +97,13 @@ bool CopyFileAtomically(const Dir& sourceDir, const std::filesystem::path& sourc
     if (got == 0) break;
     if (!writer.Write(piece.get(), got, why)) return false;
   }
-  return writer.Commit(why);
+  return writer.Commit(why, durable);
 }
 
 bool ReplaceFileAtomically(const Dir& dir, const std::filesystem::path& name, std::string_view bytes,
-                           std::string* why) {
+                           std::string* why, bool durable) {
   AtomicFileWriter writer;
-  return writer.Open(dir, name, why) && writer.Write(bytes.data(), bytes.size(), why) && writer.Commit(why);
+  return writer.Open(dir, name, why) && writer.Write(bytes.data(), bytes.size(), why) && writer.Commit(why, durable);
 }
 
 Dir& Dir::operator=(Dir&& other) noexcept {

@@ -92,6 +92,7 @@ class InFile {
   uint64_t Size() const { return m_size; }
 
  private:
+  friend class AtomicFileWriter;
   intptr_t m_handle = -1;
   uint64_t m_size = 0;
 };
@@ -121,8 +122,15 @@ class AtomicFileWriter {
   // for a leftover.
   bool Open(const Dir& dir, const std::filesystem::path& name, std::string* why);
   bool Write(const char* data, size_t size, std::string* why);
-  // Flushes, closes and renames over the target, within the folder.
-  bool Commit(std::string* why);
+  // The rest of in appended in the kernel (copy_file_range), without a pass
+  // through memory; kUnsupported, with nothing copied, where the system
+  // cannot (Windows, some file systems): the caller copies through memory.
+  enum class KernelCopy { kDone, kUnsupported, kReadFailed, kWriteFailed };
+  KernelCopy CopyFrom(InFile& in, std::string* why);
+  // Flushes (unless durable is false: a file no acknowledged change lives
+  // in, such as a transfer file, which a crash's sweep removes anyway),
+  // closes and renames over the target, within the folder.
+  bool Commit(std::string* why, bool durable = true);
 
  private:
   void Discard();
@@ -136,13 +144,14 @@ class AtomicFileWriter {
 
 // Open, Write, Commit in one.
 bool ReplaceFileAtomically(const Dir& dir, const std::filesystem::path& name, std::string_view bytes,
-                           std::string* why);
+                           std::string* why, bool durable = true);
 
 // The file source copied over target as ReplaceFileAtomically writes it, in
 // pieces, so that no copy of it is held; *sourceFailed tells a source that
 // could not be read from a target that could not be written.
 bool CopyFileAtomically(const Dir& sourceDir, const std::filesystem::path& source, const Dir& targetDir,
-                        const std::filesystem::path& target, bool* sourceFailed, std::string* why);
+                        const std::filesystem::path& target, bool* sourceFailed, std::string* why,
+                        bool durable = true);
 
 // Puts the file from in target's place by renaming it (atomic, as the
 // writer's last step), with the mode, owner and group of the file it

@@ -312,9 +312,32 @@ bool AtomicFileWriter::Write(const char* data, size_t size, std::string* why) {
   return true;
 }
 
-bool AtomicFileWriter::Commit(std::string* why) {
+AtomicFileWriter::KernelCopy AtomicFileWriter::CopyFrom(InFile& in, std::string* why) {
+  const int from = static_cast<int>(in.m_handle);
+  const int to = static_cast<int>(m_handle);
+  bool copied = false;
+  for (;;) {
+    const ssize_t moved = ::copy_file_range(from, nullptr, to, nullptr, size_t(1) << 30, 0);
+    if (moved == 0) return KernelCopy::kDone;
+    if (moved > 0) {
+      copied = true;
+      continue;
+    }
+    if (errno == EINTR) continue;
+    const bool unsupported = errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
+    if (unsupported && !copied) return KernelCopy::kUnsupported;
+    if (errno == EIO) {
+      *why = "cannot read the file";
+      return KernelCopy::kReadFailed;
+    }
+    *why = Reason("cannot write");
+    return KernelCopy::kWriteFailed;
+  }
+}
+
+bool AtomicFileWriter::Commit(std::string* why, bool durable) {
   const int fd = static_cast<int>(m_handle);
-  if (::fsync(fd) != 0) {
+  if (durable && ::fsync(fd) != 0) {
     *why = Reason("cannot flush");
     return false;
   }
@@ -329,27 +352,39 @@ bool AtomicFileWriter::Commit(std::string* why) {
     ::unlinkat(Fd(m_dir), m_temp.c_str(), 0);
     return false;
   }
-  FlushFolder(Fd(m_dir));
+  if (durable) FlushFolder(Fd(m_dir));
   return true;
 }
 
 bool MoveIntoPlace(const Dir& fromDir, const std::filesystem::path& from, const Dir& toDir,
                    const std::filesystem::path& target, std::string* why) {
-  struct stat existing;
-  if (::fstatat(Fd(toDir), target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISLNK(existing.st_mode)) {
-      *why = kLinkReason;
-      return false;
-    }
-    const int fd = ::openat(Fd(fromDir), from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      *why = Reason("cannot open the file to move");
-      return false;
-    }
-    const bool kept = KeepOwnerAndMode(fd, existing, why);
-    ::close(fd);
-    if (!kept) return false;
+  const int fd = ::openat(Fd(fromDir), from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *why = Reason("cannot open the file to move");
+    return false;
   }
+  struct stat moved;
+  struct stat existing;
+  const bool replaces = ::fstatat(Fd(toDir), target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  bool ready = true;
+  if (::fstat(fd, &moved) != 0 || !S_ISREG(moved.st_mode) || moved.st_nlink != 1) {
+    // A file with another name (a hard link made by hand) is copied: giving
+    // it the target's mode would change the other name's file too.
+    *why = "the file has other names";
+    ready = false;
+  } else if (replaces && S_ISLNK(existing.st_mode)) {
+    *why = kLinkReason;
+    ready = false;
+  } else if (replaces && !KeepOwnerAndMode(fd, existing, why)) {
+    ready = false;
+  } else if (::fsync(fd) != 0) {
+    // Transfer files are stored unflushed: the text reaches the disk before
+    // it takes the module's name.
+    *why = Reason("cannot flush");
+    ready = false;
+  }
+  ::close(fd);
+  if (!ready) return false;
   if (::renameat(Fd(fromDir), from.c_str(), Fd(toDir), target.c_str()) != 0) {
     *why = Reason("cannot rename into place");
     return false;

@@ -343,8 +343,8 @@ bool AtomicFileWriter::Write(const char* data, size_t size, std::string* why) {
   return true;
 }
 
-bool AtomicFileWriter::Commit(std::string* why) {
-  if (!FlushFileBuffers(AsHandle(m_handle))) {
+bool AtomicFileWriter::Commit(std::string* why, bool durable) {
+  if (durable && !FlushFileBuffers(AsHandle(m_handle))) {
     *why = Reason("cannot flush");
     return false;
   }
@@ -367,6 +367,8 @@ bool MoveIntoPlace(const Dir&, const std::filesystem::path&, const Dir&, const s
   *why = "not done on Windows";
   return false;
 }
+
+AtomicFileWriter::KernelCopy AtomicFileWriter::CopyFrom(InFile&, std::string*) { return KernelCopy::kUnsupported; }
 
 // ---------------------------------------------------------------------------
 // FolderLock

@@ -173,8 +173,9 @@ int32_t FileStore::WriteFrom(TextView controllerPath, const Dir& sourceFolder, c
   StoredFile stored;
   const int32_t mapped = Map(controllerPath, true, &stored, message);
   if (mapped != kOk) return mapped;
+  const bool transfer = IsTempPath(controllerPath);
   std::string why;
-  if (!CopyFileAtomically(sourceFolder, source, stored.folder, stored.name, sourceFailed, &why)) {
+  if (!CopyFileAtomically(sourceFolder, source, stored.folder, stored.name, sourceFailed, &why, !transfer)) {
     if (*sourceFailed) {
       *sourceWhy = why;
     } else {
@@ -190,7 +191,7 @@ int32_t FileStore::Write(TextView controllerPath, std::string_view bytes, Text* 
   const int32_t mapped = Map(controllerPath, true, &stored, message);
   if (mapped != kOk) return mapped;
   std::string why;
-  if (!ReplaceFileAtomically(stored.folder, stored.name, bytes, &why)) {
+  if (!ReplaceFileAtomically(stored.folder, stored.name, bytes, &why, !IsTempPath(controllerPath))) {
     if (why == kLinkReason) return Unopened(controllerPath, why, message);
     *message = Because("cannot store ", controllerPath, why);
     return kStoreFailed;
@@ -279,7 +280,9 @@ TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, c
     outcome.result = kBusy;
     return outcome;
   }
-  if (!writer.Commit(&why)) {
+  // A transfer file is not flushed: a crash's sweep removes it, and what
+  // takes a module's name from it is flushed then.
+  if (!writer.Commit(&why, !IsTempPath(controllerPath))) {
     outcome.result = kStoreFailed;
     outcome.message = Because("cannot store ", controllerPath, why);
   } else if (claim != nullptr) {

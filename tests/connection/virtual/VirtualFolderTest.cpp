@@ -423,6 +423,29 @@ TEST(FolderFilesTest, UploadsKeepTheModuleFilesMode) {
     EXPECT_EQ(ReadBytes(file), "MODULE M\nENDMODULE\n");
   }
 }
+
+// A transfer file with another name is copied into the module's place, not
+// moved: the module's mode given to it would reach the other name's file.
+TEST(FolderFilesTest, ATransferFileWithAnotherNameIsCopiedIn) {
+  TempFolder folder;
+  const fs::path root = MakeController(folder);
+  const fs::path file = root / "T_ROB1" / "M.txt";
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  const fs::path other = folder.Path() / "elsewhere";
+  WriteBytes(other, "MODULE M\nENDMODULE\n");
+  ASSERT_EQ(::chmod(other.c_str(), 0644), 0);
+  std::shared_ptr<vc::VirtualController> controller = OpenController(root);  // sweeps (TEMP$) first
+  fs::create_directories(root / vc::kTempFolder);
+  ASSERT_EQ(::link(other.c_str(), (root / vc::kTempFolder / "0000CAFE").c_str()), 0);
+  ASSERT_EQ(U8(Ask(*controller, "Set", "Text", "-FilePath \"(TEMP$)/0000CAFE\"").text), "-CC 1");
+  EXPECT_EQ(ReadBytes(file), "MODULE M\nENDMODULE\n");
+  struct stat info;
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(info.st_nlink, 1u);
+  ASSERT_EQ(::stat(other.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u) << "the other name's file is as it was";
+}
 #endif
 
 TEST(FolderFilesTest, AReadOnlyFolderIsReadAndNotWritten) {
