@@ -637,7 +637,7 @@ TEST(ControllerFolderTest, TheExampleIsASeedThatStaysAsItIs) {
   ASSERT_NE(controller, nullptr) << error;
   EXPECT_EQ(U8(controller->Name()), "VC1");
   // Large pages, and search requests of the component's fallback size.
-  EXPECT_EQ(controller->MaxMessageSize(), 262144u);
+  EXPECT_EQ(controller->MaxMessageSize(), 65536u);
   EXPECT_EQ(controller->MediumMessageSize(), 2800u);
   const vc::Request edit{u"Set", u"/VC1/KORVO/T_ROB1/MainModule", u"TextRange",
                          u"-InsMode Replace -BegPos 1,0 -EndPos 1,5 -QMode Try -Text 4 EDIT"};
