@@ -79,11 +79,16 @@ bool CopyFileAtomically(const Dir& sourceDir, const std::filesystem::path& sourc
   }
   AtomicFileWriter writer;
   if (!writer.Open(targetDir, target, why)) return false;
-  switch (writer.CopyFrom(in, why)) {
-    case AtomicFileWriter::KernelCopy::kDone: return writer.Commit(why, durable);
-    case AtomicFileWriter::KernelCopy::kReadFailed: *sourceFailed = true; return false;
-    case AtomicFileWriter::KernelCopy::kWriteFailed: return false;
-    case AtomicFileWriter::KernelCopy::kUnsupported: break;
+  for (bool kernel = true; kernel;) {
+    size_t got = 0;
+    switch (writer.CopyFrom(in, size_t(1) << 30, &got, why)) {
+      case AtomicFileWriter::KernelCopy::kDone:
+        if (got == 0) return writer.Commit(why, durable);
+        break;
+      case AtomicFileWriter::KernelCopy::kReadFailed: *sourceFailed = true; return false;
+      case AtomicFileWriter::KernelCopy::kWriteFailed: return false;
+      case AtomicFileWriter::KernelCopy::kUnsupported: kernel = false; break;
+    }
   }
   constexpr size_t kPiece = 64 * 1024;
   std::unique_ptr<char[]> piece(new char[kPiece]);

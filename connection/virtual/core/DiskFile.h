@@ -87,6 +87,9 @@ class InFile {
   // file", "it is not a regular file" or the system's reason); *kind says
   // what name was.
   bool Open(const Dir& dir, const std::filesystem::path& name, std::string* why, EntryKind* kind = nullptr);
+  // A client's own file, by its path (outside the controller folder, so a
+  // link in it is followed as the client's tools would); a regular file only.
+  bool OpenLocal(const std::filesystem::path& path, std::string* why);
   // *got 0 at the end; false when reading failed.
   bool Read(char* into, size_t size, size_t* got);
   uint64_t Size() const { return m_size; }
@@ -122,11 +125,12 @@ class AtomicFileWriter {
   // for a leftover.
   bool Open(const Dir& dir, const std::filesystem::path& name, std::string* why);
   bool Write(const char* data, size_t size, std::string* why);
-  // The rest of in appended in the kernel (copy_file_range), without a pass
-  // through memory; kUnsupported, with nothing copied, where the system
-  // cannot (Windows, some file systems): the caller copies through memory.
+  // Up to most bytes of in appended in the kernel (copy_file_range), without
+  // a pass through memory; *got 0 at the end of in. kUnsupported, with
+  // nothing copied, where the system cannot (Windows, some file systems,
+  // two file systems): the caller copies through memory.
   enum class KernelCopy { kDone, kUnsupported, kReadFailed, kWriteFailed };
-  KernelCopy CopyFrom(InFile& in, std::string* why);
+  KernelCopy CopyFrom(InFile& in, size_t most, size_t* got, std::string* why);
   // Flushes (unless durable is false: a file no acknowledged change lives
   // in, such as a transfer file, which a crash's sweep removes anyway),
   // closes and renames over the target, within the folder.

@@ -233,6 +233,25 @@ bool InFile::Open(const Dir& dir, const std::filesystem::path& name, std::string
   return true;
 }
 
+bool InFile::OpenLocal(const std::filesystem::path& path, std::string* why) {
+  // Not blocking: a FIFO is refused, not waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *why = Reason("cannot open the file");
+    return false;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    *why = "it is not a regular file";
+    ::close(fd);
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  m_handle = fd;
+  m_size = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
 bool InFile::Read(char* into, size_t size, size_t* got) {
   for (;;) {
     const ssize_t read = ::read(static_cast<int>(m_handle), into, size);
@@ -312,20 +331,16 @@ bool AtomicFileWriter::Write(const char* data, size_t size, std::string* why) {
   return true;
 }
 
-AtomicFileWriter::KernelCopy AtomicFileWriter::CopyFrom(InFile& in, std::string* why) {
-  const int from = static_cast<int>(in.m_handle);
-  const int to = static_cast<int>(m_handle);
-  bool copied = false;
+AtomicFileWriter::KernelCopy AtomicFileWriter::CopyFrom(InFile& in, size_t most, size_t* got, std::string* why) {
   for (;;) {
-    const ssize_t moved = ::copy_file_range(from, nullptr, to, nullptr, size_t(1) << 30, 0);
-    if (moved == 0) return KernelCopy::kDone;
-    if (moved > 0) {
-      copied = true;
-      continue;
+    const ssize_t moved =
+        ::copy_file_range(static_cast<int>(in.m_handle), nullptr, static_cast<int>(m_handle), nullptr, most, 0);
+    if (moved >= 0) {
+      *got = static_cast<size_t>(moved);
+      return KernelCopy::kDone;
     }
     if (errno == EINTR) continue;
-    const bool unsupported = errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
-    if (unsupported && !copied) return KernelCopy::kUnsupported;
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) return KernelCopy::kUnsupported;
     if (errno == EIO) {
       *why = "cannot read the file";
       return KernelCopy::kReadFailed;

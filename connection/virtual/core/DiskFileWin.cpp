@@ -277,6 +277,24 @@ bool InFile::Open(const Dir& dir, const std::filesystem::path& name, std::string
   return true;
 }
 
+bool InFile::OpenLocal(const std::filesystem::path& path, std::string* why) {
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *why = Reason("cannot open the file");
+    return false;
+  }
+  LARGE_INTEGER size = {};
+  if (KindOfHandle(handle) != EntryKind::File || !GetFileSizeEx(handle, &size)) {
+    *why = "it is not a regular file";
+    CloseHandle(handle);
+    return false;
+  }
+  m_handle = AsValue(handle);
+  m_size = static_cast<uint64_t>(size.QuadPart);
+  return true;
+}
+
 bool InFile::Read(char* into, size_t size, size_t* got) {
   const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
   DWORD read = 0;
@@ -368,7 +386,9 @@ bool MoveIntoPlace(const Dir&, const std::filesystem::path&, const Dir&, const s
   return false;
 }
 
-AtomicFileWriter::KernelCopy AtomicFileWriter::CopyFrom(InFile&, std::string*) { return KernelCopy::kUnsupported; }
+AtomicFileWriter::KernelCopy AtomicFileWriter::CopyFrom(InFile&, size_t, size_t*, std::string*) {
+  return KernelCopy::kUnsupported;
+}
 
 // ---------------------------------------------------------------------------
 // FolderLock

@@ -45,22 +45,31 @@ int32_t Unopened(TextView controllerPath, const std::string& why, Text* message)
 
 enum class CopyEnd { Done, ReadFailed, WriteFailed };
 
-// Copies in pieces, reporting progress after each; read gives the next
-// piece's size (0 at the end, false when the source fails), write returns
-// false when the destination fails.
-template <class Read, class Write>
-CopyEnd CopyInPieces(uint64_t total, const Progress& progress, Read&& read, Write&& write) {
-  std::vector<char> piece(kPiece);
+// Moves a file in pieces, reporting progress after each: step moves the
+// next piece (*got its size, 0 at the end) or says which side failed.
+template <class Step>
+CopyEnd CopyInPieces(uint64_t total, const Progress& progress, Step&& step) {
   uint64_t done = 0;
   if (progress) progress(0, total);
   for (;;) {
     size_t got = 0;
-    if (!read(piece.data(), piece.size(), &got)) return CopyEnd::ReadFailed;
+    const CopyEnd end = step(&got);
+    if (end != CopyEnd::Done) return end;
     if (got == 0) return CopyEnd::Done;
-    if (!write(piece.data(), got)) return CopyEnd::WriteFailed;
     done += got;
     if (progress) progress(done, total);
   }
+}
+
+// A step through memory: read gives the next piece (false when the source
+// fails), write takes it (false when the destination fails).
+template <class Read, class Write>
+auto ThroughMemory(Read&& read, Write&& write) {
+  return [piece = std::vector<char>(kPiece), &read, &write](size_t* got) mutable {
+    if (!read(piece.data(), piece.size(), got)) return CopyEnd::ReadFailed;
+    if (*got > 0 && !write(piece.data(), *got)) return CopyEnd::WriteFailed;
+    return CopyEnd::Done;
+  };
 }
 
 }  // namespace
@@ -217,12 +226,9 @@ TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, c
   outcome.result = Map(controllerPath, false, &stored, &outcome.message);
   if (outcome.result == kBadRequest) return outcome;
   outcome = TransferOutcome();
-  std::error_code error;
-  const bool regular = fs::is_regular_file(local, error);
-  const uint64_t total = regular ? fs::file_size(local, error) : 0;
-  std::ifstream in;
-  if (regular && !error) in.open(local, std::ios::binary);
-  if (!regular || error || !in) {
+  InFile in;
+  std::string why;
+  if (!in.OpenLocal(local, &why)) {
     outcome.localFailure = true;
     outcome.result = kNoFile;
     outcome.message = Ascii("cannot read local file ") + Quoted(local.u16string());
@@ -243,7 +249,6 @@ TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, c
     ~Held() { Leave(); }
   } held{guard};
   AtomicFileWriter writer;
-  std::string why;
   if (!held.Enter(&outcome.message)) {
     outcome.result = kBusy;
     return outcome;
@@ -257,14 +262,23 @@ TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, c
     outcome.message = Because("cannot store ", controllerPath, why);
     return outcome;
   }
-  const CopyEnd end = CopyInPieces(
-      total, progress,
-      [&](char* into, size_t size, size_t* got) {
-        in.read(into, static_cast<std::streamsize>(size));
-        *got = static_cast<size_t>(in.gcount());
-        return !in.bad();
-      },
-      [&](const char* data, size_t size) { return writer.Write(data, size, &why); });
+  // Each piece copied in the kernel while the system can, else through
+  // memory; progress the same either way.
+  auto read = [&](char* into, size_t size, size_t* got) { return in.Read(into, size, got); };
+  auto write = [&](const char* data, size_t size) { return writer.Write(data, size, &why); };
+  auto throughMemory = ThroughMemory(read, write);
+  bool kernel = true;
+  const CopyEnd end = CopyInPieces(in.Size(), progress, [&](size_t* got) {
+    if (kernel) {
+      switch (writer.CopyFrom(in, kPiece, got, &why)) {
+        case AtomicFileWriter::KernelCopy::kDone: return CopyEnd::Done;
+        case AtomicFileWriter::KernelCopy::kReadFailed: return CopyEnd::ReadFailed;
+        case AtomicFileWriter::KernelCopy::kWriteFailed: return CopyEnd::WriteFailed;
+        case AtomicFileWriter::KernelCopy::kUnsupported: kernel = false; break;
+      }
+    }
+    return throughMemory(got);
+  });
   if (end == CopyEnd::WriteFailed) {
     outcome.result = kStoreFailed;
     outcome.message = Because("cannot store ", controllerPath, why);
@@ -310,12 +324,12 @@ TransferOutcome FileStore::Get(TextView controllerPath, const fs::path& local, c
     return outcome;
   };
   if (!out) return localFailed();
-  const CopyEnd end = CopyInPieces(
-      in.Size(), progress, [&](char* into, size_t size, size_t* got) { return in.Read(into, size, got); },
-      [&](const char* data, size_t size) {
-        out.write(data, static_cast<std::streamsize>(size));
-        return static_cast<bool>(out);
-      });
+  auto read = [&](char* into, size_t size, size_t* got) { return in.Read(into, size, got); };
+  auto write = [&](const char* data, size_t size) {
+    out.write(data, static_cast<std::streamsize>(size));
+    return static_cast<bool>(out);
+  };
+  const CopyEnd end = CopyInPieces(in.Size(), progress, ThroughMemory(read, write));
   if (end == CopyEnd::WriteFailed) return localFailed();
   if (end == CopyEnd::ReadFailed) {
     outcome.result = kNoFile;
