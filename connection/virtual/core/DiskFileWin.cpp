@@ -456,7 +456,10 @@ bool FolderLock::Peek(uint64_t* generation) {
   char text[kGenerationSize + 1] = {};
   OVERLAPPED at = {};
   DWORD got = 0;
-  const bool read = ReadFile(AsHandle(m_handle), text, kGenerationSize, &got, &at) != FALSE;
+  // A lock file no writer has raised yet is empty: a read at its end fails
+  // with ERROR_HANDLE_EOF, and reads generation 0.
+  const bool read = ReadFile(AsHandle(m_handle), text, kGenerationSize, &got, &at) != FALSE ||
+                    GetLastError() == ERROR_HANDLE_EOF;
   if (!read) got = 0;
   uint64_t value = 0;
   for (DWORD i = 0; i < got && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + uint64_t(text[i] - '0');
