@@ -79,15 +79,20 @@ bool CopyFileAtomically(const Dir& sourceDir, const std::filesystem::path& sourc
   }
   AtomicFileWriter writer;
   if (!writer.Open(targetDir, target, why)) return false;
+  // In the kernel while the system can; one that ends before the file's size
+  // (some file systems copy nothing that way) is taken on through memory.
+  uint64_t copied = 0;
   for (bool kernel = true; kernel;) {
     size_t got = 0;
     switch (writer.CopyFrom(in, size_t(1) << 30, &got, why)) {
-      case AtomicFileWriter::KernelCopy::kDone:
-        if (got == 0) return writer.Commit(why, durable);
+      case KernelCopy::kDone:
+        if (got == 0 && copied >= in.Size()) return writer.Commit(why, durable);
+        if (got == 0) kernel = false;
+        copied += got;
         break;
-      case AtomicFileWriter::KernelCopy::kReadFailed: *sourceFailed = true; return false;
-      case AtomicFileWriter::KernelCopy::kWriteFailed: return false;
-      case AtomicFileWriter::KernelCopy::kUnsupported: kernel = false; break;
+      case KernelCopy::kReadFailed: *sourceFailed = true; return false;
+      case KernelCopy::kWriteFailed: return false;
+      case KernelCopy::kUnsupported: kernel = false; break;
     }
   }
   constexpr size_t kPiece = 64 * 1024;

@@ -76,6 +76,11 @@ struct DirEntry {
 // The names in dir (without "." and ".."), each with what it is.
 bool ListFolder(const Dir& dir, std::vector<DirEntry>* entries, std::string* why);
 
+// How a copy in the kernel ended: kUnsupported, with nothing copied, where
+// the system cannot (Windows, some file systems, two file systems), and the
+// caller copies through memory.
+enum class KernelCopy { kDone, kUnsupported, kReadFailed, kWriteFailed };
+
 // A regular file opened for reading through its folder.
 class InFile {
  public:
@@ -96,6 +101,7 @@ class InFile {
 
  private:
   friend class AtomicFileWriter;
+  friend class LocalFileWriter;
   intptr_t m_handle = -1;
   uint64_t m_size = 0;
 };
@@ -126,10 +132,7 @@ class AtomicFileWriter {
   bool Open(const Dir& dir, const std::filesystem::path& name, std::string* why);
   bool Write(const char* data, size_t size, std::string* why);
   // Up to most bytes of in appended in the kernel (copy_file_range), without
-  // a pass through memory; *got 0 at the end of in. kUnsupported, with
-  // nothing copied, where the system cannot (Windows, some file systems,
-  // two file systems): the caller copies through memory.
-  enum class KernelCopy { kDone, kUnsupported, kReadFailed, kWriteFailed };
+  // a pass through memory; *got 0 at the end of in.
   KernelCopy CopyFrom(InFile& in, size_t most, size_t* got, std::string* why);
   // Flushes (unless durable is false: a file no acknowledged change lives
   // in, such as a transfer file, which a crash's sweep removes anyway),
@@ -144,6 +147,24 @@ class AtomicFileWriter {
   std::filesystem::path m_temp;
   intptr_t m_handle = -1;
   bool m_open = false;
+};
+
+// A client's own file, by its path (outside the controller folder): created,
+// or emptied when it exists, and written in place.
+class LocalFileWriter {
+ public:
+  LocalFileWriter() = default;
+  ~LocalFileWriter();
+  LocalFileWriter(const LocalFileWriter&) = delete;
+  LocalFileWriter& operator=(const LocalFileWriter&) = delete;
+  bool Open(const std::filesystem::path& path, std::string* why);
+  bool Write(const char* data, size_t size, std::string* why);
+  // As AtomicFileWriter's.
+  KernelCopy CopyFrom(InFile& in, size_t most, size_t* got, std::string* why);
+  bool Close(std::string* why);
+
+ private:
+  intptr_t m_handle = -1;
 };
 
 // Open, Write, Commit in one.

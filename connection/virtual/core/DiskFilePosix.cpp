@@ -45,6 +45,40 @@ EntryKind KindOfMode(mode_t mode) {
 // The flush that makes a rename reach the disk with the folder's entry.
 void FlushFolder(int dir) { ::fsync(dir); }
 
+// Up to most bytes from one file to the other in the kernel.
+KernelCopy CopyRange(int from, int to, size_t most, size_t* got, std::string* why) {
+  for (;;) {
+    const ssize_t moved = ::copy_file_range(from, nullptr, to, nullptr, most, 0);
+    if (moved >= 0) {
+      *got = static_cast<size_t>(moved);
+      return KernelCopy::kDone;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) return KernelCopy::kUnsupported;
+    if (errno == EIO) {
+      *why = "cannot read the file";
+      return KernelCopy::kReadFailed;
+    }
+    *why = Reason("cannot write");
+    return KernelCopy::kWriteFailed;
+  }
+}
+
+// All of data to fd, however many writes it takes.
+bool WriteAll(int fd, const char* data, size_t size, std::string* why) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      *why = Reason("cannot write");
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
 // The replacement gets the owner, group and mode of what it replaces. Only
 // the system's administrator may give a file away, so another owner stays
 // where the system refuses it; the group is kept where the writer is in it.
@@ -318,36 +352,11 @@ bool AtomicFileWriter::Open(const Dir& dir, const std::filesystem::path& name, s
 }
 
 bool AtomicFileWriter::Write(const char* data, size_t size, std::string* why) {
-  while (size > 0) {
-    const ssize_t written = ::write(static_cast<int>(m_handle), data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      *why = Reason("cannot write");
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
+  return WriteAll(static_cast<int>(m_handle), data, size, why);
 }
 
-AtomicFileWriter::KernelCopy AtomicFileWriter::CopyFrom(InFile& in, size_t most, size_t* got, std::string* why) {
-  for (;;) {
-    const ssize_t moved =
-        ::copy_file_range(static_cast<int>(in.m_handle), nullptr, static_cast<int>(m_handle), nullptr, most, 0);
-    if (moved >= 0) {
-      *got = static_cast<size_t>(moved);
-      return KernelCopy::kDone;
-    }
-    if (errno == EINTR) continue;
-    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) return KernelCopy::kUnsupported;
-    if (errno == EIO) {
-      *why = "cannot read the file";
-      return KernelCopy::kReadFailed;
-    }
-    *why = Reason("cannot write");
-    return KernelCopy::kWriteFailed;
-  }
+KernelCopy AtomicFileWriter::CopyFrom(InFile& in, size_t most, size_t* got, std::string* why) {
+  return CopyRange(static_cast<int>(in.m_handle), static_cast<int>(m_handle), most, got, why);
 }
 
 bool AtomicFileWriter::Commit(std::string* why, bool durable) {
@@ -368,6 +377,41 @@ bool AtomicFileWriter::Commit(std::string* why, bool durable) {
     return false;
   }
   if (durable) FlushFolder(Fd(m_dir));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// LocalFileWriter
+
+LocalFileWriter::~LocalFileWriter() {
+  if (m_handle != -1) ::close(static_cast<int>(m_handle));
+}
+
+bool LocalFileWriter::Open(const std::filesystem::path& path, std::string* why) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *why = Reason("cannot open the file");
+    return false;
+  }
+  m_handle = fd;
+  return true;
+}
+
+bool LocalFileWriter::Write(const char* data, size_t size, std::string* why) {
+  return WriteAll(static_cast<int>(m_handle), data, size, why);
+}
+
+KernelCopy LocalFileWriter::CopyFrom(InFile& in, size_t most, size_t* got, std::string* why) {
+  return CopyRange(static_cast<int>(in.m_handle), static_cast<int>(m_handle), most, got, why);
+}
+
+bool LocalFileWriter::Close(std::string* why) {
+  const int fd = static_cast<int>(m_handle);
+  m_handle = -1;
+  if (::close(fd) != 0) {
+    *why = Reason("cannot close");
+    return false;
+  }
   return true;
 }
 

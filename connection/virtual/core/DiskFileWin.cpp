@@ -29,6 +29,21 @@ intptr_t AsValue(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
 constexpr DWORD kLockOffsetHigh = 0x40000000;
 constexpr DWORD kGenerationSize = 21;
 
+// All of data to file, however many writes it takes.
+bool WriteAll(HANDLE file, const char* data, size_t size, std::string* why) {
+  while (size > 0) {
+    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(file, data, chunk, &written, nullptr) || written == 0) {
+      *why = Reason("cannot write");
+      return false;
+    }
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
 bool LockFar(HANDLE file, DWORD flags) {
   OVERLAPPED at = {};
   at.OffsetHigh = kLockOffsetHigh;
@@ -348,17 +363,7 @@ bool AtomicFileWriter::Open(const Dir& dir, const std::filesystem::path& name, s
 }
 
 bool AtomicFileWriter::Write(const char* data, size_t size, std::string* why) {
-  while (size > 0) {
-    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    DWORD written = 0;
-    if (!WriteFile(AsHandle(m_handle), data, chunk, &written, nullptr) || written == 0) {
-      *why = Reason("cannot write");
-      return false;
-    }
-    data += written;
-    size -= written;
-  }
-  return true;
+  return WriteAll(AsHandle(m_handle), data, size, why);
 }
 
 bool AtomicFileWriter::Commit(std::string* why, bool durable) {
@@ -386,8 +391,40 @@ bool MoveIntoPlace(const Dir&, const std::filesystem::path&, const Dir&, const s
   return false;
 }
 
-AtomicFileWriter::KernelCopy AtomicFileWriter::CopyFrom(InFile&, size_t, size_t*, std::string*) {
-  return KernelCopy::kUnsupported;
+KernelCopy AtomicFileWriter::CopyFrom(InFile&, size_t, size_t*, std::string*) { return KernelCopy::kUnsupported; }
+
+// ---------------------------------------------------------------------------
+// LocalFileWriter
+
+LocalFileWriter::~LocalFileWriter() {
+  if (m_handle != -1) CloseHandle(AsHandle(m_handle));
+}
+
+bool LocalFileWriter::Open(const std::filesystem::path& path, std::string* why) {
+  const HANDLE handle =
+      CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *why = Reason("cannot open the file");
+    return false;
+  }
+  m_handle = AsValue(handle);
+  return true;
+}
+
+bool LocalFileWriter::Write(const char* data, size_t size, std::string* why) {
+  return WriteAll(AsHandle(m_handle), data, size, why);
+}
+
+KernelCopy LocalFileWriter::CopyFrom(InFile&, size_t, size_t*, std::string*) { return KernelCopy::kUnsupported; }
+
+bool LocalFileWriter::Close(std::string* why) {
+  const HANDLE handle = AsHandle(m_handle);
+  m_handle = -1;
+  if (!CloseHandle(handle)) {
+    *why = Reason("cannot close");
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------

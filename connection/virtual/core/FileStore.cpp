@@ -1,7 +1,6 @@
 #include "connection/virtual/core/FileStore.h"
 
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "connection/virtual/core/ControllerFolder.h"
@@ -61,13 +60,30 @@ CopyEnd CopyInPieces(uint64_t total, const Progress& progress, Step&& step) {
   }
 }
 
-// A step through memory: read gives the next piece (false when the source
-// fails), write takes it (false when the destination fails).
-template <class Read, class Write>
-auto ThroughMemory(Read&& read, Write&& write) {
-  return [piece = std::vector<char>(kPiece), &read, &write](size_t* got) mutable {
-    if (!read(piece.data(), piece.size(), got)) return CopyEnd::ReadFailed;
-    if (*got > 0 && !write(piece.data(), *got)) return CopyEnd::WriteFailed;
+// A step from in to writer: in the kernel while the system can, else
+// through memory; the pieces, and so the progress, the same either way. A
+// kernel copy that ends before the file's size (some file systems copy
+// nothing that way) is taken on through memory, which finds the real end.
+template <class Writer>
+auto KernelOrMemory(InFile& in, Writer& writer, std::string* why) {
+  return [&in, &writer, why, kernel = true, copied = uint64_t(0), piece = std::vector<char>()](size_t* got) mutable {
+    if (kernel) {
+      switch (writer.CopyFrom(in, kPiece, got, why)) {
+        case KernelCopy::kDone:
+          if (*got == 0 && copied < in.Size()) {
+            kernel = false;
+            break;
+          }
+          copied += *got;
+          return CopyEnd::Done;
+        case KernelCopy::kReadFailed: return CopyEnd::ReadFailed;
+        case KernelCopy::kWriteFailed: return CopyEnd::WriteFailed;
+        case KernelCopy::kUnsupported: kernel = false; break;
+      }
+      piece.resize(kPiece);
+    }
+    if (!in.Read(piece.data(), piece.size(), got)) return CopyEnd::ReadFailed;
+    if (*got > 0 && !writer.Write(piece.data(), *got, why)) return CopyEnd::WriteFailed;
     return CopyEnd::Done;
   };
 }
@@ -262,23 +278,7 @@ TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, c
     outcome.message = Because("cannot store ", controllerPath, why);
     return outcome;
   }
-  // Each piece copied in the kernel while the system can, else through
-  // memory; progress the same either way.
-  auto read = [&](char* into, size_t size, size_t* got) { return in.Read(into, size, got); };
-  auto write = [&](const char* data, size_t size) { return writer.Write(data, size, &why); };
-  auto throughMemory = ThroughMemory(read, write);
-  bool kernel = true;
-  const CopyEnd end = CopyInPieces(in.Size(), progress, [&](size_t* got) {
-    if (kernel) {
-      switch (writer.CopyFrom(in, kPiece, got, &why)) {
-        case AtomicFileWriter::KernelCopy::kDone: return CopyEnd::Done;
-        case AtomicFileWriter::KernelCopy::kReadFailed: return CopyEnd::ReadFailed;
-        case AtomicFileWriter::KernelCopy::kWriteFailed: return CopyEnd::WriteFailed;
-        case AtomicFileWriter::KernelCopy::kUnsupported: kernel = false; break;
-      }
-    }
-    return throughMemory(got);
-  });
+  const CopyEnd end = CopyInPieces(in.Size(), progress, KernelOrMemory(in, writer, &why));
   if (end == CopyEnd::WriteFailed) {
     outcome.result = kStoreFailed;
     outcome.message = Because("cannot store ", controllerPath, why);
@@ -316,28 +316,22 @@ TransferOutcome FileStore::Get(TextView controllerPath, const fs::path& local, c
     outcome.result = Unopened(controllerPath, why, &outcome.message);
     return outcome;
   }
-  std::ofstream out(local, std::ios::binary | std::ios::trunc);
+  LocalFileWriter out;
   auto localFailed = [&] {
     outcome.localFailure = true;
     outcome.result = kStoreFailed;
     outcome.message = Ascii("cannot write local file ") + Quoted(local.u16string());
     return outcome;
   };
-  if (!out) return localFailed();
-  auto read = [&](char* into, size_t size, size_t* got) { return in.Read(into, size, got); };
-  auto write = [&](const char* data, size_t size) {
-    out.write(data, static_cast<std::streamsize>(size));
-    return static_cast<bool>(out);
-  };
-  const CopyEnd end = CopyInPieces(in.Size(), progress, ThroughMemory(read, write));
+  if (!out.Open(local, &why)) return localFailed();
+  const CopyEnd end = CopyInPieces(in.Size(), progress, KernelOrMemory(in, out, &why));
   if (end == CopyEnd::WriteFailed) return localFailed();
   if (end == CopyEnd::ReadFailed) {
     outcome.result = kNoFile;
     outcome.message = Because("cannot read controller file ", controllerPath, std::string());
     return outcome;
   }
-  out.close();
-  if (!out) return localFailed();
+  if (!out.Close(&why)) return localFailed();
   return outcome;
 }
 

@@ -407,7 +407,7 @@ TEST_F(CoreTest, LongRangesArriveInPieces) {
 }
 
 TEST_F(CoreTest, WholeTextGoesThroughTheFileStoreWhenLarge) {
-  std::string big(5000, 'x');
+  std::string big(200000, 'x');
   big += "\n";
   FolderLayout layout;
   layout.modules = {{"T_ROB1/M", big}};
@@ -418,6 +418,7 @@ TEST_F(CoreTest, WholeTextGoesThroughTheFileStoreWhenLarge) {
   const std::string path = answer.substr(17, answer.size() - 18);
 
   const fs::path local = folder.Path() / "downloaded";
+  WriteBytes(local, std::string(300000, 'y'));  // emptied first
   std::vector<std::pair<uint64_t, uint64_t>> progress;
   const vc::TransferOutcome got = controller->GetFile(U16(path), local, [&](uint64_t done, uint64_t total) {
     progress.emplace_back(done, total);
@@ -427,6 +428,7 @@ TEST_F(CoreTest, WholeTextGoesThroughTheFileStoreWhenLarge) {
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.front(), std::make_pair(uint64_t(0), uint64_t(big.size())));
   EXPECT_EQ(progress.back(), std::make_pair(uint64_t(big.size()), uint64_t(big.size())));
+  EXPECT_EQ(progress.size(), 5u) << "after every piece of 64 KiB";
   EXPECT_EQ(controller->RemoveFile(U16(path)).result, vc::kOk);
   EXPECT_EQ(controller->RemoveFile(U16(path)).result, vc::kNoFile);
 }
