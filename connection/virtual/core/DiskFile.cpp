@@ -70,7 +70,7 @@ bool ReadFileInPiecesWhile(const Dir& dir, const std::filesystem::path& name,
 }
 
 bool CopyFileAtomically(const Dir& sourceDir, const std::filesystem::path& source, const Dir& targetDir,
-                        const std::filesystem::path& target, bool* sourceFailed, std::string* why) {
+                        const std::filesystem::path& target, bool* sourceFailed, std::string* why, bool durable) {
   *sourceFailed = false;
   InFile in;
   if (!in.Open(sourceDir, source, why)) {
@@ -79,6 +79,22 @@ bool CopyFileAtomically(const Dir& sourceDir, const std::filesystem::path& sourc
   }
   AtomicFileWriter writer;
   if (!writer.Open(targetDir, target, why)) return false;
+  // In the kernel while the system can; one that ends before the file's size
+  // (some file systems copy nothing that way) is taken on through memory.
+  uint64_t copied = 0;
+  for (bool kernel = true; kernel;) {
+    size_t got = 0;
+    switch (writer.CopyFrom(in, size_t(1) << 30, &got, why)) {
+      case KernelCopy::kDone:
+        if (got == 0 && copied >= in.Size()) return writer.Commit(why, durable);
+        if (got == 0) kernel = false;
+        copied += got;
+        break;
+      case KernelCopy::kReadFailed: *sourceFailed = true; return false;
+      case KernelCopy::kWriteFailed: return false;
+      case KernelCopy::kUnsupported: kernel = false; break;
+    }
+  }
   constexpr size_t kPiece = 64 * 1024;
   std::unique_ptr<char[]> piece(new char[kPiece]);
   for (;;) {
@@ -91,13 +107,13 @@ bool CopyFileAtomically(const Dir& sourceDir, const std::filesystem::path& sourc
     if (got == 0) break;
     if (!writer.Write(piece.get(), got, why)) return false;
   }
-  return writer.Commit(why);
+  return writer.Commit(why, durable);
 }
 
 bool ReplaceFileAtomically(const Dir& dir, const std::filesystem::path& name, std::string_view bytes,
-                           std::string* why) {
+                           std::string* why, bool durable) {
   AtomicFileWriter writer;
-  return writer.Open(dir, name, why) && writer.Write(bytes.data(), bytes.size(), why) && writer.Commit(why);
+  return writer.Open(dir, name, why) && writer.Write(bytes.data(), bytes.size(), why) && writer.Commit(why, durable);
 }
 
 Dir& Dir::operator=(Dir&& other) noexcept {

@@ -76,6 +76,11 @@ struct DirEntry {
 // The names in dir (without "." and ".."), each with what it is.
 bool ListFolder(const Dir& dir, std::vector<DirEntry>* entries, std::string* why);
 
+// How a copy in the kernel ended: kUnsupported, with nothing copied, where
+// the system cannot (Windows, some file systems, two file systems), and the
+// caller copies through memory.
+enum class KernelCopy { kDone, kUnsupported, kReadFailed, kWriteFailed };
+
 // A regular file opened for reading through its folder.
 class InFile {
  public:
@@ -87,11 +92,16 @@ class InFile {
   // file", "it is not a regular file" or the system's reason); *kind says
   // what name was.
   bool Open(const Dir& dir, const std::filesystem::path& name, std::string* why, EntryKind* kind = nullptr);
+  // A client's own file, by its path (outside the controller folder, so a
+  // link in it is followed as the client's tools would); a regular file only.
+  bool OpenLocal(const std::filesystem::path& path, std::string* why);
   // *got 0 at the end; false when reading failed.
   bool Read(char* into, size_t size, size_t* got);
   uint64_t Size() const { return m_size; }
 
  private:
+  friend class AtomicFileWriter;
+  friend class LocalFileWriter;
   intptr_t m_handle = -1;
   uint64_t m_size = 0;
 };
@@ -121,8 +131,13 @@ class AtomicFileWriter {
   // for a leftover.
   bool Open(const Dir& dir, const std::filesystem::path& name, std::string* why);
   bool Write(const char* data, size_t size, std::string* why);
-  // Flushes, closes and renames over the target, within the folder.
-  bool Commit(std::string* why);
+  // Up to most bytes of in appended in the kernel (copy_file_range), without
+  // a pass through memory; *got 0 at the end of in.
+  KernelCopy CopyFrom(InFile& in, size_t most, size_t* got, std::string* why);
+  // Flushes (unless durable is false: a file no acknowledged change lives
+  // in, such as a transfer file, which a crash's sweep removes anyway),
+  // closes and renames over the target, within the folder.
+  bool Commit(std::string* why, bool durable = true);
 
  private:
   void Discard();
@@ -134,15 +149,34 @@ class AtomicFileWriter {
   bool m_open = false;
 };
 
+// A client's own file, by its path (outside the controller folder): created,
+// or emptied when it exists, and written in place.
+class LocalFileWriter {
+ public:
+  LocalFileWriter() = default;
+  ~LocalFileWriter();
+  LocalFileWriter(const LocalFileWriter&) = delete;
+  LocalFileWriter& operator=(const LocalFileWriter&) = delete;
+  bool Open(const std::filesystem::path& path, std::string* why);
+  bool Write(const char* data, size_t size, std::string* why);
+  // As AtomicFileWriter's.
+  KernelCopy CopyFrom(InFile& in, size_t most, size_t* got, std::string* why);
+  bool Close(std::string* why);
+
+ private:
+  intptr_t m_handle = -1;
+};
+
 // Open, Write, Commit in one.
 bool ReplaceFileAtomically(const Dir& dir, const std::filesystem::path& name, std::string_view bytes,
-                           std::string* why);
+                           std::string* why, bool durable = true);
 
 // The file source copied over target as ReplaceFileAtomically writes it, in
 // pieces, so that no copy of it is held; *sourceFailed tells a source that
 // could not be read from a target that could not be written.
 bool CopyFileAtomically(const Dir& sourceDir, const std::filesystem::path& source, const Dir& targetDir,
-                        const std::filesystem::path& target, bool* sourceFailed, std::string* why);
+                        const std::filesystem::path& target, bool* sourceFailed, std::string* why,
+                        bool durable = true);
 
 // Puts the file from in target's place by renaming it (atomic, as the
 // writer's last step), with the mode, owner and group of the file it
@@ -191,6 +225,10 @@ class FolderLock {
   void Release();
   // Under the lock: the generation, and raising it.
   uint64_t Generation();
+  // The generation as it is now, without the lock; false when it could not
+  // be read whole. A writer raises it before it changes anything, so one
+  // that equals the last seen says nothing has changed since.
+  bool Peek(uint64_t* generation);
   bool Raise(uint64_t* generation, std::string* why);
 
  private:

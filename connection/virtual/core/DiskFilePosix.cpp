@@ -45,6 +45,40 @@ EntryKind KindOfMode(mode_t mode) {
 // The flush that makes a rename reach the disk with the folder's entry.
 void FlushFolder(int dir) { ::fsync(dir); }
 
+// Up to most bytes from one file to the other in the kernel.
+KernelCopy CopyRange(int from, int to, size_t most, size_t* got, std::string* why) {
+  for (;;) {
+    const ssize_t moved = ::copy_file_range(from, nullptr, to, nullptr, most, 0);
+    if (moved >= 0) {
+      *got = static_cast<size_t>(moved);
+      return KernelCopy::kDone;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) return KernelCopy::kUnsupported;
+    if (errno == EIO) {
+      *why = "cannot read the file";
+      return KernelCopy::kReadFailed;
+    }
+    *why = Reason("cannot write");
+    return KernelCopy::kWriteFailed;
+  }
+}
+
+// All of data to fd, however many writes it takes.
+bool WriteAll(int fd, const char* data, size_t size, std::string* why) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      *why = Reason("cannot write");
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
 // The replacement gets the owner, group and mode of what it replaces. Only
 // the system's administrator may give a file away, so another owner stays
 // where the system refuses it; the group is kept where the writer is in it.
@@ -233,6 +267,25 @@ bool InFile::Open(const Dir& dir, const std::filesystem::path& name, std::string
   return true;
 }
 
+bool InFile::OpenLocal(const std::filesystem::path& path, std::string* why) {
+  // Not blocking: a FIFO is refused, not waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *why = Reason("cannot open the file");
+    return false;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    *why = "it is not a regular file";
+    ::close(fd);
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  m_handle = fd;
+  m_size = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
 bool InFile::Read(char* into, size_t size, size_t* got) {
   for (;;) {
     const ssize_t read = ::read(static_cast<int>(m_handle), into, size);
@@ -299,22 +352,16 @@ bool AtomicFileWriter::Open(const Dir& dir, const std::filesystem::path& name, s
 }
 
 bool AtomicFileWriter::Write(const char* data, size_t size, std::string* why) {
-  while (size > 0) {
-    const ssize_t written = ::write(static_cast<int>(m_handle), data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      *why = Reason("cannot write");
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
+  return WriteAll(static_cast<int>(m_handle), data, size, why);
 }
 
-bool AtomicFileWriter::Commit(std::string* why) {
+KernelCopy AtomicFileWriter::CopyFrom(InFile& in, size_t most, size_t* got, std::string* why) {
+  return CopyRange(static_cast<int>(in.m_handle), static_cast<int>(m_handle), most, got, why);
+}
+
+bool AtomicFileWriter::Commit(std::string* why, bool durable) {
   const int fd = static_cast<int>(m_handle);
-  if (::fsync(fd) != 0) {
+  if (durable && ::fsync(fd) != 0) {
     *why = Reason("cannot flush");
     return false;
   }
@@ -329,27 +376,74 @@ bool AtomicFileWriter::Commit(std::string* why) {
     ::unlinkat(Fd(m_dir), m_temp.c_str(), 0);
     return false;
   }
-  FlushFolder(Fd(m_dir));
+  if (durable) FlushFolder(Fd(m_dir));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// LocalFileWriter
+
+LocalFileWriter::~LocalFileWriter() {
+  if (m_handle != -1) ::close(static_cast<int>(m_handle));
+}
+
+bool LocalFileWriter::Open(const std::filesystem::path& path, std::string* why) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *why = Reason("cannot open the file");
+    return false;
+  }
+  m_handle = fd;
+  return true;
+}
+
+bool LocalFileWriter::Write(const char* data, size_t size, std::string* why) {
+  return WriteAll(static_cast<int>(m_handle), data, size, why);
+}
+
+KernelCopy LocalFileWriter::CopyFrom(InFile& in, size_t most, size_t* got, std::string* why) {
+  return CopyRange(static_cast<int>(in.m_handle), static_cast<int>(m_handle), most, got, why);
+}
+
+bool LocalFileWriter::Close(std::string* why) {
+  const int fd = static_cast<int>(m_handle);
+  m_handle = -1;
+  if (::close(fd) != 0) {
+    *why = Reason("cannot close");
+    return false;
+  }
   return true;
 }
 
 bool MoveIntoPlace(const Dir& fromDir, const std::filesystem::path& from, const Dir& toDir,
                    const std::filesystem::path& target, std::string* why) {
-  struct stat existing;
-  if (::fstatat(Fd(toDir), target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISLNK(existing.st_mode)) {
-      *why = kLinkReason;
-      return false;
-    }
-    const int fd = ::openat(Fd(fromDir), from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      *why = Reason("cannot open the file to move");
-      return false;
-    }
-    const bool kept = KeepOwnerAndMode(fd, existing, why);
-    ::close(fd);
-    if (!kept) return false;
+  const int fd = ::openat(Fd(fromDir), from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *why = Reason("cannot open the file to move");
+    return false;
   }
+  struct stat moved;
+  struct stat existing;
+  const bool replaces = ::fstatat(Fd(toDir), target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  bool ready = true;
+  if (::fstat(fd, &moved) != 0 || !S_ISREG(moved.st_mode) || moved.st_nlink != 1) {
+    // A file with another name (a hard link made by hand) is copied: giving
+    // it the target's mode would change the other name's file too.
+    *why = "the file has other names";
+    ready = false;
+  } else if (replaces && S_ISLNK(existing.st_mode)) {
+    *why = kLinkReason;
+    ready = false;
+  } else if (replaces && !KeepOwnerAndMode(fd, existing, why)) {
+    ready = false;
+  } else if (::fsync(fd) != 0) {
+    // Transfer files are stored unflushed: the text reaches the disk before
+    // it takes the module's name.
+    *why = Reason("cannot flush");
+    ready = false;
+  }
+  ::close(fd);
+  if (!ready) return false;
   if (::renameat(Fd(fromDir), from.c_str(), Fd(toDir), target.c_str()) != 0) {
     *why = Reason("cannot rename into place");
     return false;
@@ -417,11 +511,18 @@ void FolderLock::Release() {
 }
 
 uint64_t FolderLock::Generation() {
+  uint64_t value = 0;
+  Peek(&value);
+  return value;
+}
+
+bool FolderLock::Peek(uint64_t* generation) {
   char text[kGenerationSize + 1] = {};
   const ssize_t got = ::pread(static_cast<int>(m_handle), text, kGenerationSize, 0);
   uint64_t value = 0;
   for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + uint64_t(text[i] - '0');
-  return value;
+  *generation = value;
+  return got == 0 || got == static_cast<ssize_t>(kGenerationSize);
 }
 
 bool FolderLock::Raise(uint64_t* generation, std::string* why) {

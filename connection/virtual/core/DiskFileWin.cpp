@@ -29,6 +29,21 @@ intptr_t AsValue(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
 constexpr DWORD kLockOffsetHigh = 0x40000000;
 constexpr DWORD kGenerationSize = 21;
 
+// All of data to file, however many writes it takes.
+bool WriteAll(HANDLE file, const char* data, size_t size, std::string* why) {
+  while (size > 0) {
+    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(file, data, chunk, &written, nullptr) || written == 0) {
+      *why = Reason("cannot write");
+      return false;
+    }
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
 bool LockFar(HANDLE file, DWORD flags) {
   OVERLAPPED at = {};
   at.OffsetHigh = kLockOffsetHigh;
@@ -277,6 +292,24 @@ bool InFile::Open(const Dir& dir, const std::filesystem::path& name, std::string
   return true;
 }
 
+bool InFile::OpenLocal(const std::filesystem::path& path, std::string* why) {
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *why = Reason("cannot open the file");
+    return false;
+  }
+  LARGE_INTEGER size = {};
+  if (KindOfHandle(handle) != EntryKind::File || !GetFileSizeEx(handle, &size)) {
+    *why = "it is not a regular file";
+    CloseHandle(handle);
+    return false;
+  }
+  m_handle = AsValue(handle);
+  m_size = static_cast<uint64_t>(size.QuadPart);
+  return true;
+}
+
 bool InFile::Read(char* into, size_t size, size_t* got) {
   const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
   DWORD read = 0;
@@ -330,21 +363,11 @@ bool AtomicFileWriter::Open(const Dir& dir, const std::filesystem::path& name, s
 }
 
 bool AtomicFileWriter::Write(const char* data, size_t size, std::string* why) {
-  while (size > 0) {
-    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    DWORD written = 0;
-    if (!WriteFile(AsHandle(m_handle), data, chunk, &written, nullptr) || written == 0) {
-      *why = Reason("cannot write");
-      return false;
-    }
-    data += written;
-    size -= written;
-  }
-  return true;
+  return WriteAll(AsHandle(m_handle), data, size, why);
 }
 
-bool AtomicFileWriter::Commit(std::string* why) {
-  if (!FlushFileBuffers(AsHandle(m_handle))) {
+bool AtomicFileWriter::Commit(std::string* why, bool durable) {
+  if (durable && !FlushFileBuffers(AsHandle(m_handle))) {
     *why = Reason("cannot flush");
     return false;
   }
@@ -366,6 +389,42 @@ bool MoveIntoPlace(const Dir&, const std::filesystem::path&, const Dir&, const s
                    std::string* why) {
   *why = "not done on Windows";
   return false;
+}
+
+KernelCopy AtomicFileWriter::CopyFrom(InFile&, size_t, size_t*, std::string*) { return KernelCopy::kUnsupported; }
+
+// ---------------------------------------------------------------------------
+// LocalFileWriter
+
+LocalFileWriter::~LocalFileWriter() {
+  if (m_handle != -1) CloseHandle(AsHandle(m_handle));
+}
+
+bool LocalFileWriter::Open(const std::filesystem::path& path, std::string* why) {
+  const HANDLE handle =
+      CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *why = Reason("cannot open the file");
+    return false;
+  }
+  m_handle = AsValue(handle);
+  return true;
+}
+
+bool LocalFileWriter::Write(const char* data, size_t size, std::string* why) {
+  return WriteAll(AsHandle(m_handle), data, size, why);
+}
+
+KernelCopy LocalFileWriter::CopyFrom(InFile&, size_t, size_t*, std::string*) { return KernelCopy::kUnsupported; }
+
+bool LocalFileWriter::Close(std::string* why) {
+  const HANDLE handle = AsHandle(m_handle);
+  m_handle = -1;
+  if (!CloseHandle(handle)) {
+    *why = Reason("cannot close");
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -425,13 +484,24 @@ void FolderLock::Release() {
 }
 
 uint64_t FolderLock::Generation() {
+  uint64_t value = 0;
+  Peek(&value);
+  return value;
+}
+
+bool FolderLock::Peek(uint64_t* generation) {
   char text[kGenerationSize + 1] = {};
   OVERLAPPED at = {};
   DWORD got = 0;
-  if (!ReadFile(AsHandle(m_handle), text, kGenerationSize, &got, &at)) got = 0;
+  // A lock file no writer has raised yet is empty: a read at its end fails
+  // with ERROR_HANDLE_EOF, and reads generation 0.
+  const bool read = ReadFile(AsHandle(m_handle), text, kGenerationSize, &got, &at) != FALSE ||
+                    GetLastError() == ERROR_HANDLE_EOF;
+  if (!read) got = 0;
   uint64_t value = 0;
   for (DWORD i = 0; i < got && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + uint64_t(text[i] - '0');
-  return value;
+  *generation = value;
+  return read && (got == 0 || got == kGenerationSize);
 }
 
 bool FolderLock::Raise(uint64_t* generation, std::string* why) {

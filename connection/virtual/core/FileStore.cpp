@@ -1,7 +1,6 @@
 #include "connection/virtual/core/FileStore.h"
 
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "connection/virtual/core/ControllerFolder.h"
@@ -45,22 +44,48 @@ int32_t Unopened(TextView controllerPath, const std::string& why, Text* message)
 
 enum class CopyEnd { Done, ReadFailed, WriteFailed };
 
-// Copies in pieces, reporting progress after each; read gives the next
-// piece's size (0 at the end, false when the source fails), write returns
-// false when the destination fails.
-template <class Read, class Write>
-CopyEnd CopyInPieces(uint64_t total, const Progress& progress, Read&& read, Write&& write) {
-  std::vector<char> piece(kPiece);
+// Moves a file in pieces, reporting progress after each: step moves the
+// next piece (*got its size, 0 at the end) or says which side failed.
+template <class Step>
+CopyEnd CopyInPieces(uint64_t total, const Progress& progress, Step&& step) {
   uint64_t done = 0;
   if (progress) progress(0, total);
   for (;;) {
     size_t got = 0;
-    if (!read(piece.data(), piece.size(), &got)) return CopyEnd::ReadFailed;
+    const CopyEnd end = step(&got);
+    if (end != CopyEnd::Done) return end;
     if (got == 0) return CopyEnd::Done;
-    if (!write(piece.data(), got)) return CopyEnd::WriteFailed;
     done += got;
     if (progress) progress(done, total);
   }
+}
+
+// A step from in to writer: in the kernel while the system can, else
+// through memory; the pieces, and so the progress, the same either way. A
+// kernel copy that ends before the file's size (some file systems copy
+// nothing that way) is taken on through memory, which finds the real end.
+template <class Writer>
+auto KernelOrMemory(InFile& in, Writer& writer, std::string* why) {
+  return [&in, &writer, why, kernel = true, copied = uint64_t(0), piece = std::vector<char>()](size_t* got) mutable {
+    if (kernel) {
+      switch (writer.CopyFrom(in, kPiece, got, why)) {
+        case KernelCopy::kDone:
+          if (*got == 0 && copied < in.Size()) {
+            kernel = false;
+            break;
+          }
+          copied += *got;
+          return CopyEnd::Done;
+        case KernelCopy::kReadFailed: return CopyEnd::ReadFailed;
+        case KernelCopy::kWriteFailed: return CopyEnd::WriteFailed;
+        case KernelCopy::kUnsupported: kernel = false; break;
+      }
+      piece.resize(kPiece);
+    }
+    if (!in.Read(piece.data(), piece.size(), got)) return CopyEnd::ReadFailed;
+    if (*got > 0 && !writer.Write(piece.data(), *got, why)) return CopyEnd::WriteFailed;
+    return CopyEnd::Done;
+  };
 }
 
 }  // namespace
@@ -173,8 +198,9 @@ int32_t FileStore::WriteFrom(TextView controllerPath, const Dir& sourceFolder, c
   StoredFile stored;
   const int32_t mapped = Map(controllerPath, true, &stored, message);
   if (mapped != kOk) return mapped;
+  const bool transfer = IsTempPath(controllerPath);
   std::string why;
-  if (!CopyFileAtomically(sourceFolder, source, stored.folder, stored.name, sourceFailed, &why)) {
+  if (!CopyFileAtomically(sourceFolder, source, stored.folder, stored.name, sourceFailed, &why, !transfer)) {
     if (*sourceFailed) {
       *sourceWhy = why;
     } else {
@@ -190,7 +216,7 @@ int32_t FileStore::Write(TextView controllerPath, std::string_view bytes, Text* 
   const int32_t mapped = Map(controllerPath, true, &stored, message);
   if (mapped != kOk) return mapped;
   std::string why;
-  if (!ReplaceFileAtomically(stored.folder, stored.name, bytes, &why)) {
+  if (!ReplaceFileAtomically(stored.folder, stored.name, bytes, &why, !IsTempPath(controllerPath))) {
     if (why == kLinkReason) return Unopened(controllerPath, why, message);
     *message = Because("cannot store ", controllerPath, why);
     return kStoreFailed;
@@ -216,12 +242,9 @@ TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, c
   outcome.result = Map(controllerPath, false, &stored, &outcome.message);
   if (outcome.result == kBadRequest) return outcome;
   outcome = TransferOutcome();
-  std::error_code error;
-  const bool regular = fs::is_regular_file(local, error);
-  const uint64_t total = regular ? fs::file_size(local, error) : 0;
-  std::ifstream in;
-  if (regular && !error) in.open(local, std::ios::binary);
-  if (!regular || error || !in) {
+  InFile in;
+  std::string why;
+  if (!in.OpenLocal(local, &why)) {
     outcome.localFailure = true;
     outcome.result = kNoFile;
     outcome.message = Ascii("cannot read local file ") + Quoted(local.u16string());
@@ -242,7 +265,6 @@ TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, c
     ~Held() { Leave(); }
   } held{guard};
   AtomicFileWriter writer;
-  std::string why;
   if (!held.Enter(&outcome.message)) {
     outcome.result = kBusy;
     return outcome;
@@ -256,14 +278,7 @@ TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, c
     outcome.message = Because("cannot store ", controllerPath, why);
     return outcome;
   }
-  const CopyEnd end = CopyInPieces(
-      total, progress,
-      [&](char* into, size_t size, size_t* got) {
-        in.read(into, static_cast<std::streamsize>(size));
-        *got = static_cast<size_t>(in.gcount());
-        return !in.bad();
-      },
-      [&](const char* data, size_t size) { return writer.Write(data, size, &why); });
+  const CopyEnd end = CopyInPieces(in.Size(), progress, KernelOrMemory(in, writer, &why));
   if (end == CopyEnd::WriteFailed) {
     outcome.result = kStoreFailed;
     outcome.message = Because("cannot store ", controllerPath, why);
@@ -279,7 +294,9 @@ TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, c
     outcome.result = kBusy;
     return outcome;
   }
-  if (!writer.Commit(&why)) {
+  // A transfer file is not flushed: a crash's sweep removes it, and what
+  // takes a module's name from it is flushed then.
+  if (!writer.Commit(&why, !IsTempPath(controllerPath))) {
     outcome.result = kStoreFailed;
     outcome.message = Because("cannot store ", controllerPath, why);
   } else if (claim != nullptr) {
@@ -299,28 +316,22 @@ TransferOutcome FileStore::Get(TextView controllerPath, const fs::path& local, c
     outcome.result = Unopened(controllerPath, why, &outcome.message);
     return outcome;
   }
-  std::ofstream out(local, std::ios::binary | std::ios::trunc);
+  LocalFileWriter out;
   auto localFailed = [&] {
     outcome.localFailure = true;
     outcome.result = kStoreFailed;
     outcome.message = Ascii("cannot write local file ") + Quoted(local.u16string());
     return outcome;
   };
-  if (!out) return localFailed();
-  const CopyEnd end = CopyInPieces(
-      in.Size(), progress, [&](char* into, size_t size, size_t* got) { return in.Read(into, size, got); },
-      [&](const char* data, size_t size) {
-        out.write(data, static_cast<std::streamsize>(size));
-        return static_cast<bool>(out);
-      });
+  if (!out.Open(local, &why)) return localFailed();
+  const CopyEnd end = CopyInPieces(in.Size(), progress, KernelOrMemory(in, out, &why));
   if (end == CopyEnd::WriteFailed) return localFailed();
   if (end == CopyEnd::ReadFailed) {
     outcome.result = kNoFile;
     outcome.message = Because("cannot read controller file ", controllerPath, std::string());
     return outcome;
   }
-  out.close();
-  if (!out) return localFailed();
+  if (!out.Close(&why)) return localFailed();
   return outcome;
 }
 

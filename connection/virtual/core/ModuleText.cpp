@@ -37,6 +37,10 @@ void ForEachLineEnd(const char* bytes, size_t size, Take&& take) {
   }
 }
 
+// The line length the index is reserved for: a module of shorter lines on
+// average grows it once or twice.
+constexpr size_t kShortLine = 12;
+
 }  // namespace
 
 void LineStarts::Reset(size_t textSize, size_t count) {
@@ -104,42 +108,21 @@ size_t LineStarts::UpperBoundNear(size_t offset, size_t near) const {
 
 void ModuleText::Index() {
   const char* const bytes = m_bytes.data();
-  // Counted first, so the index is made at its size: growing it by doubling
-  // copied it and touched twice its memory.
-  size_t lineEnds = 0;
-  ForEachLineEnd(bytes, m_bytes.size(), [&lineEnds](size_t) { ++lineEnds; });
-  m_starts.Reset(m_bytes.size(), lineEnds + 1);
+  const size_t size = m_bytes.size();
+  // One pass over the text: the starts and the longest line together. The
+  // index is reserved for short lines; pages of it never filled are never
+  // touched, and longer lines than that only make it grow.
+  m_starts.Reset(size, size / kShortLine + 2);
   m_starts.Push(0);
-  ForEachLineEnd(bytes, m_bytes.size(), [this](size_t lf) { m_starts.Push(lf + 1); });
-}
-
-void ExtentCounter::Add(const char* bytes, size_t size) {
-  size_t start = 0;  // where the open line's bytes in this piece begin
+  size_t longest = 0;
+  size_t start = 0;
   ForEachLineEnd(bytes, size, [&](size_t lf) {
-    if (lf > start) {
-      m_current += lf - start;
-      m_lastWasCr = bytes[lf - 1] == '\r';
-    }
-    // A line end: its length without the LF and a CR before it.
-    const size_t length = m_current > 0 && m_lastWasCr ? m_current - 1 : m_current;
-    m_longest = std::max(m_longest, length);
-    ++m_lines;
-    m_current = 0;
-    m_lastWasCr = false;
+    const size_t length = lf > start && bytes[lf - 1] == '\r' ? lf - 1 - start : lf - start;
+    longest = std::max(longest, length);
     start = lf + 1;
+    m_starts.Push(start);
   });
-  if (size > start) {
-    m_current += size - start;
-    m_lastWasCr = bytes[size - 1] == '\r';
-  }
-}
-
-Extent ExtentCounter::Result() const {
-  // Text after the last line end is a line of its own, kept as it is.
-  const uint64_t lines = m_current > 0 ? m_lines + 1 : m_lines;
-  const size_t longest = std::max(m_longest, m_current);
-  return Extent{static_cast<uint32_t>(std::min<uint64_t>(lines, UINT32_MAX)),
-                static_cast<uint32_t>(std::min<size_t>(longest, UINT32_MAX))};
+  m_longest = std::max(longest, size - start);
 }
 
 uint32_t ModuleText::LineCount() const {
@@ -153,19 +136,7 @@ size_t ModuleText::LineLength(size_t index) const {
   return next - m_starts[index];
 }
 
-uint32_t ModuleText::LongestLine() const {
-  size_t longest = 0;
-  for (size_t i = 0; i < LineCount(); ++i) {
-    size_t length = LineLength(i);
-    const size_t end = m_starts[i] + length;
-    if (length > 0 && m_bytes[end - 1] == '\n') {
-      --length;
-      if (length > 0 && m_bytes[end - 2] == '\r') --length;
-    }
-    longest = std::max(longest, length);
-  }
-  return static_cast<uint32_t>(std::min<size_t>(longest, UINT32_MAX));
-}
+uint32_t ModuleText::LongestLine() const { return static_cast<uint32_t>(std::min<size_t>(m_longest, UINT32_MAX)); }
 
 bool ModuleText::CharOffset(Pos pos, size_t* offset) const {
   if (pos.line < 1 || static_cast<uint32_t>(pos.line) > LineCount() || pos.col < 0) return false;

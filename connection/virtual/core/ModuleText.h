@@ -22,24 +22,6 @@
 
 namespace vc {
 
-// What ModuleText's LineCount and LongestLine give, counted piece by piece
-// from a file: a module's extent without holding its text.
-struct Extent {
-  uint32_t lines = 0;
-  uint32_t longest = 0;
-};
-class ExtentCounter {
- public:
-  void Add(const char* bytes, size_t size);
-  Extent Result() const;
-
- private:
-  uint64_t m_lines = 0;
-  size_t m_longest = 0;
-  size_t m_current = 0;   // bytes of the open line so far
-  bool m_lastWasCr = false;
-};
-
 struct Pos {
   int32_t line = 0;
   int32_t col = 0;
@@ -112,6 +94,7 @@ class ModuleText {
 
   std::string m_bytes;
   LineStarts m_starts;  // start offset of every line, and of the empty rest after a final line end
+  size_t m_longest = 0;  // the longest line without its line end
 };
 
 // The line ends in bytes: how many, and the offset just after the last one

@@ -66,26 +66,9 @@ Answer VirtualController::ModInfo(Module& module, const Request& request) {
 
 Answer VirtualController::ModuleExtension(Module& module, const Request& request) {
   if (!IsEmptyArgs(request)) return NoArguments(request);
-  // The extent of a text not read yet is counted from its file in pieces,
-  // so asking it of a large module holds no copy of it.
-  if (module.loaded) {
-    module.extent = Extent{module.text.LineCount(), module.text.LongestLine()};
-  } else if (!module.counted) {
-    ExtentCounter counter;
-    std::string why;
-    Dir folder;
-    Text message;
-    const int32_t opened = OpenTask(module, &folder, &message);
-    if (Failed(opened)) return Fail(opened, request.resource + u": " + message);
-    if (!ReadFileInPieces(folder, module.file,
-                          [&counter](const char* bytes, size_t size) { counter.Add(bytes, size); }, &why)) {
-      return Fail(kStoreFailed, request.resource + u": cannot read module " + module.task + u"/" + module.name +
-                                    u": " + FromUtf8(why));
-    }
-    module.extent = counter.Result();
-    module.counted = true;
-  }
-  return Answer{kOk, WireFormat(u"%lu,%lu -CC %lu", module.extent.lines, module.extent.longest,
+  // Counted from the index of the text read for it, which the pages asked
+  // for next are read from: the file is read once.
+  return Answer{kOk, WireFormat(u"%lu,%lu -CC %lu", module.text.LineCount(), module.text.LongestLine(),
                                 module.state.changeCount)};
 }
 

@@ -18,19 +18,19 @@ namespace fs = std::filesystem;
 namespace vc {
 
 const VirtualController::Served VirtualController::kServed[] = {
-    {u"GET", u"ModInfo", &VirtualController::ModInfo, false},
-    {u"GET", u"ModuleExtension", &VirtualController::ModuleExtension, false},
-    {u"GET", u"ChangeCount", &VirtualController::ChangeCount, false},
-    {u"SET", u"SyncPers", &VirtualController::SyncPers, false},
-    {u"GET", u"SyncPersStatus", &VirtualController::SyncPersStatus, false},
-    {u"GET", u"TextRange", &VirtualController::GetTextRange, true},
-    {u"SET", u"TextRange", &VirtualController::SetTextRange, true},
-    {u"GET", u"SearchText", &VirtualController::SearchText, false},  // reads the text itself, or searches its file
-    {u"SET", u"CopyToBuffer", &VirtualController::CopyToBuffer, true},
-    {u"SET", u"PasteFromBuffer", &VirtualController::PasteFromBuffer, true},
-    {u"SET", u"CopyFileToBuffer", &VirtualController::CopyFileToBuffer, false},
-    {u"GET", u"Text", &VirtualController::GetText, false},  // reads the text itself, or copies its file
-    {u"SET", u"Text", &VirtualController::SetText, false},
+    {u"GET", u"ModInfo", &VirtualController::ModInfo, false, true},
+    {u"GET", u"ModuleExtension", &VirtualController::ModuleExtension, true, true},
+    {u"GET", u"ChangeCount", &VirtualController::ChangeCount, false, true},
+    {u"SET", u"SyncPers", &VirtualController::SyncPers, false, false},
+    {u"GET", u"SyncPersStatus", &VirtualController::SyncPersStatus, false, true},
+    {u"GET", u"TextRange", &VirtualController::GetTextRange, true, true},
+    {u"SET", u"TextRange", &VirtualController::SetTextRange, true, false},
+    {u"GET", u"SearchText", &VirtualController::SearchText, false, true},  // reads the text itself, or searches its file
+    {u"SET", u"CopyToBuffer", &VirtualController::CopyToBuffer, true, false},
+    {u"SET", u"PasteFromBuffer", &VirtualController::PasteFromBuffer, true, false},
+    {u"SET", u"CopyFileToBuffer", &VirtualController::CopyFileToBuffer, false, false},
+    {u"GET", u"Text", &VirtualController::GetText, false, false},  // reads the text itself, or copies its file
+    {u"SET", u"Text", &VirtualController::SetText, false, false},
 };
 
 VirtualController::VirtualController(fs::path folder, const OpenOptions& options)
@@ -65,6 +65,8 @@ std::shared_ptr<VirtualController> VirtualController::Open(const fs::path& folde
 Answer VirtualController::Handle(const Request& request) {
   try {
     std::lock_guard<std::mutex> hold(m_lock);
+    Answer held;
+    if (AnswerFromHeld(request, &held)) return held;
     Text message;
     const int32_t entered = EnterFolder(&message);
     if (Failed(entered)) return Fail(entered, request.resource + u": " + message);
@@ -80,6 +82,29 @@ Answer VirtualController::Handle(const Request& request) {
   } catch (const std::exception& failure) {
     return Fail(kStoreFailed, request.resource + u": the controller failed: " + FromUtf8(failure.what()));
   }
+}
+
+bool VirtualController::AnswerFromHeld(const Request& request, Answer* answer) {
+  // A run of reads of a text already held (the pages of a print) takes no
+  // lock while the generation shows that no process has written the folder
+  // since it was read: what is held is then what is on disk. A writer raises
+  // the generation before it changes anything, so a reader that sees it
+  // change takes the lock and reads the folder again. A read torn by a
+  // raise at that moment differs from the generation last seen in its last
+  // digit, or is the old one, whose text nothing has replaced yet.
+  uint64_t generation = 0;
+  if (!m_folderLock.IsOpen() || !m_folderLock.Peek(&generation) || generation != m_generation) return false;
+  const Text verb = VerbKey(request.verb);
+  const auto served = std::find_if(std::begin(kServed), std::end(kServed), [&](const Served& s) {
+    return verb == s.verb && request.resource == s.resource;
+  });
+  if (served == std::end(kServed) || !served->readsHeld) return false;
+  Answer refusal;
+  Module fresh;
+  Module* module = Resolve(request, &refusal, &fresh);
+  if (module == nullptr || !module->loaded) return false;
+  *answer = (this->*served->handler)(*module, request);
+  return true;
 }
 
 Answer VirtualController::Dispatch(Module& module, const Request& request) {

@@ -96,7 +96,6 @@ class VirtualController {
     std::filesystem::path file;  // its name in the task folder
     ModuleText text;    // once loaded
     bool loaded = false;  // read when a request first needs the text
-    bool counted = false;  // extent counted from the file, text not read
     // What was read of the text, made when a request first needs it; it goes
     // whenever the text does, so no model outlives its text.
     std::shared_ptr<const model::ModuleModel> model;
@@ -108,10 +107,8 @@ class VirtualController {
     void Drop() {
       text = ModuleText();
       loaded = false;
-      counted = false;
       model.reset();
     }
-    Extent extent;
     ModuleState state;
     std::string attributes = "000000";
   };
@@ -121,6 +118,7 @@ class VirtualController {
     const char16_t* resource;
     Handler handler;
     bool needsText;  // the module's text is read before the handler runs
+    bool readsHeld;  // answers from the held text and state alone, writing nothing
   };
   static const Served kServed[];
 
@@ -153,6 +151,9 @@ class VirtualController {
   // may not exist yet (*create gets its task and name).
   Module* Resolve(const Request& request, Answer* refusal, Module* create);
   Answer Dispatch(Module& module, const Request& request);
+  // A read answered from what is held, without the folder's lock, when no
+  // process has written the folder since; false when it needs the lock.
+  bool AnswerFromHeld(const Request& request, Answer* answer);
   // A request answered from the model of the module's text (derived/).
   Answer Derive(Module& module, const Request& request, DerivedHandler handler);
   // The module's text read and its model made, unless they are already.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,19 @@ class ComponentTest : public ::testing::Test {
   }
   std::string OnDisk(const char* task, const char* name) {
     return ReadBytes(work / task / (std::string(name) + vc::kModuleExtension));
+  }
+  // The working copy read again with pages of the component's fallback
+  // size, so that a module of a few KB travels through the file store.
+  void UseSmallPages() {
+    text.Release();
+    module.Release();
+    registration.reset();
+    std::ofstream(work / vc::kSettingsFile, std::ios::app) << "maxMessageSize 2800\n";
+    registration = std::make_unique<VirtualControllerRegistration>(work, ExampleFolder());
+    ASSERT_EQ(registration->Result(), S_OK) << registration->ErrorText();
+    module = CreateHelper();
+    ASSERT_TRUE(module);
+    text = As<IRobKorvoText>(module.Get(), IID_IRobKorvoText);
   }
   std::vector<std::string> StoreFiles() {
     std::vector<std::string> files;
@@ -108,7 +122,8 @@ TEST_F(ComponentTest, ReadsSearchesAndEditsAModule) {
 }
 
 TEST_F(ComponentTest, LargeModulesTravelThroughTheFileStore) {
-  ASSERT_EQ(InitHelper(module.Get(), "KORVO/T_ROB2/PathData"), S_OK) << LastError(module.Get());
+  ASSERT_NO_FATAL_FAILURE(UseSmallPages());
+  ASSERT_EQ(InitHelper(module.Get(), "/VC1/KORVO/T_ROB2/PathData"), S_OK) << LastError(module.Get());
   const std::string original = OnDisk("T_ROB2", "PathData");
   ASSERT_GT(original.size(), 2800u);
   ULONG cc = 0;
@@ -130,6 +145,7 @@ TEST_F(ComponentTest, LargeModulesTravelThroughTheFileStore) {
 // A module in an answer and a module through the file store come back as the
 // same characters, whatever bytes they hold (0x80 and 0x81 among them).
 TEST_F(ComponentTest, AnswerAndFileStoreGiveAModuleTheSameCharacters) {
+  ASSERT_NO_FATAL_FAILURE(UseSmallPages());
   text.Release();
   module.Release();
   registration.reset();

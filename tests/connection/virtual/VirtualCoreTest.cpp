@@ -407,7 +407,7 @@ TEST_F(CoreTest, LongRangesArriveInPieces) {
 }
 
 TEST_F(CoreTest, WholeTextGoesThroughTheFileStoreWhenLarge) {
-  std::string big(5000, 'x');
+  std::string big(200000, 'x');
   big += "\n";
   FolderLayout layout;
   layout.modules = {{"T_ROB1/M", big}};
@@ -418,6 +418,7 @@ TEST_F(CoreTest, WholeTextGoesThroughTheFileStoreWhenLarge) {
   const std::string path = answer.substr(17, answer.size() - 18);
 
   const fs::path local = folder.Path() / "downloaded";
+  WriteBytes(local, std::string(300000, 'y'));  // emptied first
   std::vector<std::pair<uint64_t, uint64_t>> progress;
   const vc::TransferOutcome got = controller->GetFile(U16(path), local, [&](uint64_t done, uint64_t total) {
     progress.emplace_back(done, total);
@@ -427,6 +428,7 @@ TEST_F(CoreTest, WholeTextGoesThroughTheFileStoreWhenLarge) {
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.front(), std::make_pair(uint64_t(0), uint64_t(big.size())));
   EXPECT_EQ(progress.back(), std::make_pair(uint64_t(big.size()), uint64_t(big.size())));
+  EXPECT_EQ(progress.size(), 5u) << "after every piece of 64 KiB";
   EXPECT_EQ(controller->RemoveFile(U16(path)).result, vc::kOk);
   EXPECT_EQ(controller->RemoveFile(U16(path)).result, vc::kNoFile);
 }
@@ -636,7 +638,9 @@ TEST(ControllerFolderTest, TheExampleIsASeedThatStaysAsItIs) {
   std::shared_ptr<vc::VirtualController> controller = vc::VirtualController::Open(work, vc::OpenOptions(), &error);
   ASSERT_NE(controller, nullptr) << error;
   EXPECT_EQ(U8(controller->Name()), "VC1");
-  EXPECT_EQ(controller->MaxMessageSize(), 2800u);
+  // Large pages, and search requests of the component's fallback size.
+  EXPECT_EQ(controller->MaxMessageSize(), 65536u);
+  EXPECT_EQ(controller->MediumMessageSize(), 2800u);
   const vc::Request edit{u"Set", u"/VC1/KORVO/T_ROB1/MainModule", u"TextRange",
                          u"-InsMode Replace -BegPos 1,0 -EndPos 1,5 -QMode Try -Text 4 EDIT"};
   ASSERT_EQ(controller->Handle(edit).result, vc::kOk);
@@ -645,9 +649,9 @@ TEST(ControllerFolderTest, TheExampleIsASeedThatStaysAsItIs) {
                    .text)
                 .rfind("[2]0 {2}", 0),
             0u);
-  // The large module of the example goes through the file store.
+  // Its largest module fits one answer.
   const std::string whole = U8(controller->Handle({u"Get", u"/VC1/KORVO/T_ROB2/PathData", u"Text", u""}).text);
-  EXPECT_EQ(whole.rfind("-CC 0 -FilePath \"(TEMP$)/", 0), 0u) << whole;
+  EXPECT_EQ(whole, "-CC 0 -Text;" + ReadBytes(work / "T_ROB2" / "PathData.txt"));
   controller.reset();
 
   EXPECT_EQ(ReadBytes(ExampleFolder() / "T_ROB1" / "MainModule.txt"), before);
@@ -662,9 +666,25 @@ TEST(ControllerFolderTest, TheExampleIsASeedThatStaysAsItIs) {
 
 namespace {
 
-// A module's extent counted from its file in pieces of any size is the one
-// its text gives: lines, and the longest line without LF or CR LF.
-TEST(ModuleExtentTest, CountedInPiecesAsTheTextGivesIt) {
+// A text's lines and its longest line without LF or CR LF, one line at a time.
+std::pair<uint32_t, uint32_t> PlainExtent(const std::string& text) {
+  uint32_t lines = 0;
+  size_t longest = 0;
+  for (size_t start = 0; start < text.size();) {
+    const size_t lf = text.find('\n', start);
+    const size_t end = lf == std::string::npos ? text.size() : lf;
+    size_t length = end - start;
+    if (lf != std::string::npos && length > 0 && text[end - 1] == '\r') --length;
+    longest = std::max(longest, length);
+    ++lines;
+    start = lf == std::string::npos ? text.size() : lf + 1;
+  }
+  return {lines, static_cast<uint32_t>(longest)};
+}
+
+// A module's extent, taken from the index of its text made in one pass, is
+// the one its lines give.
+TEST(ModuleExtentTest, IndexedInOnePassAsTheLinesGiveIt) {
   const std::string longLine(70000, 'x');
   const std::vector<std::string> texts = {
       "",
@@ -686,23 +706,12 @@ TEST(ModuleExtentTest, CountedInPiecesAsTheTextGivesIt) {
       "short\n" + longLine,
       longLine + "\r",
   };
-  TempFolder folder;
-  const fs::path file = folder.Path() / "module.txt";
   for (const std::string& text : texts) {
-    WriteBytes(file, text);
     const vc::ModuleText whole{std::string(text)};
-    for (const size_t piece : {size_t(1), size_t(2), size_t(3), size_t(7), size_t(64 * 1024)}) {
-      vc::ExtentCounter counter;
-      std::string why;
-      ASSERT_TRUE(vc::ReadFileInPieces(
-          DirOf(folder.Path()), file.filename(), [&counter](const char* bytes, size_t size) { counter.Add(bytes, size); }, &why, piece))
-          << why;
-      const vc::Extent extent = counter.Result();
-      const std::string shown = text.size() < 40 ? text : text.substr(0, 20) + "... (" + std::to_string(text.size()) + ")";
-      EXPECT_EQ(whole.LineCount(), extent.lines) << '"' << shown << "\" in pieces of " << piece;
-      EXPECT_EQ(whole.LongestLine(), extent.longest) << '"' << shown << "\" in pieces of " << piece;
-    }
+    const std::string shown = text.size() < 40 ? text : text.substr(0, 20) + "... (" + std::to_string(text.size()) + ")";
+    EXPECT_EQ(std::make_pair(whole.LineCount(), whole.LongestLine()), PlainExtent(text)) << '"' << shown << '"';
   }
+  TempFolder folder;
   std::string why;
   EXPECT_FALSE(vc::ReadFileInPieces(DirOf(folder.Path()), "none.txt", [](const char*, size_t) {}, &why));
   EXPECT_EQ("no such file", why);
@@ -738,20 +747,10 @@ std::vector<size_t> PlainStarts(const std::string& text) {
   return starts;
 }
 
-TEST(ModuleExtentTest, RandomTextsInPiecesOfAnySize) {
-  TempFolder folder;
-  const fs::path file = folder.Path() / "module.txt";
+TEST(ModuleExtentTest, RandomTexts) {
   for (const std::string& text : RandomTexts()) {
-    WriteBytes(file, text);
     const vc::ModuleText whole{std::string(text)};
-    for (const size_t piece : {size_t(5), size_t(16), size_t(17), size_t(33), size_t(64 * 1024)}) {
-      vc::ExtentCounter counter;
-      std::string why;
-      ASSERT_TRUE(vc::ReadFileInPieces(
-          DirOf(folder.Path()), file.filename(), [&counter](const char* bytes, size_t size) { counter.Add(bytes, size); }, &why, piece));
-      EXPECT_EQ(whole.LineCount(), counter.Result().lines) << text;
-      EXPECT_EQ(whole.LongestLine(), counter.Result().longest) << text;
-    }
+    EXPECT_EQ(std::make_pair(whole.LineCount(), whole.LongestLine()), PlainExtent(text)) << text;
   }
 }
 

@@ -296,6 +296,41 @@ TEST(SharedFolderTest, AFolderHeldTooLongIsRefusedWithItsReason) {
   EXPECT_EQ(U8(Ask(*controller, "Get", "ChangeCount").text), "-CC 0");
 }
 
+// Reads of a text already held need no lock while no process has written the
+// folder since; once another raises the generation, a read waits for its
+// lock and then reads what it wrote.
+TEST(SharedFolderTest, HeldTextIsReadWithoutTheLockUntilAnotherWrites) {
+  TempFolder folder;
+  const fs::path root = MakeController(folder);
+  vc::OpenOptions impatient;
+  impatient.lockWaitMs = 0;
+  std::shared_ptr<vc::VirtualController> reader = OpenController(root, impatient);
+  std::shared_ptr<vc::VirtualController> writer = OpenController(root);
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NE(writer, nullptr);
+  const char* const page = "-BegPos 1,0 -EndPos 1,99";
+  ASSERT_EQ(U8(Ask(*reader, "Get", "TextRange", page).text), "-Head 1,0;1,8;0;0;MODULE M\n");
+
+  vc::FolderLock other;
+  bool missing = false;
+  std::string why;
+  ASSERT_TRUE(other.Open(DirOf(root), vc::kLockFile, true, &missing, &why)) << why;
+  ASSERT_TRUE(other.Acquire(0, &why)) << why;
+  for (const char* resource : {"TextRange", "ModuleExtension", "ChangeCount", "SyncPersStatus", "ModInfo"}) {
+    EXPECT_EQ(Ask(*reader, "Get", resource, std::string(resource) == "TextRange" ? page : "").result, vc::kOk)
+        << resource;
+  }
+  EXPECT_EQ(Ask(*reader, "Set", "SyncPers").result, vc::kBusy) << "a write takes the lock";
+  uint64_t generation = 0;
+  ASSERT_TRUE(other.Raise(&generation, &why)) << why;
+  EXPECT_EQ(Ask(*reader, "Get", "TextRange", page).result, vc::kBusy);
+  other.Release();
+
+  ASSERT_EQ(Ask(*writer, "Set", "TextRange", InsertLine("x\n")).result, vc::kOk);
+  EXPECT_EQ(U8(Ask(*reader, "Get", "TextRange", page).text), "-Head 1,0;1,1;0;1;x\n");
+  EXPECT_EQ(U8(Ask(*reader, "Get", "ModuleExtension").text), "5,12 -CC 1");
+}
+
 // What another process left that cannot be read is said, not served stale.
 TEST(SharedFolderTest, AFolderThatCannotBeReadAgainIsRefusedWithItsReason) {
   TempFolder folder;
@@ -387,6 +422,29 @@ TEST(FolderFilesTest, UploadsKeepTheModuleFilesMode) {
     EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << mode;
     EXPECT_EQ(ReadBytes(file), "MODULE M\nENDMODULE\n");
   }
+}
+
+// A transfer file with another name is copied into the module's place, not
+// moved: the module's mode given to it would reach the other name's file.
+TEST(FolderFilesTest, ATransferFileWithAnotherNameIsCopiedIn) {
+  TempFolder folder;
+  const fs::path root = MakeController(folder);
+  const fs::path file = root / "T_ROB1" / "M.txt";
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  const fs::path other = folder.Path() / "elsewhere";
+  WriteBytes(other, "MODULE M\nENDMODULE\n");
+  ASSERT_EQ(::chmod(other.c_str(), 0644), 0);
+  std::shared_ptr<vc::VirtualController> controller = OpenController(root);  // sweeps (TEMP$) first
+  fs::create_directories(root / vc::kTempFolder);
+  ASSERT_EQ(::link(other.c_str(), (root / vc::kTempFolder / "0000CAFE").c_str()), 0);
+  ASSERT_EQ(U8(Ask(*controller, "Set", "Text", "-FilePath \"(TEMP$)/0000CAFE\"").text), "-CC 1");
+  EXPECT_EQ(ReadBytes(file), "MODULE M\nENDMODULE\n");
+  struct stat info;
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(info.st_nlink, 1u);
+  ASSERT_EQ(::stat(other.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u) << "the other name's file is as it was";
 }
 #endif
 
