@@ -110,15 +110,20 @@ bool ReadPartField(WireCursor<OLECHAR>& cursor, size_t maxLength, Utf16View* fie
 
 BSTR NewText(Utf16View text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
 
+// kKeep: the record is made (texts allocated); otherwise it is only checked,
+// with the same verdict on every text, and nothing is allocated.
+template <bool kKeep>
 HRESULT ReadTextPart(int parts, int bit, size_t maxLength, WireCursor<OLECHAR>& cursor, BSTR* text) {
   *text = nullptr;
   if ((parts & bit) == 0) return S_OK;
   Utf16View field;
   if (!ReadPartField(cursor, maxLength, &field)) return E_INVALIDARG;
+  if (!kKeep) return S_OK;
   *text = NewText(field);
   return *text != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
+template <bool kKeep>
 HRESULT ReadFields(const TypeLayout& layout, int version, bool second, WireCursor<OLECHAR>& cursor, BYTE* block) {
   for (size_t i = 0; i < layout.count; ++i) {
     const FieldSpec& entry = layout.fields[i];
@@ -146,7 +151,7 @@ HRESULT ReadFields(const TypeLayout& layout, int version, bool second, WireCurso
       case FieldKind::Skip: {
         Utf16View field;
         if (!ReadTextField(cursor, &field)) return E_INVALIDARG;
-        if (entry.kind == FieldKind::Skip) break;
+        if (entry.kind == FieldKind::Skip || !kKeep) break;
         const BSTR text = NewText(field);
         if (text == nullptr) return E_OUTOFMEMORY;
         Store(block, entry.offset, text);
@@ -165,21 +170,26 @@ HRESULT ReadFields(const TypeLayout& layout, int version, bool second, WireCurso
   return S_OK;
 }
 
-template <class Ex, class Block>
+template <class Ex, class Block, bool kKeep = true>
 HRESULT ReadProperties(int parts, int version, WireCursor<OLECHAR>& cursor, Ex* props, bool second) {
   props->pProps = nullptr;
   props->named = 0;
   if ((parts & RobSymbolPart_Props) == 0) return S_OK;
   const TypeLayout* layout = FindLayout(props->type);
   if (layout == nullptr) return E_INVALIDARG;
-  void* block = CoTaskMemAlloc(sizeof(Block));
-  if (block == nullptr) return E_OUTOFMEMORY;
+  // A record only checked reads its numbers into a block of its own.
+  Block scratch;
+  void* block = &scratch;
+  if (kKeep) {
+    block = CoTaskMemAlloc(sizeof(Block));
+    if (block == nullptr) return E_OUTOFMEMORY;
+    props->pProps = static_cast<Block*>(block);
+  }
   std::memset(block, 0, sizeof(Block));
-  props->pProps = static_cast<Block*>(block);
   LONG named = 0;
   if (!ReadLong(cursor, &named)) return E_INVALIDARG;
   props->named = named;
-  return ReadFields(*layout, EffectiveVersion(version), second, cursor, static_cast<BYTE*>(block));
+  return ReadFields<kKeep>(*layout, EffectiveVersion(version), second, cursor, static_cast<BYTE*>(block));
 }
 
 // A part reader's HRESULT as a status without a message: the unpack that
@@ -188,14 +198,16 @@ CStatus RecordStatus(HRESULT hr, CSite site) {
   return SUCCEEDED(hr) ? Ok() : CStatus::Failed(hr, Utf16String(), site.line);
 }
 
+template <bool kKeep = true>
 HRESULT NameOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
   if (pSymbol == nullptr) return E_POINTER;
-  return ReadTextPart(parts, RobSymbolPart_Name, kNameMax, cursor, &pSymbol->name);
+  return ReadTextPart<kKeep>(parts, RobSymbolPart_Name, kNameMax, cursor, &pSymbol->name);
 }
 
+template <bool kKeep = true>
 HRESULT UrlOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
   if (pSymbol == nullptr) return E_POINTER;
-  return ReadTextPart(parts, RobSymbolPart_URL, kUrlMax, cursor, &pSymbol->symbolURL);
+  return ReadTextPart<kKeep>(parts, RobSymbolPart_URL, kUrlMax, cursor, &pSymbol->symbolURL);
 }
 
 HRESULT TypeOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
@@ -210,9 +222,10 @@ HRESULT TypeOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* p
   return S_OK;
 }
 
+template <bool kKeep = true>
 HRESULT PropertiesOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
   if (pSymbol == nullptr) return E_POINTER;
-  return ReadProperties<RobSymbolPropertiesEx, RobSymbolProperties>(parts, version, cursor, &pSymbol->props, false);
+  return ReadProperties<RobSymbolPropertiesEx, RobSymbolProperties, kKeep>(parts, version, cursor, &pSymbol->props, false);
 }
 
 HRESULT Properties2Of(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbolPropertiesEx2* pProps) {
@@ -220,14 +233,15 @@ HRESULT Properties2Of(int parts, int version, WireCursor<OLECHAR>& cursor, RobSy
   return ReadProperties<RobSymbolPropertiesEx2, RobSymbolProperties2>(parts, version, cursor, pProps, true);
 }
 
+template <bool kKeep = true>
 HRESULT SymbolOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
   if (pSymbol == nullptr) return E_POINTER;
   // Empty first, so that a record refused half-way can be freed as it is.
   std::memset(pSymbol, 0, sizeof(*pSymbol));
-  HRESULT hr = NameOf(parts, version, cursor, pSymbol);
-  if (SUCCEEDED(hr)) hr = UrlOf(parts, version, cursor, pSymbol);
+  HRESULT hr = NameOf<kKeep>(parts, version, cursor, pSymbol);
+  if (SUCCEEDED(hr)) hr = UrlOf<kKeep>(parts, version, cursor, pSymbol);
   if (SUCCEEDED(hr)) hr = TypeOf(parts, version, cursor, pSymbol);
-  if (SUCCEEDED(hr)) hr = PropertiesOf(parts, version, cursor, pSymbol);
+  if (SUCCEEDED(hr)) hr = PropertiesOf<kKeep>(parts, version, cursor, pSymbol);
   return FAILED(hr) ? hr : S_OK;
 }
 
@@ -235,6 +249,10 @@ HRESULT SymbolOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol*
 
 CStatus ParseSymbol(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol, CSite site) {
   return RecordStatus(SymbolOf(parts, version, cursor, pSymbol), site);
+}
+CStatus CheckSymbol(int parts, int version, WireCursor<OLECHAR>& cursor, CSite site) {
+  RobSymbol scratch;
+  return RecordStatus(SymbolOf<false>(parts, version, cursor, &scratch), site);
 }
 CStatus ParseSymbolName(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol, CSite site) {
   return RecordStatus(NameOf(parts, version, cursor, pSymbol), site);
