@@ -23,11 +23,24 @@ constexpr SHORT kMaxDims = 3;
 
 int EffectiveVersion(int version) { return version < 0 ? 0 : version > kNewestVersion ? kNewestVersion : version; }
 
+// A numeric field through the cursor: white space, a sign, anything but
+// plain digits.
+__attribute__((noinline)) bool ReadBitsScanned(WireCursor<OLECHAR>& cursor, uint32_t* value) {
+  uint32_t bits = 0;
+  const size_t position = cursor.Position();
+  if (!cursor.ReadUInt32(bits) || !cursor.Literal(OLECHAR(';'))) {
+    cursor.Seek(position);
+    return false;
+  }
+  *value = bits;
+  return true;
+}
 // "%d;" / "%lu;": the cursor's %d and %lu (white space, sign, wrap to 32
 // bits), then the ';'. A field of plain digits, as nearly every one is, is
 // read here in one loop with the same result; anything else goes to the
-// cursor. The cursor stays where it was when the field is refused.
-bool ReadBits(WireCursor<OLECHAR>& cursor, uint32_t* value) {
+// cursor. The cursor stays where it was when the field is refused. Inlined
+// into every field step, as the field ends are: they are most of a record.
+WIRE_ALWAYS_INLINE bool ReadBits(WireCursor<OLECHAR>& cursor, uint32_t* value) {
   const OLECHAR* const start = cursor.Here();
   const OLECHAR* const end = cursor.End();
   const OLECHAR* p = start;
@@ -38,21 +51,15 @@ bool ReadBits(WireCursor<OLECHAR>& cursor, uint32_t* value) {
     *value = bits;
     return true;
   }
-  const size_t position = cursor.Position();
-  if (!cursor.ReadUInt32(bits) || !cursor.Literal(OLECHAR(';'))) {
-    cursor.Seek(position);
-    return false;
-  }
-  *value = bits;
-  return true;
+  return ReadBitsScanned(cursor, value);
 }
-bool ReadLong(WireCursor<OLECHAR>& cursor, LONG* value) {
+WIRE_ALWAYS_INLINE bool ReadLong(WireCursor<OLECHAR>& cursor, LONG* value) {
   uint32_t bits = 0;
   if (!ReadBits(cursor, &bits)) return false;
   *value = static_cast<LONG>(static_cast<int32_t>(bits));
   return true;
 }
-bool ReadULong(WireCursor<OLECHAR>& cursor, ULONG* value) {
+WIRE_ALWAYS_INLINE bool ReadULong(WireCursor<OLECHAR>& cursor, ULONG* value) {
   uint32_t bits = 0;
   if (!ReadBits(cursor, &bits)) return false;
   *value = bits;
@@ -61,7 +68,7 @@ bool ReadULong(WireCursor<OLECHAR>& cursor, ULONG* value) {
 
 // The first ';' or NUL from p on, or end. Eight units a step with SSE2,
 // which every x86-64 build has; the scalar loop covers the rest.
-const OLECHAR* FindFieldEnd(const OLECHAR* p, const OLECHAR* end) {
+WIRE_ALWAYS_INLINE const OLECHAR* FindFieldEnd(const OLECHAR* p, const OLECHAR* end) {
 #ifdef __SSE2__
   const __m128i semicolon = _mm_set1_epi16(';');
   const __m128i zero = _mm_setzero_si128();
@@ -80,7 +87,7 @@ const OLECHAR* FindFieldEnd(const OLECHAR* p, const OLECHAR* end) {
 // the field without its ';', refused), then the ';'. Empty only when
 // allowEmpty; "%[^;];" is not. The cursor stays where it was when the field
 // is refused.
-bool ReadUpToSemicolon(WireCursor<OLECHAR>& cursor, Utf16View* field, bool allowEmpty = false) {
+WIRE_ALWAYS_INLINE bool ReadUpToSemicolon(WireCursor<OLECHAR>& cursor, Utf16View* field, bool allowEmpty = false) {
   const OLECHAR* const start = cursor.Here();
   const OLECHAR* const end = cursor.End();
   const OLECHAR* const p = FindFieldEnd(start, end);
@@ -92,11 +99,11 @@ bool ReadUpToSemicolon(WireCursor<OLECHAR>& cursor, Utf16View* field, bool allow
 
 // A text field of the properties part: every character up to the next ';',
 // none included, then the ';'.
-bool ReadTextField(WireCursor<OLECHAR>& cursor, Utf16View* field) { return ReadUpToSemicolon(cursor, field, true); }
+WIRE_ALWAYS_INLINE bool ReadTextField(WireCursor<OLECHAR>& cursor, Utf16View* field) { return ReadUpToSemicolon(cursor, field, true); }
 
 // A name, URL or type code: "%[^;];" with one character at least and at most
 // maxLength. The cursor stays where it was when the field is refused.
-bool ReadPartField(WireCursor<OLECHAR>& cursor, size_t maxLength, Utf16View* field) {
+WIRE_ALWAYS_INLINE bool ReadPartField(WireCursor<OLECHAR>& cursor, size_t maxLength, Utf16View* field) {
   const size_t start = cursor.Position();
   Utf16View text;
   if (!ReadUpToSemicolon(cursor, &text)) return false;
