@@ -73,10 +73,10 @@ CStatus RunSourceList(const CListForm& form, typename RobEnumElement<T>::Interfa
   CRobEnumHandOff<T> handOff;
   CStatus status = CreateListEnum(form, handOff);
   if (!status) return status;
-  CRobElementSource<T>* source = nullptr;
-  status = read(&source);
+  CRobSourceRef<T> source;
+  status = read(source.Out());
   if (!status) return status;
-  const HRESULT hr = handOff.GiveSource(source, ppEnum);
+  const HRESULT hr = handOff.GiveSource(source.Detach(), ppEnum);
   if (FAILED(hr)) return Fault(hr, form.queryFailed);
   return Ok();
 }

@@ -41,3 +41,32 @@ class CRobElementSource {
  private:
   LONG m_refs = 1;
 };
+
+// One reference on a source, let go on destruction (also when an exception
+// passes), unless it was handed on with Detach.
+template <class T>
+class CRobSourceRef {
+ public:
+  CRobSourceRef() = default;
+  explicit CRobSourceRef(CRobElementSource<T>* source) : m_source(source) {}
+  CRobSourceRef(const CRobSourceRef&) = delete;
+  CRobSourceRef& operator=(const CRobSourceRef&) = delete;
+  ~CRobSourceRef() {
+    if (m_source != nullptr) m_source->Release();
+  }
+  CRobElementSource<T>* Get() const { return m_source; }
+  CRobElementSource<T>* Detach() {
+    CRobElementSource<T>* source = m_source;
+    m_source = nullptr;
+    return source;
+  }
+  // Empty first; then the place a reader stores its new source.
+  CRobElementSource<T>** Out() {
+    if (m_source != nullptr) m_source->Release();
+    m_source = nullptr;
+    return &m_source;
+  }
+
+ private:
+  CRobElementSource<T>* m_source = nullptr;
+};

@@ -84,11 +84,9 @@ CStatus ReadSymbolList(Utf16View answer, const CSymbolSearchHeader& header, CRob
   if (made == nullptr) {
     return Fault(E_OUTOFMEMORY, OLESTR("CRobSymbolSearch::UnpackSearchSymbols. Can't allocate enum object data"));
   }
-  const CStatus read = made->Read(answer, header.recordsAt);
-  if (!read) {
-    made->Release();
-    return read;
-  }
-  *source = made;
-  return Ok();
+  // Held, so that a failure's message that cannot be had frees it too.
+  CRobSourceRef<RobSymbol> held(made);
+  CStatus read = made->Read(answer, header.recordsAt);
+  if (read) *source = held.Detach();
+  return read;
 }
