@@ -115,17 +115,31 @@ BENCHMARK(BM_SymbolListThroughEnumerator)
 
 // ---- the list suite (bench/ListBench.h) ----------------------------------
 
+// The records as a symbol list reads them: every one checked (CheckSymbol,
+// at unpack time), then made in batches of 16 (ParseSymbol, as RemNext makes
+// them) and freed as the caller frees them.
 size_t ReadSymbols(Utf16View answer, size_t count) {
-  CRobEnumArray<RobSymbol> elements;
-  if (FAILED(elements.Allocate(static_cast<ULONG>(count)))) return 0;
   WireCursor<OLECHAR> cursor(answer.data(), answer.data() + answer.size());
   int version = 0;
   if (!ParseFormatVersion(cursor, &version)) return 0;
-  size_t read = 0;
-  for (; read < count; ++read) {
-    if (FAILED(ParseSymbol(kAllParts, version, cursor, &elements[static_cast<ULONG>(read)]).Hr())) break;
+  const size_t first = cursor.Position();
+  for (size_t i = 0; i < count; ++i) {
+    if (!CheckSymbol(kAllParts, version, cursor)) return 0;
   }
-  return cursor.AtEnd() ? read : 0;
+  if (!cursor.AtEnd()) return 0;
+  cursor.Seek(first);
+  constexpr size_t kBatch = 16;
+  RobSymbol batch[kBatch];
+  size_t read = 0;
+  while (read < count) {
+    const size_t n = count - read < kBatch ? count - read : kBatch;
+    size_t made = 0;
+    while (made < n && SUCCEEDED(ParseSymbol(kAllParts, version, cursor, &batch[made]).Hr())) ++made;
+    for (size_t i = 0; i < made; ++i) FreeRobSymbol(&batch[i]);
+    read += made;
+    if (made != n) break;
+  }
+  return read;
 }
 
 // The swscanf port of the same grammar (bench/SymbolReference.h).

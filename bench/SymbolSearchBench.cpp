@@ -1,7 +1,7 @@
-// A symbol search answer of N records: read by ReadSymbolSearch (header and
-// records into the array, the path of UnpackSearchSymbols) in the list
-// suite, and by UnpackSearchSymbols itself into an enumerator. Time per
-// record must stay flat from a thousand to a million records.
+// A symbol search answer of N records through the public interface: in the
+// list suite UnpackSearchSymbols, RemNext of every record and the release of
+// records and enumerator; alone, UnpackSearchSymbols into an enumerator.
+// Time per record must stay flat from a thousand to a million records.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -17,7 +17,7 @@
 #include "bench/BenchText.h"
 #include "bench/ListBench.h"
 #include "bench/SymbolReference.h"
-#include "enum/EnumArray.h"
+#include "base/records/RecordOwners.h"
 #include "symbols/SymbolAnswers.h"
 #include "server/ObjectMap.h"
 
@@ -134,13 +134,45 @@ BENCHMARK(BM_ScanOnlySearchAnswer)
 
 // ---- the list suite (bench/ListBench.h) ----------------------------------
 
-// The header and the records into the array, freed afterwards.
+constexpr ULONG kBatch = 16;  // what the command-line client asks RemNext for
+
+// The answer as the BSTR a caller holds, made once per text (the suite reads
+// the same text on every pass).
+BSTR AnswerOf(Utf16View answer) {
+  static CBstr held;
+  static const OLECHAR* heldFrom = nullptr;
+  if (heldFrom != answer.data() || held.Length() != answer.size()) {
+    held.Assign(answer.data(), static_cast<UINT>(answer.size()));
+    heldFrom = answer.data();
+  }
+  return held.Get();
+}
+
+// The public path: UnpackSearchSymbols, every record taken with RemNext in
+// batches and freed as a caller frees it, the enumerator released.
 size_t ReadSearch(Utf16View answer, size_t count) {
-  CSymbolSearchHeader header;
-  CRobEnumArray<RobSymbol> records;
-  if (!ReadSymbolSearch(answer, header, records) || header.count != count) return 0;
-  benchmark::DoNotOptimize(records.Data());
-  return records.Count();
+  static ComPtr<IRobKorvoSymbolSearch> search = MakeSearch();
+  if (!search) return 0;
+  VARIANT var;
+  V_VT(&var) = VT_BSTR;
+  V_BSTR(&var) = AnswerOf(answer);
+  RobRetrievalParams retrieval{};
+  ComPtr<IEnumRobSymbol> symbols;
+  ULONG cc = 0;
+  if (FAILED(search->UnpackSearchSymbols(&var, &retrieval, symbols.Out(), &cc)) ||
+      static_cast<size_t>(retrieval.noOfElts) != count) {
+    return 0;
+  }
+  RobSymbol batch[kBatch];
+  size_t total = 0;
+  for (;;) {
+    ULONG fetched = 0;
+    const HRESULT hr = symbols->RemNext(kBatch, batch, &fetched);
+    for (ULONG i = 0; i < fetched; ++i) FreeRobSymbol(&batch[i]);
+    total += fetched;
+    if (hr != S_OK) break;
+  }
+  return total;
 }
 
 size_t ReadSearchReference(const std::wstring& answer, size_t count) {

@@ -13,6 +13,7 @@
 // allocated before it) → the array (E_OUTOFMEMORY with the form's message)
 // → the reader → init and query (their messages). On every failure *ppEnum
 // is null and nothing leaks; what a reader filled is freed with the array.
+// RunSourceList is the same step for a list made as it is read (ElementSource.h).
 #include <windows.h>
 
 #include "core/DebugTrace.h"
@@ -53,17 +54,41 @@ auto EachElement(Read&& read) {
   };
 }
 
+// The create step with the form's message (or its debug trace).
+template <class T>
+CStatus CreateListEnum(const CListForm& form, CRobEnumHandOff<T>& handOff) {
+  const HRESULT hr = handOff.Create();
+  if (SUCCEEDED(hr)) return Ok();
+  if (form.createTracedFrom == nullptr) return Fault(hr, form.createFailed);
+  RobDebugTrace(form.createFailed.format, form.createTracedFrom);
+  return CStatus::Reported(hr);
+}
+
+// The list step of a list whose elements are made as they are read:
+// create → read (CStatus(CRobElementSource<T>** source): checks the whole
+// answer and makes the source, with its own messages for its allocations)
+// → the source to the enumerator and the enumerator to the caller.
+template <class T, class Read>
+CStatus RunSourceList(const CListForm& form, typename RobEnumElement<T>::Interface** ppEnum, Read&& read) {
+  CRobEnumHandOff<T> handOff;
+  CStatus status = CreateListEnum(form, handOff);
+  if (!status) return status;
+  CRobSourceRef<T> source;
+  status = read(source.Out());
+  if (!status) return status;
+  const HRESULT hr = handOff.GiveSource(source.Detach(), ppEnum);
+  if (FAILED(hr)) return Fault(hr, form.queryFailed);
+  return Ok();
+}
+
 template <class T, class Check, class Fill>
 CStatus RunList(const CListForm& form, ULONG count, typename RobEnumElement<T>::Interface** ppEnum, Check&& check,
                 Fill&& fill) {
   CRobEnumHandOff<T> handOff;
-  HRESULT hr = handOff.Create();
-  if (FAILED(hr)) {
-    if (form.createTracedFrom == nullptr) return Fault(hr, form.createFailed);
-    RobDebugTrace(form.createFailed.format, form.createTracedFrom);
-    return CStatus::Reported(hr);
-  }
-  CStatus status = check();
+  CStatus status = CreateListEnum(form, handOff);
+  if (!status) return status;
+  HRESULT hr = S_OK;
+  status = check();
   if (!status) return status;
   CRobEnumArray<T> elements;
   if (FAILED(elements.Allocate(count))) return Fault(E_OUTOFMEMORY, form.allocationFailed);

@@ -43,7 +43,32 @@ class CRobEnumHandOff {
     hr = m_enum->InitArray(elements.Data(), elements.Data() + elements.Count(), nullptr, RobEnumTakeOwnership);
     if (FAILED(hr)) return Failed(RobEnumStep::Init, hr);
     elements.Release();
-    hr = m_enum->QueryInterface(RobEnumElement<T>::Iid(), reinterpret_cast<void**>(ppEnum));
+    return Query(ppEnum);
+  }
+
+  // The same with elements made as they are read: the enumerator takes the
+  // caller's reference on source (also when a later step fails, then
+  // letting it go with the object).
+  HRESULT GiveSource(CRobElementSource<T>* source, Interface** ppEnum) {
+    if (ppEnum == nullptr) {
+      source->Release();
+      return E_POINTER;
+    }
+    *ppEnum = nullptr;
+    const HRESULT hr = Create();
+    if (FAILED(hr)) {
+      source->Release();
+      return hr;
+    }
+    m_enum->InitSource(source);
+    return Query(ppEnum);
+  }
+
+  RobEnumStep FailedStep() const { return m_failed; }
+
+ private:
+  HRESULT Query(Interface** ppEnum) {
+    const HRESULT hr = m_enum->QueryInterface(RobEnumElement<T>::Iid(), reinterpret_cast<void**>(ppEnum));
     if (FAILED(hr)) {
       *ppEnum = nullptr;
       return Failed(RobEnumStep::Query, hr);
@@ -52,9 +77,6 @@ class CRobEnumHandOff {
     return S_OK;
   }
 
-  RobEnumStep FailedStep() const { return m_failed; }
-
- private:
   HRESULT Failed(RobEnumStep step, HRESULT hr) {
     m_failed = step;
     m_enum.Release();

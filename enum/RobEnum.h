@@ -26,6 +26,13 @@
 //     and change nothing that RemNext, Skip, Reset, Clone or GetArray observe.
 //   - The object's memory comes from the task allocator, so an exhausted
 //     allocator makes creation fail with E_OUTOFMEMORY like any other step.
+//   - Elements from a source (InitSource, ElementSource.h) are made when
+//     RemNext reaches them, with the same failure behaviour as a copy;
+//     Skip walks past them. A clone shares the source (it never changes) and
+//     keeps a read position of its own. Sort and GetArray's first element
+//     need the elements made: they make them all into an array of the
+//     enumerator's own first, and fail with E_OUTOFMEMORY (changing
+//     nothing) when that cannot be had.
 //   - The per-type copy, release and order live in RobEnumElement<T>
 //     (EnumElements.h), one traits record per element type, instead of three
 //     policy parameters.
@@ -44,6 +51,7 @@
 #include "base/com/ComPtr.h"
 #include "base/com/QueryTable.h"
 #include "base/com/ComObject.h"
+#include "enum/ElementSource.h"
 #include "enum/EnumArray.h"
 #include "enum/EnumElements.h"
 #include "base/com/ModuleLock.h"
@@ -99,9 +107,19 @@ class RobEnumImpl : public RobEnumElement<T>::Interface {
     return S_OK;
   }
 
+  // Takes over one reference on newSource, whose elements are made as they
+  // are read; what was held before is let go. The read position is the first.
+  void InitSource(CRobElementSource<T>* newSource) {
+    FreeArray();
+    source = newSource;
+    sourceIndex = 0;
+    sourceAt = source->First();
+  }
+
   HRESULT STDMETHODCALLTYPE RemNext(ULONG cElems, T* prgElems, ULONG* pcFetched) override {
     if (pcFetched != nullptr) *pcFetched = 0;
     if (prgElems == nullptr || (pcFetched == nullptr && cElems != 1)) return E_POINTER;
+    if (source != nullptr) return MakeNext(cElems, prgElems, pcFetched);
     if (begin == nullptr || end == nullptr || cur == nullptr) return E_FAIL;
     ULONG fetched = 0;
     while (fetched < cElems && cur + fetched < end) {
@@ -118,6 +136,14 @@ class RobEnumImpl : public RobEnumElement<T>::Interface {
   }
 
   HRESULT STDMETHODCALLTYPE Skip(ULONG cElems) override {
+    if (source != nullptr) {
+      for (ULONG i = 0; i < cElems; ++i) {
+        if (sourceIndex == source->Count()) return S_FALSE;
+        sourceAt = source->After(sourceAt);
+        ++sourceIndex;
+      }
+      return S_OK;
+    }
     const size_t remaining = static_cast<size_t>(end - cur);
     if (cElems > remaining) {
       cur = end;
@@ -128,11 +154,17 @@ class RobEnumImpl : public RobEnumElement<T>::Interface {
   }
 
   HRESULT STDMETHODCALLTYPE Reset() override {
+    if (source != nullptr) {
+      sourceIndex = 0;
+      sourceAt = source->First();
+    }
     cur = begin;
     return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE Sort(int mode) override {
+    const HRESULT made = MakeAll();
+    if (FAILED(made)) return made;
     if (begin != nullptr) std::stable_sort(begin, end, &Element::Less);
     return S_OK;
   }
@@ -149,9 +181,52 @@ class RobEnumImpl : public RobEnumElement<T>::Interface {
     if ((flags & RobEnumOwnsArray) != 0) RobFreeElementArray(begin, static_cast<size_t>(end - begin));
     begin = end = cur = nullptr;
     flags = 0;
+    if (source != nullptr) source->Release();
+    source = nullptr;
+  }
+
+  // The elements from the read position on, made from the source; the
+  // RemNext contract of a copy: on failure nothing is delivered.
+  HRESULT MakeNext(ULONG cElems, T* prgElems, ULONG* pcFetched) {
+    ULONG fetched = 0;
+    size_t at = sourceAt;
+    while (fetched < cElems && sourceIndex + fetched < source->Count()) {
+      const HRESULT hr = source->Make(at, prgElems[fetched], &at);
+      if (FAILED(hr)) {
+        for (ULONG i = 0; i < fetched; ++i) Element::Free(prgElems[i]);
+        return hr;
+      }
+      ++fetched;
+    }
+    sourceIndex += fetched;
+    sourceAt = at;
+    if (pcFetched != nullptr) *pcFetched = fetched;
+    return fetched == cElems ? S_OK : S_FALSE;
+  }
+
+  // Every element of the source made into an array of the enumerator's own,
+  // the read position kept; nothing changes when that fails.
+  HRESULT MakeAll() {
+    if (source == nullptr) return S_OK;
+    const ULONG count = source->Count();
+    CRobEnumArray<T> made;
+    HRESULT hr = made.Allocate(count);
+    size_t at = source->First();
+    for (ULONG i = 0; SUCCEEDED(hr) && i < count; ++i) hr = source->Make(at, made[i], &at);
+    if (FAILED(hr)) return hr;
+    const ULONG index = sourceIndex;
+    FreeArray();
+    begin = made.Release();
+    end = begin + count;
+    cur = begin + index;
+    flags = RobEnumCopy;
+    return S_OK;
   }
 
   ComPtr<IUnknown> owner;
+  CRobElementSource<T>* source = nullptr;  // one reference, or null
+  ULONG sourceIndex = 0;                   // the read position in the source
+  size_t sourceAt = 0;                     // where that element begins
   T* begin = nullptr;
   T* end = nullptr;
   T* cur = nullptr;
@@ -186,6 +261,14 @@ class RobEnum final : public ComObject<RobEnum<T>, RobEnumImpl<T>, IRobEnumInter
     if (FAILED(hr)) return hr;
     IUnknown* cloneOwner =
         (this->flags & RobEnumOwnCopy) != 0 ? static_cast<IUnknown*>(static_cast<Interface*>(this)) : this->owner.Get();
+    if (this->source != nullptr) {
+      this->source->AddRef();
+      clone->InitSource(this->source);
+      clone->owner = ComPtr<IUnknown>(cloneOwner);
+      clone->sourceIndex = this->sourceIndex;
+      clone->sourceAt = this->sourceAt;
+      return clone->QueryInterface(Element::Iid(), reinterpret_cast<void**>(ppenum));
+    }
     hr = clone->InitArray(this->begin, this->end, cloneOwner, RobEnumCopy);
     if (FAILED(hr)) return hr;
     clone->cur = clone->begin + (this->cur - this->begin);
@@ -193,9 +276,17 @@ class RobEnum final : public ComObject<RobEnum<T>, RobEnumImpl<T>, IRobEnumInter
   }
 
   // IRobEnumInternal: the whole array, whatever the read position.
+  // Elements from a source are made first when the first is asked for.
   HRESULT STDMETHODCALLTYPE GetArray(ULONG* pCount, void** ppFirst) override {
-    if (pCount != nullptr) *pCount = static_cast<ULONG>(this->end - this->begin);
-    if (ppFirst != nullptr) *ppFirst = this->begin;
+    if (pCount != nullptr) {
+      *pCount = this->source != nullptr ? this->source->Count() : static_cast<ULONG>(this->end - this->begin);
+    }
+    if (ppFirst != nullptr) {
+      *ppFirst = nullptr;
+      const HRESULT made = this->MakeAll();
+      if (FAILED(made)) return made;
+      *ppFirst = this->begin;
+    }
     return S_OK;
   }
 

@@ -3,6 +3,7 @@
 
 #include "enum/EnumArray.h"
 #include "symbols/SymbolAnswers.h"
+#include "symbols/SymbolList.h"
 
 namespace {
 
@@ -15,7 +16,21 @@ void ReadSearch(Utf16View answer) {
   if (header.level != 0) {
     // The announced count was held against the characters left.
     Check(header.count <= answer.size());
-    if (ReadSymbolRecords(answer, header, records)) Check(records.Count() == header.count);
+    const CStatus read = ReadSymbolRecords(answer, header, records);
+    if (read) Check(records.Count() == header.count);
+    // The list an enumerator keeps is refused or accepted as the records are,
+    // for the same reason, and makes every record.
+    CRobElementSource<RobSymbol>* source = nullptr;
+    const CStatus kept = ReadSymbolList(answer, header, &source);
+    Check(bool(kept) == bool(read) && (read || kept.Hr() == read.Hr()));
+    if (source != nullptr) {
+      size_t at = source->First();
+      for (ULONG i = 0; i < source->Count(); ++i) {
+        CRecord<RobSymbol> made;
+        Check(SUCCEEDED(source->Make(at, *made.Get(), &at)));
+      }
+      source->Release();
+    }
   }
 }
 

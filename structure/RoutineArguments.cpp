@@ -63,6 +63,66 @@ bool Store(const CArgumentRecord& record, LONG format, RobArgument2& element) {
   return element.dattyp != nullptr;
 }
 
+// A format-2 element as nearly every one is written: plain numbers of at most
+// nine digits, one blank where the format has one, a data type of printable
+// ASCII. Read in one pass with the scanner's result; anything else (signs,
+// other white space, long numbers, the end of the text) is left to the
+// scanner: false, the cursor unmoved.
+class CPlainElement {
+ public:
+  explicit CPlainElement(const WireCursor<OLECHAR>& cursor) : m_p(cursor.Here()), m_end(cursor.End()) {}
+
+  bool Read(CArgumentRecord& got) {
+    RobPosExt& r = got.range;
+    LONG type = 0;
+    LONG lstnum = 0;
+    LONG lstlen = 0;
+    if (!(Number(got.parNo) && Is(' ') && Number(got.altNo) && Is(' ') && Is('{') && Number(r.startPos.line) &&
+          Is(',') && Number(r.startPos.col) && Is(',') && Number(r.endPos.line) && Is(',') && Number(r.endPos.col) &&
+          Is('}') && Is(' ') && Number(type) && Is(' ') && Word(got.dattyp) && Is(' ') && Number(lstnum) &&
+          Is(' ') && Number(lstlen))) {
+      return false;
+    }
+    got.type = type;
+    got.lstnum = static_cast<ULONG>(lstnum);
+    got.lstlen = static_cast<ULONG>(lstlen);
+    // The format's closing blank: blanks, then anything but other white space.
+    while (m_p != m_end && *m_p == OLECHAR(' ')) ++m_p;
+    return m_p == m_end || *m_p > OLECHAR(13) || *m_p < OLECHAR(9);
+  }
+  const OLECHAR* Here() const { return m_p; }
+
+ private:
+  bool Is(char c) {
+    if (m_p == m_end || *m_p != OLECHAR(c)) return false;
+    ++m_p;
+    return true;
+  }
+  // Nine digits fit any 32-bit field as the scanner stores them.
+  template <class V>
+  bool Number(V& out) {
+    const OLECHAR* const start = m_p;
+    V value = 0;
+    while (m_p != m_end && *m_p >= OLECHAR('0') && *m_p <= OLECHAR('9') && m_p - start < 9) {
+      value = V(value * 10 + V(*m_p++ - OLECHAR('0')));
+    }
+    // A tenth digit is the scanner's to wrap.
+    if (m_p == start || (m_p != m_end && *m_p >= OLECHAR('0') && *m_p <= OLECHAR('9'))) return false;
+    out = value;
+    return true;
+  }
+  bool Word(Utf16View& out) {
+    const OLECHAR* const start = m_p;
+    while (m_p != m_end && *m_p > OLECHAR(' ') && *m_p < OLECHAR(0x7F)) ++m_p;
+    if (m_p == start) return false;
+    out = Utf16View(start, size_t(m_p - start));
+    return true;
+  }
+
+  const OLECHAR* m_p;
+  const OLECHAR* m_end;
+};
+
 }  // namespace
 
 Utf16String WriteRoutineArgumentsArgs(const RobPos& pos, const RobRetrievalParams& retrieval) {
@@ -82,6 +142,13 @@ bool ParseArgumentRecord(WireCursor<OLECHAR>& cursor, LONG format, CArgumentReco
       return false;
     }
   } else if (format == 2) {
+    CPlainElement plain(cursor);
+    if (plain.Read(got) && got.dattyp.size() <= kMaxArgumentDataType) {
+      cursor.Advance(size_t(plain.Here() - cursor.Here()));
+      record = got;
+      return true;
+    }
+    got = CArgumentRecord();
     WireCursor<OLECHAR> at = cursor;
     if (WireScan(at, WIRE_SCAN_FORMAT("%d %d {%d,%d,%d,%d} %d %s %ld %ld "), &got.parNo, &got.altNo, &r.startPos.line,
                  &r.startPos.col, &r.endPos.line, &r.endPos.col, &got.type, &got.dattyp, &got.lstnum,

@@ -7,6 +7,7 @@
 #include "core/wire/ChangeCount.h"
 #include "core/ListRunner.h"
 #include "symbols/SymbolAnswers.h"
+#include "symbols/SymbolList.h"
 #include "symbols/SymbolSearchArgs.h"
 #include "symbols/SymbolService.h"
 
@@ -149,9 +150,10 @@ HRESULT CRobSymbolService::UnpackSymbolList(VARIANT* var, RobRetrievalParams* pR
         CStatus read = ReadSymbolSearchHeader(answer, header);
         if (!read) return read;
         if (header.level != 0) {
-          read = RunList<RobSymbol>(
-              kSymbolList, header.count, ppEnumSymbols, CountChecked,
-              [&](CRobEnumArray<RobSymbol>& records) { return ReadSymbolRecordsInto(answer, header, records); });
+          // Checked whole now, each record made when the caller reads it.
+          read = RunSourceList<RobSymbol>(kSymbolList, ppEnumSymbols, [&](CRobElementSource<RobSymbol>** source) {
+            return ReadSymbolList(answer, header, source);
+          });
           if (!read) return read;
         }
         ApplySymbolSearchHeader(header, pRetPar);

@@ -23,11 +23,24 @@ constexpr SHORT kMaxDims = 3;
 
 int EffectiveVersion(int version) { return version < 0 ? 0 : version > kNewestVersion ? kNewestVersion : version; }
 
+// A numeric field through the cursor: white space, a sign, anything but
+// plain digits.
+__attribute__((noinline)) bool ReadBitsScanned(WireCursor<OLECHAR>& cursor, uint32_t* value) {
+  uint32_t bits = 0;
+  const size_t position = cursor.Position();
+  if (!cursor.ReadUInt32(bits) || !cursor.Literal(OLECHAR(';'))) {
+    cursor.Seek(position);
+    return false;
+  }
+  *value = bits;
+  return true;
+}
 // "%d;" / "%lu;": the cursor's %d and %lu (white space, sign, wrap to 32
 // bits), then the ';'. A field of plain digits, as nearly every one is, is
 // read here in one loop with the same result; anything else goes to the
-// cursor. The cursor stays where it was when the field is refused.
-bool ReadBits(WireCursor<OLECHAR>& cursor, uint32_t* value) {
+// cursor. The cursor stays where it was when the field is refused. Inlined
+// into every field step, as the field ends are: they are most of a record.
+WIRE_ALWAYS_INLINE bool ReadBits(WireCursor<OLECHAR>& cursor, uint32_t* value) {
   const OLECHAR* const start = cursor.Here();
   const OLECHAR* const end = cursor.End();
   const OLECHAR* p = start;
@@ -38,21 +51,15 @@ bool ReadBits(WireCursor<OLECHAR>& cursor, uint32_t* value) {
     *value = bits;
     return true;
   }
-  const size_t position = cursor.Position();
-  if (!cursor.ReadUInt32(bits) || !cursor.Literal(OLECHAR(';'))) {
-    cursor.Seek(position);
-    return false;
-  }
-  *value = bits;
-  return true;
+  return ReadBitsScanned(cursor, value);
 }
-bool ReadLong(WireCursor<OLECHAR>& cursor, LONG* value) {
+WIRE_ALWAYS_INLINE bool ReadLong(WireCursor<OLECHAR>& cursor, LONG* value) {
   uint32_t bits = 0;
   if (!ReadBits(cursor, &bits)) return false;
   *value = static_cast<LONG>(static_cast<int32_t>(bits));
   return true;
 }
-bool ReadULong(WireCursor<OLECHAR>& cursor, ULONG* value) {
+WIRE_ALWAYS_INLINE bool ReadULong(WireCursor<OLECHAR>& cursor, ULONG* value) {
   uint32_t bits = 0;
   if (!ReadBits(cursor, &bits)) return false;
   *value = bits;
@@ -61,7 +68,7 @@ bool ReadULong(WireCursor<OLECHAR>& cursor, ULONG* value) {
 
 // The first ';' or NUL from p on, or end. Eight units a step with SSE2,
 // which every x86-64 build has; the scalar loop covers the rest.
-const OLECHAR* FindFieldEnd(const OLECHAR* p, const OLECHAR* end) {
+WIRE_ALWAYS_INLINE const OLECHAR* FindFieldEnd(const OLECHAR* p, const OLECHAR* end) {
 #ifdef __SSE2__
   const __m128i semicolon = _mm_set1_epi16(';');
   const __m128i zero = _mm_setzero_si128();
@@ -80,7 +87,7 @@ const OLECHAR* FindFieldEnd(const OLECHAR* p, const OLECHAR* end) {
 // the field without its ';', refused), then the ';'. Empty only when
 // allowEmpty; "%[^;];" is not. The cursor stays where it was when the field
 // is refused.
-bool ReadUpToSemicolon(WireCursor<OLECHAR>& cursor, Utf16View* field, bool allowEmpty = false) {
+WIRE_ALWAYS_INLINE bool ReadUpToSemicolon(WireCursor<OLECHAR>& cursor, Utf16View* field, bool allowEmpty = false) {
   const OLECHAR* const start = cursor.Here();
   const OLECHAR* const end = cursor.End();
   const OLECHAR* const p = FindFieldEnd(start, end);
@@ -92,11 +99,11 @@ bool ReadUpToSemicolon(WireCursor<OLECHAR>& cursor, Utf16View* field, bool allow
 
 // A text field of the properties part: every character up to the next ';',
 // none included, then the ';'.
-bool ReadTextField(WireCursor<OLECHAR>& cursor, Utf16View* field) { return ReadUpToSemicolon(cursor, field, true); }
+WIRE_ALWAYS_INLINE bool ReadTextField(WireCursor<OLECHAR>& cursor, Utf16View* field) { return ReadUpToSemicolon(cursor, field, true); }
 
 // A name, URL or type code: "%[^;];" with one character at least and at most
 // maxLength. The cursor stays where it was when the field is refused.
-bool ReadPartField(WireCursor<OLECHAR>& cursor, size_t maxLength, Utf16View* field) {
+WIRE_ALWAYS_INLINE bool ReadPartField(WireCursor<OLECHAR>& cursor, size_t maxLength, Utf16View* field) {
   const size_t start = cursor.Position();
   Utf16View text;
   if (!ReadUpToSemicolon(cursor, &text)) return false;
@@ -110,15 +117,20 @@ bool ReadPartField(WireCursor<OLECHAR>& cursor, size_t maxLength, Utf16View* fie
 
 BSTR NewText(Utf16View text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
 
+// kKeep: the record is made (texts allocated); otherwise it is only checked,
+// with the same verdict on every text, and nothing is allocated.
+template <bool kKeep>
 HRESULT ReadTextPart(int parts, int bit, size_t maxLength, WireCursor<OLECHAR>& cursor, BSTR* text) {
   *text = nullptr;
   if ((parts & bit) == 0) return S_OK;
   Utf16View field;
   if (!ReadPartField(cursor, maxLength, &field)) return E_INVALIDARG;
+  if (!kKeep) return S_OK;
   *text = NewText(field);
   return *text != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
+template <bool kKeep>
 HRESULT ReadFields(const TypeLayout& layout, int version, bool second, WireCursor<OLECHAR>& cursor, BYTE* block) {
   for (size_t i = 0; i < layout.count; ++i) {
     const FieldSpec& entry = layout.fields[i];
@@ -146,7 +158,7 @@ HRESULT ReadFields(const TypeLayout& layout, int version, bool second, WireCurso
       case FieldKind::Skip: {
         Utf16View field;
         if (!ReadTextField(cursor, &field)) return E_INVALIDARG;
-        if (entry.kind == FieldKind::Skip) break;
+        if (entry.kind == FieldKind::Skip || !kKeep) break;
         const BSTR text = NewText(field);
         if (text == nullptr) return E_OUTOFMEMORY;
         Store(block, entry.offset, text);
@@ -165,21 +177,26 @@ HRESULT ReadFields(const TypeLayout& layout, int version, bool second, WireCurso
   return S_OK;
 }
 
-template <class Ex, class Block>
+template <class Ex, class Block, bool kKeep = true>
 HRESULT ReadProperties(int parts, int version, WireCursor<OLECHAR>& cursor, Ex* props, bool second) {
   props->pProps = nullptr;
   props->named = 0;
   if ((parts & RobSymbolPart_Props) == 0) return S_OK;
   const TypeLayout* layout = FindLayout(props->type);
   if (layout == nullptr) return E_INVALIDARG;
-  void* block = CoTaskMemAlloc(sizeof(Block));
-  if (block == nullptr) return E_OUTOFMEMORY;
+  // A record only checked reads its numbers into a block of its own.
+  Block scratch;
+  void* block = &scratch;
+  if (kKeep) {
+    block = CoTaskMemAlloc(sizeof(Block));
+    if (block == nullptr) return E_OUTOFMEMORY;
+    props->pProps = static_cast<Block*>(block);
+  }
   std::memset(block, 0, sizeof(Block));
-  props->pProps = static_cast<Block*>(block);
   LONG named = 0;
   if (!ReadLong(cursor, &named)) return E_INVALIDARG;
   props->named = named;
-  return ReadFields(*layout, EffectiveVersion(version), second, cursor, static_cast<BYTE*>(block));
+  return ReadFields<kKeep>(*layout, EffectiveVersion(version), second, cursor, static_cast<BYTE*>(block));
 }
 
 // A part reader's HRESULT as a status without a message: the unpack that
@@ -188,14 +205,16 @@ CStatus RecordStatus(HRESULT hr, CSite site) {
   return SUCCEEDED(hr) ? Ok() : CStatus::Failed(hr, Utf16String(), site.line);
 }
 
+template <bool kKeep = true>
 HRESULT NameOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
   if (pSymbol == nullptr) return E_POINTER;
-  return ReadTextPart(parts, RobSymbolPart_Name, kNameMax, cursor, &pSymbol->name);
+  return ReadTextPart<kKeep>(parts, RobSymbolPart_Name, kNameMax, cursor, &pSymbol->name);
 }
 
+template <bool kKeep = true>
 HRESULT UrlOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
   if (pSymbol == nullptr) return E_POINTER;
-  return ReadTextPart(parts, RobSymbolPart_URL, kUrlMax, cursor, &pSymbol->symbolURL);
+  return ReadTextPart<kKeep>(parts, RobSymbolPart_URL, kUrlMax, cursor, &pSymbol->symbolURL);
 }
 
 HRESULT TypeOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
@@ -210,9 +229,10 @@ HRESULT TypeOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* p
   return S_OK;
 }
 
+template <bool kKeep = true>
 HRESULT PropertiesOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
   if (pSymbol == nullptr) return E_POINTER;
-  return ReadProperties<RobSymbolPropertiesEx, RobSymbolProperties>(parts, version, cursor, &pSymbol->props, false);
+  return ReadProperties<RobSymbolPropertiesEx, RobSymbolProperties, kKeep>(parts, version, cursor, &pSymbol->props, false);
 }
 
 HRESULT Properties2Of(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbolPropertiesEx2* pProps) {
@@ -220,14 +240,15 @@ HRESULT Properties2Of(int parts, int version, WireCursor<OLECHAR>& cursor, RobSy
   return ReadProperties<RobSymbolPropertiesEx2, RobSymbolProperties2>(parts, version, cursor, pProps, true);
 }
 
+template <bool kKeep = true>
 HRESULT SymbolOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
   if (pSymbol == nullptr) return E_POINTER;
   // Empty first, so that a record refused half-way can be freed as it is.
   std::memset(pSymbol, 0, sizeof(*pSymbol));
-  HRESULT hr = NameOf(parts, version, cursor, pSymbol);
-  if (SUCCEEDED(hr)) hr = UrlOf(parts, version, cursor, pSymbol);
+  HRESULT hr = NameOf<kKeep>(parts, version, cursor, pSymbol);
+  if (SUCCEEDED(hr)) hr = UrlOf<kKeep>(parts, version, cursor, pSymbol);
   if (SUCCEEDED(hr)) hr = TypeOf(parts, version, cursor, pSymbol);
-  if (SUCCEEDED(hr)) hr = PropertiesOf(parts, version, cursor, pSymbol);
+  if (SUCCEEDED(hr)) hr = PropertiesOf<kKeep>(parts, version, cursor, pSymbol);
   return FAILED(hr) ? hr : S_OK;
 }
 
@@ -235,6 +256,10 @@ HRESULT SymbolOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol*
 
 CStatus ParseSymbol(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol, CSite site) {
   return RecordStatus(SymbolOf(parts, version, cursor, pSymbol), site);
+}
+CStatus CheckSymbol(int parts, int version, WireCursor<OLECHAR>& cursor, CSite site) {
+  RobSymbol scratch;
+  return RecordStatus(SymbolOf<false>(parts, version, cursor, &scratch), site);
 }
 CStatus ParseSymbolName(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol, CSite site) {
   return RecordStatus(NameOf(parts, version, cursor, pSymbol), site);

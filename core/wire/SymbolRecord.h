@@ -52,6 +52,13 @@ enum : int {
 // The four part readers in order; stops at the first failure and returns it.
 CStatus ParseSymbol(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol, CSite site = CSite());
 
+// The same record only checked: the cursor moves exactly as ParseSymbol's
+// would and the verdict on its text is the same, but nothing is allocated
+// or kept (never E_OUTOFMEMORY). A list read twice, checked whole first and
+// made record by record later, is refused or accepted as one read by
+// ParseSymbol would be.
+CStatus CheckSymbol(int parts, int version, WireCursor<OLECHAR>& cursor, CSite site = CSite());
+
 CStatus ParseSymbolName(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol, CSite site = CSite());
 CStatus ParseSymbolURL(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol, CSite site = CSite());
 CStatus ParseSymbolType(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol, CSite site = CSite());

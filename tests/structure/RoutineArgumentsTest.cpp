@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "base/records/RecordOwners.h"
+#include "base/wire/Scanner.h"
+#include "structure/RoutineArguments.h"
 #include "tests/structure/StructureFixture.h"
 
 namespace {
@@ -156,6 +158,55 @@ TEST_F(RoutineArgumentsTest, UnpacksReadTheHeaderTheTagAndTheElements) {
                                          : "UnpackRoutineArguments. Invalid data:RobKorvoModuleImpl[#]; ";
       EXPECT_EQ(c.hr == S_OK ? "<null>" : invalid, Error());
     }
+  }
+}
+
+// A format-2 element is read in one pass when it is written plainly, and by
+// the scanner otherwise; both give the scanner's record and stop where it
+// stops. The scanner is the reference here, read with the element's format.
+TEST(RoutineArgumentElement, EveryWayOfWritingAnElementReadsAsTheScannerReadsIt) {
+  const char* const kElements[] = {
+      "1 0 {20,12,20,16} 35 num 0 0",
+      "1 0 {20,12,20,16} 35 num 0 0 2",
+      "1 0 {20,12,20,16} 35 num 0 0\t\t2",
+      "1  0 {20,12,20,16} 35 num 0 0",
+      "-1 +0 {20,12,20,16} 35 num 7 -1",
+      "1 0 {20,12,20,16}\t35 num 0 0",
+      "1234567890 0 {20,12,4294967295,16} 35 num 99999999999 0",
+      "123456789 0 {20,12,20,16} 35 num 0 0",
+      "1 0 {20,12,20,16} 35 n\xe4m 0 0",
+      "1 0 {20,12,20,16} 35 num 0 0x",
+      "1 0 {20,12,20,16} 35 num 0",
+      "1 0 {20,12,20,16} 35 num",
+      "1 0 {20,12,20,16 35 num 0 0",
+      "1 0 {20,12,20,16} 35  num  0  0  ",
+  };
+  for (const char* element : kElements) {
+    const std::string text = element;
+    SCOPED_TRACE(text);
+    Utf16String wide;
+    for (char c : text) wide.push_back(static_cast<OLECHAR>(static_cast<unsigned char>(c)));
+    WireCursor<OLECHAR> read(wide);
+    CArgumentRecord got;
+    const bool ok = ParseArgumentRecord(read, 2, got);
+
+    WireCursor<OLECHAR> scanned(wide);
+    CArgumentRecord want;
+    RobPosExt& r = want.range;
+    const bool scannedOk =
+        WireScan(scanned, OLESTR("%d %d {%d,%d,%d,%d} %d %s %ld %ld "), &want.parNo, &want.altNo, &r.startPos.line,
+                 &r.startPos.col, &r.endPos.line, &r.endPos.col, &want.type, &want.dattyp, &want.lstnum,
+                 &want.lstlen) == 10;
+    ASSERT_EQ(scannedOk, ok);
+    if (!ok) continue;
+    EXPECT_EQ(scanned.Position(), read.Position());
+    EXPECT_EQ(std::vector<LONG>({want.parNo, want.altNo, LONG(r.startPos.line), LONG(r.startPos.col),
+                                 LONG(r.endPos.line), LONG(r.endPos.col), want.type, LONG(want.lstnum),
+                                 LONG(want.lstlen)}),
+              std::vector<LONG>({got.parNo, got.altNo, LONG(got.range.startPos.line), LONG(got.range.startPos.col),
+                                 LONG(got.range.endPos.line), LONG(got.range.endPos.col), got.type,
+                                 LONG(got.lstnum), LONG(got.lstlen)}));
+    EXPECT_TRUE(want.dattyp == got.dattyp);
   }
 }
 

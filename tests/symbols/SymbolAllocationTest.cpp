@@ -4,10 +4,12 @@
 // sanitizer and valgrind runs see leaks). Uses the Linux COM layer's hooks.
 #include <robcom_testing.h>
 
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
 
+#include "RobKorvoInternal.h"
 #include "tests/symbols/SymbolSearchFixture.h"
 
 namespace {
@@ -151,6 +153,81 @@ TEST_F(SymbolAllocationTest, ThePropertyRequestsAndUnpacksSurfaceOutOfMemory) {
         // A failure after the type code was read keeps the type.
         [&] { return DescribeProps(*props2.Get()) + count(); }, read + " taskvar=1} none",
         {"LAB|0|- none", "VAR|0|- none"});
+  }
+}
+
+// A list's records are made when RemNext reaches them, and all at once when
+// Sort or GetArray needs them: each allocation failing there is E_OUTOFMEMORY
+// with nothing delivered, the read position kept and the list whole.
+TEST_F(SymbolAllocationTest, RecordsMadeWhenTakenSurfaceOutOfMemoryAndKeepTheList) {
+  const std::string read = kListRead;
+  const std::string first = read.substr(0, read.find(" / "));
+  const std::string second = read.substr(first.size() + 3, read.find(" 3,2,1") - first.size() - 3);
+  using Step = std::function<HRESULT(IEnumRobSymbol*, std::string*)>;
+  struct StepCase {
+    const char* name;
+    Step step;
+    std::string succeeded;  // what the step shows when nothing failed
+    std::string left;       // the records left to read after it
+  };
+  const StepCase steps[] = {
+      {"RemNext of both",
+       [](IEnumRobSymbol* e, std::string* shown) {
+         RobSymbol two[2];
+         std::memset(two, 0xCD, sizeof(two));
+         ULONG fetched = 7;
+         const HRESULT hr = e->RemNext(2, two, &fetched);
+         *shown = std::to_string(fetched);
+         for (ULONG i = 0; i < fetched; ++i) FreeRobSymbol(&two[i]);
+         return hr;
+       },
+       "1", ""},
+      {"Sort", [](IEnumRobSymbol* e, std::string*) { return e->Sort(0); }, "", second},
+      {"GetArray with its first element",
+       [](IEnumRobSymbol* e, std::string* shown) {
+         ComPtr<IRobEnumInternal> internal;
+         e->QueryInterface(IID_IRobEnumInternal, internal.OutVoid());
+         ULONG count = 0;
+         void* firstElement = reinterpret_cast<void*>(8);
+         const HRESULT hr = internal->GetArray(&count, &firstElement);
+         *shown = std::to_string(count) + (firstElement == nullptr ? " null" : " array");
+         return hr;
+       },
+       "2 array", second},
+  };
+  for (const StepCase& c : steps) {
+    SCOPED_TRACE(c.name);
+    CSymbolAnswer answer(kListAnswer);
+    RobRetrievalParams retrieval{};
+    ULONG cc = 0;
+    ComPtr<IEnumRobSymbol> symbols;
+    ASSERT_EQ(S_OK, search->UnpackSearchSymbols(answer.Get(), &retrieval, symbols.Out(), &cc));
+    // After the first record, so that a kept position shows.
+    ASSERT_EQ(S_OK, symbols->Skip(1));
+    std::string shown;
+    const ULONG runs = RobComForEachAllocationFailure(
+        [&] {
+          shown.clear();
+          return c.step(symbols.Get(), &shown);
+        },
+        [&](HRESULT hr, bool failed) {
+          if (!failed) {
+            EXPECT_EQ(c.succeeded, shown);
+            return;
+          }
+          EXPECT_EQ(E_OUTOFMEMORY, hr);
+          if (!shown.empty()) EXPECT_TRUE(shown == "0" || shown == "2 null") << shown;
+          // Nothing moved: the next record is still the second.
+          ComPtr<IEnumRobSymbol> clone;
+          ASSERT_EQ(S_OK, symbols->Clone(clone.Out()));
+          EXPECT_EQ(second, Elements(clone.Get()));
+        });
+    EXPECT_GE(runs, 1u);
+    ComPtr<IEnumRobSymbol> clone;
+    ASSERT_EQ(S_OK, symbols->Clone(clone.Out()));
+    EXPECT_EQ(c.left, Elements(clone.Get()));
+    ASSERT_EQ(S_OK, symbols->Reset());
+    EXPECT_EQ(first + " / " + second, Elements(symbols.Get()));
   }
 }
 

@@ -213,6 +213,20 @@ TEST_P(SymbolRecordFormat, ParseSymbolProperties2DiffersOnlyInTaskvar) {
   }
 }
 
+// A list is checked whole before its records are made: CheckSymbol gives
+// ParseSymbol's verdict on every record and leaves the cursor where
+// ParseSymbol leaves it.
+TEST_P(SymbolRecordFormat, CheckSymbolAgreesWithParseSymbol) {
+  const RecordCase& c = GetParam();
+  const Utf16String text = Wide(c.text);
+  WireCursor<OLECHAR> parsed(text.data(), text.data() + text.size());
+  WireCursor<OLECHAR> checked = parsed;
+  CRecord<RobSymbol> symbol;
+  const HRESULT parseHr = ParseSymbol(c.parts, c.version, parsed, symbol.Get()).Hr();
+  EXPECT_EQ(CheckSymbol(c.parts, c.version, checked).Hr(), parseHr);
+  EXPECT_EQ(checked.Position(), parsed.Position());
+}
+
 INSTANTIATE_TEST_SUITE_P(Records, SymbolRecordFormat, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<RecordCase>& info) {
                            std::string name;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "RobKorvoInternal.h"
 #include "tests/symbols/SymbolSearchFixture.h"
 
 namespace {
@@ -476,6 +477,49 @@ TEST(SymbolSearchAnswerTest, UnpackSearchSymbolsReadsTheHeaderAndTheRecords) {
   EXPECT_EQ(E_POINTER, search->UnpackSearchSymbols(answer.Get(), &retrieval, nullptr, &cc));
   EXPECT_EQ(E_POINTER, search->UnpackSearchSymbols(answer.Get(), &retrieval, symbols.Out(), nullptr));
   EXPECT_EQ(":RobSymbolSearchImpl[#]; ", LastError(module.Get()));
+}
+
+// The records of a list are made as they are read: the enumerator keeps the
+// answer's records, so the caller's answer can go at once, and skipping,
+// cloning, sorting and the internal array behave as over made records.
+TEST_F(SymbolSearchTest, AListReadsAsItsRecordsWhateverTheCallerDoesWithTheAnswer) {
+  ComPtr<IEnumRobSymbol> symbols;
+  {
+    CSymbolAnswer answer("7;0;3;1;b;/T/b;VAR;a;/T/a2;PRC;a;/T/a1;FUN;");
+    RobRetrievalParams retrieval{};
+    ULONG cc = 0;
+    ASSERT_EQ(S_OK, search->UnpackSearchSymbols(answer.Get(), &retrieval, symbols.Out(), &cc));
+  }
+  ComPtr<IRobEnumInternal> internal;
+  ASSERT_EQ(S_OK, symbols->QueryInterface(IID_IRobEnumInternal, internal.OutVoid()));
+  ULONG count = 0;
+  EXPECT_EQ(S_OK, internal->GetArray(&count, nullptr));
+  EXPECT_EQ(3u, count);
+
+  EXPECT_EQ(S_OK, symbols->Skip(1));
+  ComPtr<IEnumRobSymbol> clone;
+  ASSERT_EQ(S_OK, symbols->Clone(clone.Out()));
+  EXPECT_EQ("'a'|'/T/a2'|PRC|0|- / 'a'|'/T/a1'|FUN|0|-", Elements(clone.Get()));
+  // Reading the clone moved only the clone.
+  EXPECT_EQ(S_FALSE, symbols->Skip(5));
+  EXPECT_EQ("", Elements(symbols.Get()));
+
+  // Sort orders by name, then URL, and keeps the read position's index.
+  ASSERT_EQ(S_OK, symbols->Reset());
+  ASSERT_EQ(S_OK, symbols->Skip(1));
+  ASSERT_EQ(S_OK, symbols->Sort(0));
+  EXPECT_EQ("'a'|'/T/a2'|PRC|0|- / 'b'|'/T/b'|VAR|0|-", Elements(symbols.Get()));
+  void* first = nullptr;
+  EXPECT_EQ(S_OK, internal->GetArray(&count, &first));
+  EXPECT_EQ(3u, count);
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ("'a'|'/T/a1'|FUN|0|-", symtest::Describe(static_cast<RobSymbol*>(first)[0]));
+
+  // A clone outlives its source.
+  ASSERT_EQ(S_OK, clone->Reset());
+  internal.Release();
+  symbols.Release();
+  EXPECT_EQ("'b'|'/T/b'|VAR|0|- / 'a'|'/T/a2'|PRC|0|- / 'a'|'/T/a1'|FUN|0|-", Elements(clone.Get()));
 }
 
 }  // namespace

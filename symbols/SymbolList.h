@@ -1,0 +1,23 @@
+#pragma once
+// A symbol list as its enumerator holds it: the records' text, checked whole
+// when the answer is unpacked and made into RobSymbol records one by one as
+// RemNext reaches them. A million records are then one block of text, not
+// five million small blocks made and freed at once.
+//
+// ReadSymbolList is steps 6 and 7 of the unpack: the source object (its
+// failure: E_OUTOFMEMORY "... Can't allocate enum object data", also when
+// `count` records would not fit in 32 bits, as their array would not), then
+// every record checked as ParseSymbol reads it (fewer records than announced:
+// "UnpackSearchSymbols. Invalid data"; a refused record: E_FAIL "UnpackSearchSymbols.
+// ParseSymbol failed") and the records' text copied, which is part of reading
+// them (its failure: E_OUTOFMEMORY with the same message).
+#include <windows.h>
+
+#include "RobKorvoModule.h"
+#include "base/com/Utf16.h"
+#include "core/Fault.h"
+#include "enum/ElementSource.h"
+#include "symbols/SymbolAnswers.h"
+
+// On success *source holds one reference on a new source; else null.
+CStatus ReadSymbolList(Utf16View answer, const CSymbolSearchHeader& header, CRobElementSource<RobSymbol>** source);
