@@ -3,21 +3,13 @@
 #include <oleauto.h>
 
 #include <chrono>
+
+#include "base/com/Barrier.h"
 #include "base/com/InParams.h"
-
-CAnswerWaiter::CAnswerWaiter() { VariantInit(&m_answer); }
-
-CAnswerWaiter::~CAnswerWaiter() { VariantClear(&m_answer); }
+#include "base/com/QueryTable.h"
 
 HRESULT STDMETHODCALLTYPE CAnswerWaiter::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID__IRobCallback)) {
-    *ppv = static_cast<_IRobCallback*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
+  return QueryFrom(riid, ppv, {{IID__IRobCallback, this}});
 }
 
 HRESULT STDMETHODCALLTYPE CAnswerWaiter::OnAnswer(RobOutParams* pRop) {
@@ -26,17 +18,20 @@ HRESULT STDMETHODCALLTYPE CAnswerWaiter::OnAnswer(RobOutParams* pRop) {
   if (pRop != nullptr) {
     m_result = pRop->result;
     m_userDef = pRop->userDef;
-    VariantClear(&m_answer);
-    if (FAILED(VariantCopy(&m_answer, &pRop->answer))) m_result = E_OUTOFMEMORY;
+    if (FAILED(m_answer.CopyFrom(&pRop->answer))) m_result = E_OUTOFMEMORY;
   }
   m_done = true;
   m_arrived.notify_all();
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CAnswerWaiter::OnNotify(ULONG value1, ULONG value2, ULONG userDef) {
-  if (m_progress) m_progress(value1, value2);
-  return S_OK;
+// The progress drawn may need memory; a notification that cannot be shown
+// is left out, and the answer still comes.
+HRESULT STDMETHODCALLTYPE CAnswerWaiter::OnNotify(ULONG value1, ULONG value2, ULONG) {
+  return OutOfMemoryBarrier([&]() -> HRESULT {
+    if (m_progress) m_progress(value1, value2);
+    return S_OK;
+  });
 }
 
 RobInParams CAnswerWaiter::InParams(RobCallType callType, ULONG userDef) {

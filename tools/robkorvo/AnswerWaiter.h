@@ -3,31 +3,24 @@
 // unpack step and feeds progress notifications to the progress bar.
 #include <windows.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 
 #include "RobConnection.h"
+#include "base/com/ComObject.h"
+#include "base/com/Variant.h"
 
 // Counted and made with new: a connection may release its reference from its
 // own thread after OnAnswer, when the caller has already stopped waiting, so
 // the waiter must not live on the caller's stack.
-class CAnswerWaiter final : public _IRobCallback {
+class CAnswerWaiter final : public ComObject<CAnswerWaiter, _IRobCallback> {
  public:
   using Progress = std::function<void(ULONG done, ULONG total)>;
 
-  CAnswerWaiter();  // with one reference, the creator's
-  CAnswerWaiter(const CAnswerWaiter&) = delete;
-  CAnswerWaiter& operator=(const CAnswerWaiter&) = delete;
+  CAnswerWaiter() = default;  // with one reference, the creator's
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --m_refs;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE OnAnswer(RobOutParams* pRop) override;
   HRESULT STDMETHODCALLTYPE OnNotify(ULONG value1, ULONG value2, ULONG userDef) override;
 
@@ -38,19 +31,19 @@ class CAnswerWaiter final : public _IRobCallback {
   bool Wait(DWORD timeoutMs);
   HRESULT Result() const { return m_result; }
   ULONG UserDef() const { return m_userDef; }
-  VARIANT* Answer() { return &m_answer; }
+  VARIANT* Answer() { return m_answer.Get(); }
   ULONG Answers() const { return m_answers; }
 
  private:
-  ~CAnswerWaiter();
+  friend ComObject;
+  ~CAnswerWaiter() = default;
 
-  std::atomic<ULONG> m_refs{1};
   std::mutex m_lock;
   std::condition_variable m_arrived;
   bool m_done = false;
   ULONG m_answers = 0;
   HRESULT m_result = S_OK;
   ULONG m_userDef = 0;
-  VARIANT m_answer;
+  CVariant m_answer;
   Progress m_progress;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/com/Bstr.h"
+#include "base/records/RecordOwners.h"
 #include "tools/robkorvo/CommandTable.h"
 #include "tools/robkorvo/ErrorText.h"
 #include "tools/robkorvo/PageLoop.h"
@@ -50,20 +51,11 @@ bool RangeOption(const std::string& from, const std::string& to, RobPosExt& rang
 // the answers never end.
 bool ReadList(const char* what, const ListPage& page, Report& report);
 
-// Frees a record the component handed out when the scope ends, however it
-// ends (a report that cannot grow throws).
-template <class Element>
-struct CReleaseOnExit {
-  Element& element;
-  void (*release)(Element&);
-  ~CReleaseOnExit() { release(element); }
-};
-
 // Every element of an enumerator, read with RemNext until it has no more;
-// each element is handed to `each` and then freed with `release`, all of
-// them even when `each` throws.
+// each element is handed to `each` and then freed by its record owner
+// (base/records), all of them even when `each` throws.
 template <class Enum, class Element, class Each>
-HRESULT ReadAll(Enum* enumerator, Each each, void (*release)(Element&)) {
+HRESULT ReadAll(Enum* enumerator, Each each) {
   if (enumerator == nullptr) return S_OK;
   constexpr ULONG kBatch = 16;
   for (;;) {
@@ -75,11 +67,10 @@ HRESULT ReadAll(Enum* enumerator, Each each, void (*release)(Element&)) {
     struct CBatch {
       Element* items;
       ULONG count;
-      void (*release)(Element&);
       ~CBatch() {
-        for (ULONG i = 0; i < count; ++i) release(items[i]);
+        for (ULONG i = 0; i < count; ++i) CRecordTraits<Element>::Clear(items[i]);
       }
-    } batch{items, fetched, release};
+    } batch{items, fetched};
     for (ULONG i = 0; i < fetched; ++i) each(items[i]);
     if (hr != S_OK || fetched == 0) return S_OK;
   }
@@ -87,7 +78,7 @@ HRESULT ReadAll(Enum* enumerator, Each each, void (*release)(Element&)) {
 
 // ReadAll with the enumerator's failure as the report's error.
 template <class Enum, class Element, class Each>
-bool ReadElements(Enum* enumerator, Each each, void (*release)(Element&), Report& report) {
-  if (SUCCEEDED((ReadAll<Enum, Element>(enumerator, each, release)))) return true;
+bool ReadElements(Enum* enumerator, Each each, Report& report) {
+  if (SUCCEEDED((ReadAll<Enum, Element>(enumerator, each)))) return true;
   return LocalFailure(report, "the list could not be read from its enumerator");
 }

@@ -6,6 +6,7 @@
 #include <winreg.h>
 
 #include "RobKorvoModule.h"
+#include "base/com/ComPtr.h"
 #include "connection/common/Utf8.h"
 
 #ifndef _WIN32
@@ -55,11 +56,10 @@ CComponentLibrary::~CComponentLibrary() {
 
 bool CComponentLibrary::Load(const std::string& path) {
   if (path.empty()) {
-    IClassFactory* probe = nullptr;
+    ComPtr<IClassFactory> probe;
     const HRESULT hr = CoGetClassObject(CLSID_RobKorvoModule8, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                                        reinterpret_cast<void**>(&probe));
+                                        probe.OutVoid());
     if (SUCCEEDED(hr)) {
-      probe->Release();
       m_registered = true;
       m_path = "registered";
       return true;
@@ -112,10 +112,9 @@ HRESULT CComponentLibrary::CreateInstance(REFCLSID clsid, REFIID iid, void** ppv
   *ppv = nullptr;
   if (m_registered) return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, ppv);
   if (m_getClassObject == nullptr) return E_UNEXPECTED;
-  IClassFactory* factory = nullptr;
-  HRESULT hr = m_getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  ComPtr<IClassFactory> factory;
+  const HRESULT hr = m_getClassObject(clsid, IID_IClassFactory, factory.OutVoid());
   if (FAILED(hr)) return hr;
-  hr = factory->CreateInstance(nullptr, iid, ppv);
-  factory->Release();
-  return hr;
+  if (!factory) return E_UNEXPECTED;  // a library that claims a factory it did not give
+  return factory->CreateInstance(nullptr, iid, ppv);
 }

@@ -20,11 +20,6 @@ Report InitValueJson(const RobInitValue& v) {
           {"size", v.size}};
 }
 
-void FreeInitValue(RobInitValue& v) {
-  SysFreeString(v.value);
-  SysFreeString(v.index);
-}
-
 // Symbol URL and index, with a null index when none was given.
 bool SymbolArgs(CRun& run, CBstr& url, CBstr& index) {
   return ToBstr(SymbolUrl(run.session, run.args.symbol), url) &&
@@ -61,7 +56,7 @@ bool RunInitValues(CRun& run) {
       return false;
     }
     return ReadElements<IEnumRobInitValue, RobInitValue>(
-        list.Get(), [&](RobInitValue& v) { values.push_back(InitValueJson(v)); }, FreeInitValue, run.report);
+        list.Get(), [&](RobInitValue& v) { values.push_back(InitValueJson(v)); }, run.report);
   };
   if (!ReadList("GetInitialValues", page, run.report)) return false;
   run.report["values"] = values;
@@ -73,14 +68,15 @@ bool RunInitValue(CRun& run) {
   IRobKorvoText* text = TextOf(run);
   CBstr url, index;
   if (!SymbolArgs(run, url, index)) return OutOfMemory(run.report);
-  RobInitValue value{};
+  CRecord<RobInitValue> value;
   ULONG cc = kNoChangeCount;
-  const bool ok = run.session.Call(
-      "GetInitialValue", [&](RobInParams* rip) { return text->GetInitialValue(rip, url.Get(), index.Get(), &value, &cc); },
-      [&](VARIANT* answer) { return text->UnpackInitialValue(answer, &value, &cc); });
-  const CReleaseOnExit<RobInitValue> release{value, FreeInitValue};
-  if (!ok) return false;
-  run.report["initial_value"] = InitValueJson(value);
+  if (!run.session.Call(
+          "GetInitialValue",
+          [&](RobInParams* rip) { return text->GetInitialValue(rip, url.Get(), index.Get(), value.Get(), &cc); },
+          [&](VARIANT* answer) { return text->UnpackInitialValue(answer, value.Get(), &cc); })) {
+    return false;
+  }
+  run.report["initial_value"] = InitValueJson(*value.Get());
   run.report["change_count"] = CountJson(cc);
   return true;
 }

@@ -88,7 +88,7 @@ bool RunModPlaces(CRun& run) {
   }
   Report places = Report::array();
   if (!ReadElements<IEnumRobPosExt, RobPosExt>(
-          list.Get(), [&](RobPosExt& r) { places.push_back(RangeJson(r)); }, [](RobPosExt&) {}, run.report)) {
+          list.Get(), [&](RobPosExt& r) { places.push_back(RangeJson(r)); }, run.report)) {
     return false;
   }
   run.report["places"] = places;

@@ -22,20 +22,6 @@ Report RulesArgJson(const Arg& a) {
           {"value", NullableText(a.datvalue)}};
 }
 
-template <class Arg>
-void FreeRulesArg(Arg& a) {
-  SysFreeString(a.argname);
-  SysFreeString(a.argsym);
-  SysFreeString(a.objtype);
-  SysFreeString(a.dattype);
-  SysFreeString(a.datvalue);
-}
-
-void FreePreferable(RobPreferableDataTypes& t) {
-  SysFreeString(t.name);
-  SysFreeString(t.type);
-}
-
 void AtWhereItWouldGo(CLI::App& sub, CArgs& args) {
   sub.add_option("--at", args.at, "LINE,COLUMN where it would go")->required();
 }
@@ -111,7 +97,7 @@ bool RunTemplate(CRun& run) {
             item["dimensions"] = arg.ndim;
             args.push_back(std::move(item));
           },
-          FreeRulesArg<RobRulesArg2>, run.report)) {
+          run.report)) {
     return false;
   }
   run.report["selected_parameter"] = select;
@@ -136,8 +122,7 @@ bool RunTypeTemplate(CRun& run) {
   }
   Report args = Report::array();
   if (!ReadElements<IEnumRobRulesArg, RobRulesArg>(
-          list.Get(), [&](RobRulesArg& arg) { args.push_back(RulesArgJson(arg)); }, FreeRulesArg<RobRulesArg>,
-          run.report)) {
+          list.Get(), [&](RobRulesArg& arg) { args.push_back(RulesArgJson(arg)); }, run.report)) {
     return false;
   }
   run.report["arguments"] = args;
@@ -177,7 +162,7 @@ bool RunPrefTypes(CRun& run) {
         [&](RobPreferableDataTypes& t) {
           types.push_back({{"name", NullableText(t.name)}, {"data_type", NullableText(t.type)}});
         },
-        FreePreferable, run.report);
+        run.report);
   };
   if (!ReadList("GetPreferableDataTypes", page, run.report)) return false;
   run.report["types"] = types;

@@ -8,7 +8,7 @@
 #include "tools/robkorvo/CommandCommon.h"
 #include "tools/robkorvo/CommandOptions.h"
 #include "tools/robkorvo/Commands.h"
-#include "tools/robkorvo/SymbolRecords.h"
+#include "tools/robkorvo/SymbolReport.h"
 
 namespace {
 
@@ -108,21 +108,20 @@ bool RunObject(CRun& run) {
   const auto dest =
       static_cast<RobObjectDestination2>(IndexOf(kDestinations, std::size(kDestinations), run.args.dest));
   const RobPos pos = run.args.position;
-  RobObject3 found{};
+  CRecord<RobObject3> found;
   ULONG cc = kNoChangeCount;
-  const bool ok = run.session.Call(
-      "GetObject3", [&](RobInParams* rip) { return obj->GetObject3(rip, pos, dest, &found, &cc); },
-      [&](VARIANT* answer) { return obj->UnpackObject3(answer, &found, &cc); });
-  CBstr dataType;
-  dataType.Attach(found.dattyp);  // freed whatever comes next
-  if (!ok) return false;
+  if (!run.session.Call(
+          "GetObject3", [&](RobInParams* rip) { return obj->GetObject3(rip, pos, dest, found.Get(), &cc); },
+          [&](VARIANT* answer) { return obj->UnpackObject3(answer, found.Get(), &cc); })) {
+    return false;
+  }
   Report& report = run.report;
-  report["range"] = RangeJson(found.range);
-  report["object_type"] = TypeJson(found.type);
-  report["data_type"] = NullableText(dataType.Get());
-  report["list_number"] = found.lstnum;
-  report["list_length"] = found.lstlen;
-  report["expression_kind"] = static_cast<LONG>(found.expType);
+  report["range"] = RangeJson(found->range);
+  report["object_type"] = TypeJson(found->type);
+  report["data_type"] = NullableText(found->dattyp);
+  report["list_number"] = found->lstnum;
+  report["list_length"] = found->lstlen;
+  report["expression_kind"] = static_cast<LONG>(found->expType);
   report["change_count"] = CountJson(cc);
   return true;
 }
@@ -214,7 +213,7 @@ bool RunArguments(CRun& run) {
                           {"object_type", TypeJson(a.type)},
                           {"data_type", NullableText(a.dattyp)}});
         },
-        [](RobArgument2& a) { SysFreeString(a.dattyp); }, run.report);
+        run.report);
   };
   if (!ReadList("GetRoutineArguments2", page, run.report)) return false;
   run.report["arguments"] = list;

@@ -8,7 +8,7 @@
 #include "tools/robkorvo/CommandCommon.h"
 #include "tools/robkorvo/CommandOptions.h"
 #include "tools/robkorvo/Commands.h"
-#include "tools/robkorvo/SymbolRecords.h"
+#include "tools/robkorvo/SymbolReport.h"
 
 namespace {
 
@@ -178,8 +178,6 @@ RobSymbolSearchProperties SearchProperties(const CSearchArgs& o, BSTR block) {
   return props;
 }
 
-void FreeSymbol(RobSymbol& symbol) { CRecordTraits<RobSymbol>::Clear(symbol); }
-
 // One list of symbols, page by page until the controller says the last one
 // came. `page` sends one request for the retrieval record and unpacks its
 // answer into the enumerator. `found` adds up the counts the answers
@@ -193,7 +191,7 @@ bool ReadSymbolPages(const char* what, Page&& page, Report& list, LONG& found, R
         if (!page(params, symbols)) return false;
         found += params.noOfElts;
         return ReadElements<IEnumRobSymbol, RobSymbol>(
-            symbols.Get(), [&](RobSymbol& s) { list.push_back(SymbolRecordJson(s)); }, FreeSymbol, report);
+            symbols.Get(), [&](RobSymbol& s) { list.push_back(SymbolRecordJson(s)); }, report);
       },
       report);
 }

@@ -1,6 +1,4 @@
-#include "tools/robkorvo/SymbolRecords.h"
-
-#include <objbase.h>
+#include "tools/robkorvo/SymbolReport.h"
 
 #include <type_traits>
 
@@ -141,34 +139,6 @@ Report PropertiesOf(RobSymbolType type, const U& p) {
   }
 }
 
-// The two texts of a data object, or the module's file name.
-template <class U>
-void FreeTexts(RobSymbolType type, U& p) {
-  auto both = [](BSTR& url, BSTR& name) {
-    SysFreeString(url);
-    SysFreeString(name);
-  };
-  switch (type) {
-    case RobSymbolType_Atomic: both(p.Atomic.typurl, p.Atomic.dattyp); break;
-    case RobSymbolType_Alias: both(p.Alias.typurl, p.Alias.dattyp); break;
-    case RobSymbolType_RecordComponent: both(p.RecordComponent.typurl, p.RecordComponent.dattyp); break;
-    case RobSymbolType_Constant: both(p.Constant.typurl, p.Constant.dattyp); break;
-    case RobSymbolType_Variable: both(p.Variable.typurl, p.Variable.dattyp); break;
-    case RobSymbolType_Persistent: both(p.Persistent.typurl, p.Persistent.dattyp); break;
-    case RobSymbolType_Parameter: both(p.Parameter.typurl, p.Parameter.dattyp); break;
-    case RobSymbolType_Function: both(p.Function.typurl, p.Function.dattyp); break;
-    case RobSymbolType_Module: SysFreeString(p.Module.filnam); break;
-    default: break;
-  }
-}
-
-template <class U>
-void FreeBlock(RobSymbolType type, U* block) {
-  if (block == nullptr) return;
-  FreeTexts(type, *block);
-  CoTaskMemFree(block);
-}
-
 }  // namespace
 
 const char* SymbolTypeName(RobSymbolType type) {
@@ -212,9 +182,6 @@ BSTR DataTypeOf(const RobSymbolPropertiesEx& props) {
     default: return nullptr;
   }
 }
-
-void FreeSymbolProperties(RobSymbolType type, RobSymbolProperties* block) { FreeBlock(type, block); }
-void FreeSymbolProperties(RobSymbolType type, RobSymbolProperties2* block) { FreeBlock(type, block); }
 
 Report PropertiesJson(RobSymbolType type, const RobSymbolProperties* block) {
   return block == nullptr ? Report() : PropertiesOf(type, *block);
