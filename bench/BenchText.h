@@ -5,7 +5,6 @@
 #include <string>
 #include "base/com/Utf16.h"
 
-
 inline void Append(Utf16String& out, const char* text) {
   for (const char* p = text; *p != 0; ++p) out.push_back(static_cast<OLECHAR>(static_cast<unsigned char>(*p)));
 }

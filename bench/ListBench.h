@@ -20,9 +20,9 @@
 #include "base/com/Utf16.h"
 
 struct ListBench {
-  const char* name;                              // <reader> in the benchmark names
-  Utf16String (*answer)(size_t count);           // an answer of count elements
-  OLECHAR separator;                             // one per element in the answer
+  const char* name;                                // <reader> in the benchmark names
+  Utf16String (*answer)(size_t count);             // an answer of count elements
+  OLECHAR separator;                               // one per element in the answer
   size_t (*read)(Utf16View answer, size_t count);  // the reader; returns elements read
   // swscanf over the same answer as wchar_t text (32 bits on Linux); null for none.
   size_t (*reference)(const std::wstring& answer, size_t count);

@@ -25,8 +25,8 @@ Utf16String RulesArgs(size_t count) {
   Append(text, "[2]3 {" + std::to_string(count) + "} {0} {1}");
   for (size_t i = 0; i < count; ++i) {
     const std::string n = std::to_string(i);
-    Append(text, " #{{" + n + "} {" + (i % 2 ? "TRUE" : "FALSE") + "} {Arg" + n + "} {FALSE} {sym" + n +
-                     "} {" + n + "} {num} {Data} {" + std::to_string(i % 3) + "} {0}}");
+    Append(text, " #{{" + n + "} {" + (i % 2 ? "TRUE" : "FALSE") + "} {Arg" + n + "} {FALSE} {sym" + n + "} {" + n +
+                     "} {num} {Data} {" + std::to_string(i % 3) + "} {0}}");
   }
   return text;
 }
@@ -125,8 +125,9 @@ size_t ReadRulesArgsReference(const std::wstring& answer, size_t count) {
     int tail = 0;
     wchar_t required[34], argname[34], declare[34], argsym[202], datvalue[202], dattype[34], objtype[34];
     used = 0;
-    if (std::swscanf(p, L" #{{%lu} {%33l[^}]} {%33l[^}]} {%33l[^}]} {%201l[^}]} {%201l[^}]} {%33l[^}]} {%33l[^}]} "
-                        L"{%lu} {%d}}%n",
+    if (std::swscanf(p,
+                     L" #{{%lu} {%33l[^}]} {%33l[^}]} {%33l[^}]} {%201l[^}]} {%201l[^}]} {%33l[^}]} {%33l[^}]} "
+                     L"{%lu} {%d}}%n",
                      &argno, required, argname, declare, argsym, datvalue, dattype, objtype, &ndim, &tail,
                      &used) != 10 ||
         used == 0) {

@@ -74,7 +74,11 @@ void BM_WireScanArgumentList(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_WireScanArgumentList)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_WireScanArgumentList)
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // ---- the list suite (bench/ListBench.h) ----------------------------------
 
@@ -116,8 +120,8 @@ size_t ReadArgumentsReference(const std::wstring& answer, size_t count, bool tag
     wchar_t dattyp[500];
     used = 0;
     if (format == 2) {
-      if (std::swscanf(p, L"%d %d {%d,%d,%d,%d} %d %499ls %ld %ld %n", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
-                       &v[6], dattyp, &l[0], &l[1], &used) != 10 ||
+      if (std::swscanf(p, L"%d %d {%d,%d,%d,%d} %d %499ls %ld %ld %n", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
+                       dattyp, &l[0], &l[1], &used) != 10 ||
           used == 0) {
         break;
       }
@@ -143,10 +147,9 @@ size_t ReadArgumentsReference0(const std::wstring& answer, size_t count) {
   return ReadArgumentsReference(answer, count, false);
 }
 
-const bool kArgumentsRegistered =
-    RegisterListBench({"RoutineArguments", ArgumentAnswer, OLECHAR('{'), ReadArguments<RobArgument2>,
-                       ReadArgumentsReference2, 10000}) &&
-    RegisterListBench({"RoutineArgumentsFormat0", ArgumentAnswer0, OLECHAR('{'), ReadArguments<RobArgument>,
-                       ReadArgumentsReference0, 10000});
+const bool kArgumentsRegistered = RegisterListBench({"RoutineArguments", ArgumentAnswer, OLECHAR('{'),
+                                                     ReadArguments<RobArgument2>, ReadArgumentsReference2, 10000}) &&
+                                  RegisterListBench({"RoutineArgumentsFormat0", ArgumentAnswer0, OLECHAR('{'),
+                                                     ReadArguments<RobArgument>, ReadArgumentsReference0, 10000});
 
 }  // namespace

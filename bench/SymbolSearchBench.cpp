@@ -179,8 +179,8 @@ size_t ReadSearchReference(const std::wstring& answer, size_t count) {
   const wchar_t* p = answer.c_str();
   int level = 0, last = 0, version = 0, used = 0;
   unsigned long mark = 0, announced = 0;
-  if (std::swscanf(p, L"%d;%lu;%lu;%d;#%d;%n", &level, &mark, &announced, &last, &version, &used) != 5 ||
-      used == 0 || announced != count) {
+  if (std::swscanf(p, L"%d;%lu;%lu;%d;#%d;%n", &level, &mark, &announced, &last, &version, &used) != 5 || used == 0 ||
+      announced != count) {
     return 0;
   }
   p += used;

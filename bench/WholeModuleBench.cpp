@@ -197,11 +197,21 @@ void WholeModuleSetGetText(benchmark::State& state) {
 }
 // Through the scripted folder store, which copies through a std::string.
 void BM_WholeModuleSetGetText(benchmark::State& state) { WholeModuleSetGetText<ScriptedFolderStore>(state); }
-BENCHMARK(BM_WholeModuleSetGetText)->Arg(1 << 20)->Arg(16 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeModuleSetGetText)
+    ->Arg(1 << 20)
+    ->Arg(16 << 20)
+    ->Arg(64 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Through CCopyingStore: the same file work as the plain round trip.
 void BM_WholeModuleSetGetTextFileCopies(benchmark::State& state) { WholeModuleSetGetText<CCopyingStore>(state); }
-BENCHMARK(BM_WholeModuleSetGetTextFileCopies)->Arg(1 << 20)->Arg(16 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeModuleSetGetTextFileCopies)
+    ->Arg(1 << 20)
+    ->Arg(16 << 20)
+    ->Arg(64 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The module's bytes copied once from one file to another: the floor.
 void BM_PlainFileCopy(benchmark::State& state) {
@@ -258,7 +268,12 @@ void BM_PlainFileRoundTrip(benchmark::State& state) {
   ReportPeak(state);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
 }
-BENCHMARK(BM_PlainFileRoundTrip)->Arg(1 << 20)->Arg(16 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainFileRoundTrip)
+    ->Arg(1 << 20)
+    ->Arg(16 << 20)
+    ->Arg(64 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The round trip with the conversions a transfer makes, done plainly: the
 // characters to bytes, the file work above, the bytes back into a new
@@ -299,7 +314,12 @@ void BM_PlainFileRoundTripWithConversion(benchmark::State& state) {
   ReportPeak(state);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
 }
-BENCHMARK(BM_PlainFileRoundTripWithConversion)->Arg(1 << 20)->Arg(16 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainFileRoundTripWithConversion)
+    ->Arg(1 << 20)
+    ->Arg(16 << 20)
+    ->Arg(64 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The two conversions of a transfer on their own, in memory: characters to
 // bytes on the way up, bytes to a BSTR on the way down. With the rates above

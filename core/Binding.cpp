@@ -45,7 +45,8 @@ HRESULT CRobBinding::Bind(BSTR URL) {
   }
 
   CModuleUrl parsed;
-  if (!ParseModuleUrl(full.data(), full.size(), parsed)) return Fail(E_INVALIDARG, OLESTR("Init. Invalid URL: %s"), URL);
+  if (!ParseModuleUrl(full.data(), full.size(), parsed))
+    return Fail(E_INVALIDARG, OLESTR("Init. Invalid URL: %s"), URL);
   full.resize(parsed.consumed);
 
   if (!IsBound()) return FirstBind(full, parsed.controller);
@@ -74,8 +75,8 @@ HRESULT CRobBinding::FirstBind(const Utf16String& fullUrl, const Utf16String& co
   CBstr refusal;  // the manager's own words, when it refused with some
   {
     ComPtr<IRobConnectionManager> manager;
-    outcome = CoCreateInstance(CLSID_RobConnectionManager, nullptr, CLSCTX_ALL, IID_IRobConnectionManager,
-                               manager.OutVoid());
+    outcome =
+        CoCreateInstance(CLSID_RobConnectionManager, nullptr, CLSCTX_ALL, IID_IRobConnectionManager, manager.OutVoid());
     if (SUCCEEDED(outcome)) {
       CRecord<RobOutParams> out;
       outcome = manager->GetConnection(nullptr, out.Get(), url.Get(), IID_IRobConnection, connection.OutVoid());
@@ -89,7 +90,8 @@ HRESULT CRobBinding::FirstBind(const Utf16String& fullUrl, const Utf16String& co
     // Said after the message, so that the user learns why (which controller
     // the connection knows, say).
     if (refusal.Length() > 0) {
-      return Fail(outcome, OLESTR("Init. Couldn't create controller connection! %s"), UpToNull(BstrView(refusal.Get())));
+      return Fail(outcome, OLESTR("Init. Couldn't create controller connection! %s"),
+                  UpToNull(BstrView(refusal.Get())));
     }
     return Fail(outcome, OLESTR("Init. Couldn't create controller connection!"));
   }

@@ -54,7 +54,9 @@ HRESULT CRequest::Fail(const CStatus& status) {
   return Deliver(hr);
 }
 
-HRESULT CRequest::Fail(HRESULT hr, CMessage message) { return Deliver(m_binding.Errors().Report(hr, m_source, message)); }
+HRESULT CRequest::Fail(HRESULT hr, CMessage message) {
+  return Deliver(m_binding.Errors().Report(hr, m_source, message));
+}
 
 HRESULT CRequest::Deliver(HRESULT hr) {
   m_hr = hr;
@@ -77,9 +79,9 @@ HRESULT CRequest::Deliver(HRESULT hr) {
 bool CRequest::Post(const Utf16String& args, CRecord<RobOutParams>& out, HRESULT* failed) {
   CBstr argsText;
   if (!argsText.Assign(args.data(), static_cast<UINT>(args.size()))) {
-    *failed = m_argsFault.IsOk() ? m_binding.Errors().Report(E_OUTOFMEMORY, m_source, OLESTR(""))
-                          : m_binding.Errors().ReportText(E_OUTOFMEMORY, m_source, m_argsFault.Message(),
-                                                          m_argsFault.Line());
+    *failed = m_argsFault.IsOk()
+                  ? m_binding.Errors().Report(E_OUTOFMEMORY, m_source, OLESTR(""))
+                  : m_binding.Errors().ReportText(E_OUTOFMEMORY, m_source, m_argsFault.Message(), m_argsFault.Line());
     return false;
   }
   CBstr verb, resource;

@@ -35,10 +35,10 @@ void ReadOriginal(Utf16View answer) {
 }
 
 const char* const kPossibleSeeds[] = {"5", "0", "-3 -CC 2", "yes", "", nullptr};
-const char* const kPlacesSeeds[] = {"2 7 4 7 30 9 4 9 28", "2 7 4 7 30 9 4", "0", "1+1+2+3+4",
-                                    "4294967295 1 2 3 4", "268435456", "1 -1 2 3 4 rest", "x", nullptr};
-const char* const kOriginalSeeds[] = {"[[500,0,400],[1,0,0,0]] -CC 31", "12.5", "12.5 -CCx", " -CC 4",
-                                      "a -CC 1 b -CC 2", nullptr};
+const char* const kPlacesSeeds[] = {"2 7 4 7 30 9 4 9 28", "2 7 4 7 30 9 4",  "0", "1+1+2+3+4", "4294967295 1 2 3 4",
+                                    "268435456",           "1 -1 2 3 4 rest", "x", nullptr};
+const char* const kOriginalSeeds[] = {
+    "[[500,0,400],[1,0,0,0]] -CC 31", "12.5", "12.5 -CCx", " -CC 4", "a -CC 1 b -CC 2", nullptr};
 
 const CReaderRow kRows[] = {
     {"is modification possible", &ReadPossible, kPossibleSeeds},

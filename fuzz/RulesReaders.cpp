@@ -49,11 +49,9 @@ const char* const kRulesArgsSeeds[] = {
     "[3]1 {0} {0} {1}",
     nullptr};
 const char* const kPreferableTypesSeeds[] = {
-    "-noelts,all,mark,cc 2,1,0,7 -name a -type t1 -name b -type t2",
-    "-noelts,all,mark,cc 2,0,5,7 -name a -type t1",
+    "-noelts,all,mark,cc 2,1,0,7 -name a -type t1 -name b -type t2", "-noelts,all,mark,cc 2,0,5,7 -name a -type t1",
     "-noelts,all,mark,cc 1,1,0,7 -name nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn -type t",
-    "-noelts,all,mark,cc 4294967295,0,5,7 -name a -type t",
-    nullptr};
+    "-noelts,all,mark,cc 4294967295,0,5,7 -name a -type t", nullptr};
 
 const CReaderRow kRows[] = {
     {"rules arguments", &ReadRulesArgs, kRulesArgsSeeds},

@@ -57,22 +57,30 @@ void ReadBothArguments(Utf16View answer) {
   ReadArguments<RobArgument2>(answer);
 }
 
-const char* const kObjectSeeds[] = {"4 1 4 18 33 2 5 num 7", "1 0 1 10 21 0 0 <NONE>", "1 2 3 4 5 6 7", "1 2 3 4 5 6 7 a\tb c",
-                                    "1 2", nullptr};
+const char* const kObjectSeeds[] = {
+    "4 1 4 18 33 2 5 num 7", "1 0 1 10 21 0 0 <NONE>", "1 2 3 4 5 6 7", "1 2 3 4 5 6 7 a\tb c", "1 2", nullptr};
 const char* const kSymbolSeeds[] = {"#2;Path3;/ctrl1/KORVO/T_ROB1/MainModule/Path3;PRC;1;1;3;0;2;",
-                                    "reg1;/ctrl1/KORVO/T_ROB1/user/reg1;VAR;1;0;1;/KORVO/num;num;0;0;1;16;0;",
-                                    "#x;", "#1;a;b;FUN;1;0;1;/KORVO/num;num;2;100;1;", nullptr};
+                                    "reg1;/ctrl1/KORVO/T_ROB1/user/reg1;VAR;1;0;1;/KORVO/num;num;0;0;1;16;0;", "#x;",
+                                    "#1;a;b;FUN;1;0;1;/KORVO/num;num;2;100;1;", nullptr};
 const char* const kDeclarationSeeds[] = {"3 4 3 30 3 21 3 29", "3 4 3", "", nullptr};
-const char* const kListSeeds[] = {"{5,0} {12,7}", "[0] {5,0} {12,7}", "[2] {{5,0},{12,7}} {{6,2},{6,20}} {{11,2},{11,30}}",
-                                  "[1] {5,0}", "[2] {{5,0},{12", nullptr};
+const char* const kListSeeds[] = {
+    "{5,0} {12,7}", "[0] {5,0} {12,7}", "[2] {{5,0},{12,7}} {{6,2},{6,20}} {{11,2},{11,30}}",
+    "[1] {5,0}",    "[2] {{5,0},{12",   nullptr};
 const char* const kChildrenSeeds[] = {"[1] 21 {3,4,3,5} {3,8,3,12}",
                                       "[1] 3 {1,1,1,1} {2,2,2,2} {3,3,3,3} {4,4,4,4} {5,5,5,5} {6,6,6,6} {7,7,7,7} "
                                       "{8,8,8,8} {9,9,9,9}",
-                                      "[1] 16", "[1] 46", "[2] 21", "[1] 11 {2,10,2,40}", nullptr};
+                                      "[1] 16",
+                                      "[1] 46",
+                                      "[2] 21",
+                                      "[1] 11 {2,10,2,40}",
+                                      nullptr};
 const char* const kArgumentSeeds[] = {
     "-noelts,all,mark,cc 2,1,1,57 [2] 1 0 {20,12,20,16} 35 num 0 0 2 0 {20,18,20,25} 34 string 0 0",
-    "-noelts,all,mark,cc 1,1,0,4 3 1 {5,2,5,9}", "-noelts,all,mark,cc 0,1,0,12",
-    "-noelts,all,mark,cc 4000000000,1,0,5 1 0 {1,1,1,2}", "-noelts,all,mark,cc 3,1,0,5 [x] 1", nullptr};
+    "-noelts,all,mark,cc 1,1,0,4 3 1 {5,2,5,9}",
+    "-noelts,all,mark,cc 0,1,0,12",
+    "-noelts,all,mark,cc 4000000000,1,0,5 1 0 {1,1,1,2}",
+    "-noelts,all,mark,cc 3,1,0,5 [x] 1",
+    nullptr};
 
 const CReaderRow kRows[] = {
     {"object record", &ReadObject, kObjectSeeds},

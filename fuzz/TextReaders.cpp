@@ -82,17 +82,18 @@ void ReadWholeText(Utf16View answer) {
 }
 
 const char* const kCountSeeds[] = {"-CC 7", "x -CC 4294967295", "-CC -1", "-CC", "", nullptr};
-const char* const kListSeeds[] = {"-noelts,all,mark,cc 2,1,0,5 {1,0,2,3} {4,5,6,7}", "-noelts,all,mark,cc 4294967295,0,0,0 {1",
-                                  "-noelts,all,mark,cc 1,1", nullptr};
+const char* const kListSeeds[] = {"-noelts,all,mark,cc 2,1,0,5 {1,0,2,3} {4,5,6,7}",
+                                  "-noelts,all,mark,cc 4294967295,0,0,0 {1", "-noelts,all,mark,cc 1,1", nullptr};
 const char* const kAttributeSeeds[] = {"101001", "10x", "1", "", nullptr};
 const char* const kExtentSeeds[] = {"34,70 -CC 3", "34,", "-CC 1", nullptr};
 const char* const kSyncSeeds[] = {"-Status 1 -CC 2", "-Status x", "-CC", nullptr};
 const char* const kChangeSeeds[] = {"-NewModuleName Mod2 -CC 8", "-NewModuleName ", "-CC 1",
                                     "-NewModuleName ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -CC 1", nullptr};
-const char* const kRangeSeeds[] = {"-Head 1,0;3,0;2;17;MODULE X", "1,0;3,0;0;text", "-Head 1,0;3,0;2;", "1,0;3", nullptr};
+const char* const kRangeSeeds[] = {"-Head 1,0;3,0;2;17;MODULE X", "1,0;3,0;0;text", "-Head 1,0;3,0;2;", "1,0;3",
+                                   nullptr};
 const char* const kSearchSeeds[] = {"12,4 -CC 9", "12", "-CC 3", nullptr};
-const char* const kWholeTextSeeds[] = {"-CC 4 -Text;MODULE M\nENDMODULE", "-FilePath \"(TEMP$)/1A2B3C4D\"", "-CC 1 x",
-                                       "-FilePath \"", "-Text;", nullptr};
+const char* const kWholeTextSeeds[] = {
+    "-CC 4 -Text;MODULE M\nENDMODULE", "-FilePath \"(TEMP$)/1A2B3C4D\"", "-CC 1 x", "-FilePath \"", "-Text;", nullptr};
 
 // The list as UnpackInitialValues walks it, without the COM objects.
 void ReadInitialValueList(Utf16View answer) {

@@ -15,11 +15,16 @@ constexpr CRequestForm kLiveTrim(OLESTR("SET"), OLESTR("LiveTrim"));
 // The controller's codes differ from the enumeration's values; -1: none.
 LONG CoordSystemCode(LONG coordsys) {
   switch (coordsys) {
-    case RobCoordSystem_World: return 1;
-    case RobCoordSystem_Base: return 0;
-    case RobCoordSystem_Tool: return 3;
-    case RobCoordSystem_Wobj: return 2;
-    default: return -1;
+    case RobCoordSystem_World:
+      return 1;
+    case RobCoordSystem_Base:
+      return 0;
+    case RobCoordSystem_Tool:
+      return 3;
+    case RobCoordSystem_Wobj:
+      return 2;
+    default:
+      return -1;
   }
 }
 }  // namespace
@@ -33,12 +38,12 @@ CStatus WriteOffsetArgs(const RobPosExt& range, const RobTargetDelta& delta, LON
     float value;
   };
   const Field fields[] = {
-      {OLESTR("OffsPos x"), delta.transdelta.x},   {OLESTR("OffsPos y"), delta.transdelta.y},
-      {OLESTR("OffsPos z"), delta.transdelta.z},   {OLESTR("OffsOrient x"), delta.rotdelta.x},
-      {OLESTR("OffsOrient y"), delta.rotdelta.y},  {OLESTR("OffsOrient z"), delta.rotdelta.z},
-      {OLESTR("OffsExtAxis ax1"), axes.ax1},       {OLESTR("OffsExtAxis ax2"), axes.ax2},
-      {OLESTR("OffsExtAxis ax3"), axes.ax3},       {OLESTR("OffsExtAxis ax4"), axes.ax4},
-      {OLESTR("OffsExtAxis ax5"), axes.ax5},       {OLESTR("OffsExtAxis ax6"), axes.ax6},
+      {OLESTR("OffsPos x"), delta.transdelta.x},  {OLESTR("OffsPos y"), delta.transdelta.y},
+      {OLESTR("OffsPos z"), delta.transdelta.z},  {OLESTR("OffsOrient x"), delta.rotdelta.x},
+      {OLESTR("OffsOrient y"), delta.rotdelta.y}, {OLESTR("OffsOrient z"), delta.rotdelta.z},
+      {OLESTR("OffsExtAxis ax1"), axes.ax1},      {OLESTR("OffsExtAxis ax2"), axes.ax2},
+      {OLESTR("OffsExtAxis ax3"), axes.ax3},      {OLESTR("OffsExtAxis ax4"), axes.ax4},
+      {OLESTR("OffsExtAxis ax5"), axes.ax5},      {OLESTR("OffsExtAxis ax6"), axes.ax6},
   };
   for (const Field& f : fields) {
     if (!std::isfinite(f.value)) {
@@ -60,16 +65,15 @@ CStatus WriteOffsetArgs(const RobPosExt& range, const RobTargetDelta& delta, LON
   return Ok();
 }
 
-HRESULT STDMETHODCALLTYPE CRobModPosService::OffsetRobTarget(RobInParams* pRip, RobPosExt range,
-                                                             RobTargetDelta delta, RobCoordSystem coordsys,
-                                                             ULONG* pCC) {
+HRESULT STDMETHODCALLTYPE CRobModPosService::OffsetRobTarget(RobInParams* pRip, RobPosExt range, RobTargetDelta delta,
+                                                             RobCoordSystem coordsys, ULONG* pCC) {
   // OffsetRobTarget2 with the six external axes at 0.0.
   return OffsetWith(pRip, range, delta, EnumValue(coordsys), RobOffsetExtAxes{}, pCC);
 }
 
-HRESULT STDMETHODCALLTYPE CRobModPosService::OffsetRobTarget2(RobInParams* pRip, RobPosExt range,
-                                                              RobTargetDelta delta, RobCoordSystem coordsys,
-                                                              RobOffsetExtAxes offset, ULONG* pCC) {
+HRESULT STDMETHODCALLTYPE CRobModPosService::OffsetRobTarget2(RobInParams* pRip, RobPosExt range, RobTargetDelta delta,
+                                                              RobCoordSystem coordsys, RobOffsetExtAxes offset,
+                                                              ULONG* pCC) {
   return OffsetWith(pRip, range, delta, EnumValue(coordsys), offset, pCC);
 }
 

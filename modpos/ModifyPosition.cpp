@@ -77,8 +77,7 @@ CStatus ReadModPossiblePlaces(Utf16View answer, size_t from, CRobEnumArray<RobPo
   cursor.Seek(from);
   for (ULONG i = 0; i < places.Count(); ++i) {
     uint32_t v[4];
-    if (!cursor.ReadUInt32(v[0]) || !cursor.ReadUInt32(v[1]) || !cursor.ReadUInt32(v[2]) ||
-        !cursor.ReadUInt32(v[3])) {
+    if (!cursor.ReadUInt32(v[0]) || !cursor.ReadUInt32(v[1]) || !cursor.ReadUInt32(v[2]) || !cursor.ReadUInt32(v[3])) {
       return Fault(E_FAIL, OLESTR("UnpackModPossible. Bad data"));
     }
     places[i] = RobPosExt{{v[0], v[1]}, {v[2], v[3]}};
@@ -103,8 +102,8 @@ HRESULT STDMETHODCALLTYPE CRobModPosService::UnpackIsModPossible(VARIANT* var, L
 }
 
 HRESULT STDMETHODCALLTYPE CRobModPosService::GetModPossible(RobInParams* pRip, RobPosExt range,
-                                                            RobRetrievalParams* pRetPar,
-                                                            IEnumRobPosExt** ppEnumPosExt, ULONG* pCC) {
+                                                            RobRetrievalParams* pRetPar, IEnumRobPosExt** ppEnumPosExt,
+                                                            ULONG* pCC) {
   return Request(
       pRip, kGetModPossible,
       Outs(Checked(pRetPar), Preset(ppEnumPosExt, static_cast<IEnumRobPosExt*>(nullptr)), Preset(pCC, kNoChangeCount)),
@@ -125,10 +124,9 @@ HRESULT STDMETHODCALLTYPE CRobModPosService::UnpackModPossible(VARIANT* var, Rob
         CModPossibleCount header;
         CStatus status = ReadModPossibleCount(answer, header);
         if (!status) return status;
-        status = RunList<RobPosExt>(kModPossibleList, header.count, ppEnumPosExt, CountChecked,
-                                    [&](CRobEnumArray<RobPosExt>& places) {
-                                      return ReadModPossiblePlaces(answer, header.next, places);
-                                    });
+        status = RunList<RobPosExt>(
+            kModPossibleList, header.count, ppEnumPosExt, CountChecked,
+            [&](CRobEnumArray<RobPosExt>& places) { return ReadModPossiblePlaces(answer, header.next, places); });
         if (!status) return status;
         pRetPar->mark = 0;
         pRetPar->noOfElts = static_cast<LONG>(header.count);
@@ -163,8 +161,8 @@ HRESULT CRobModPosService::ModifyPositionWith(RobInParams* pRip, const RobPosExt
 }
 
 // Not built on the controller side: refused at once, before any check.
-HRESULT STDMETHODCALLTYPE CRobModPosService::ModifyPositionAdv(RobInParams*, RobPosExt, BSTR, BSTR,
-                                                               RobModPosLimitCheck, RobModPosMecUnitCheck, ULONG*) {
+HRESULT STDMETHODCALLTYPE CRobModPosService::ModifyPositionAdv(RobInParams*, RobPosExt, BSTR, BSTR, RobModPosLimitCheck,
+                                                               RobModPosMecUnitCheck, ULONG*) {
   return Report(E_NOTIMPL, OLESTR(""));
 }
 

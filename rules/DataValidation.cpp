@@ -9,8 +9,7 @@ constexpr CRequestForm kValidateData(OLESTR("Get"), OLESTR("ValidateData"));
 constexpr CUnpackForm kValidateDataAnswer(OLESTR("UnpackValidateData. Empty variant"));
 }  // namespace
 
-HRESULT STDMETHODCALLTYPE CRobRulesService::ValidateData(RobInParams* pRip, BSTR dattyp, BSTR value,
-                                                         BSTR* pComponent) {
+HRESULT STDMETHODCALLTYPE CRobRulesService::ValidateData(RobInParams* pRip, BSTR dattyp, BSTR value, BSTR* pComponent) {
   // *pComponent gets no preset: it is written on success only.
   return Request(
       pRip, kValidateData, Outs(Checked(pComponent)),

@@ -25,8 +25,8 @@ bool Empty(BSTR text) { return UpToNull(BstrView(text)).empty(); }
 
 }  // namespace
 
-HRESULT STDMETHODCALLTYPE CRobRulesService::GetPreferableDataTypes(RobInParams* pRip, BSTR Instruction,
-                                                                   BSTR Parameter, RobRetrievalParams* pRetPar,
+HRESULT STDMETHODCALLTYPE CRobRulesService::GetPreferableDataTypes(RobInParams* pRip, BSTR Instruction, BSTR Parameter,
+                                                                   RobRetrievalParams* pRetPar,
                                                                    IEnumRobPreferableDataTypes** ppEnum) {
   // An empty instruction or parameter is refused once the skeleton's own
   // checks have passed, and this failure alone is not delivered to the
@@ -37,8 +37,7 @@ HRESULT STDMETHODCALLTYPE CRobRulesService::GetPreferableDataTypes(RobInParams* 
     return Report(E_INVALIDARG, OLESTR(""));
   }
   return Request(
-      pRip, kPrefDataTypes,
-      Outs(Checked(pRetPar), Preset(ppEnum, static_cast<IEnumRobPreferableDataTypes*>(nullptr))),
+      pRip, kPrefDataTypes, Outs(Checked(pRetPar), Preset(ppEnum, static_cast<IEnumRobPreferableDataTypes*>(nullptr))),
       [&](CRequest&, Utf16String& args) {
         return WritePreferableDataTypesArgs(*pRetPar, BstrView(Instruction), BstrView(Parameter), args);
       },
@@ -52,29 +51,28 @@ HRESULT STDMETHODCALLTYPE CRobRulesService::UnpackPreferableDataTypes(VARIANT* v
     RobDebugTrace(OLESTR("CRobKorvoModuleImpl::UnpackPreferableDataTypes. NULL inparam"));
     return E_POINTER;
   }
-  return Unpack(
-      var, kPrefDataTypesAnswer,
-      Outs(Preset(ppEnum, static_cast<IEnumRobPreferableDataTypes*>(nullptr)), Checked(pRetPar)),
-      [&](Utf16View answer) {
-        CListHeader header;
-        size_t pos = 0;
-        CStatus read = ReadPreferableDataTypesHeader(answer, header, &pos);
-        if (!read) return read;
-        // Set at once: they stay when a later step fails.
-        ApplyListHeader(header, 0, pRetPar);
-        return RunList<RobPreferableDataTypes>(
-            kPrefDataTypesList, header.noOfElts, ppEnum,
-            [&] { return CheckPreferableDataTypesCount(answer, header.noOfElts, pos); },
-            EachElement([&](RobPreferableDataTypes& to) {
-              CPreferableTypeText element;
-              CStatus filled = ReadPreferableDataType(answer, &pos, element);
-              CBstr name, type;
-              if (filled) filled = CopyOut(element.name, name);
-              if (filled) filled = CopyOut(element.type, type);
-              if (!filled) return filled;
-              to.name = name.Detach();
-              to.type = type.Detach();
-              return filled;
-            }));
-      });
+  return Unpack(var, kPrefDataTypesAnswer,
+                Outs(Preset(ppEnum, static_cast<IEnumRobPreferableDataTypes*>(nullptr)), Checked(pRetPar)),
+                [&](Utf16View answer) {
+                  CListHeader header;
+                  size_t pos = 0;
+                  CStatus read = ReadPreferableDataTypesHeader(answer, header, &pos);
+                  if (!read) return read;
+                  // Set at once: they stay when a later step fails.
+                  ApplyListHeader(header, 0, pRetPar);
+                  return RunList<RobPreferableDataTypes>(
+                      kPrefDataTypesList, header.noOfElts, ppEnum,
+                      [&] { return CheckPreferableDataTypesCount(answer, header.noOfElts, pos); },
+                      EachElement([&](RobPreferableDataTypes& to) {
+                        CPreferableTypeText element;
+                        CStatus filled = ReadPreferableDataType(answer, &pos, element);
+                        CBstr name, type;
+                        if (filled) filled = CopyOut(element.name, name);
+                        if (filled) filled = CopyOut(element.type, type);
+                        if (!filled) return filled;
+                        to.name = name.Detach();
+                        to.type = type.Detach();
+                        return filled;
+                      }));
+                });
 }

@@ -79,30 +79,30 @@ HRESULT CRobRulesService::UnpackRulesArgs(VARIANT* var, RobRetrievalParams* pRet
     RobDebugTrace(OLESTR("CRobKorvoModuleImpl::UnpackRulesArgs. NULL inparam"));
     return E_POINTER;
   }
-  return Unpack(
-      var, kRulesArgsAnswer,
-      Outs(Preset(ppEnum, static_cast<Interface*>(nullptr)), Preset(pCC, kNoChangeCount), Preset(pSelectParam, 0),
-           Checked(pRetPar)),
-      [&](Utf16View answer) {
-        WireCursor<OLECHAR> cursor(answer);
-        CRulesArgsHeader header;
-        CStatus read = ParseRulesArgsHeader(cursor, header);
-        if (!read) return read;
-        *pSelectParam = header.select;
-        const ULONG count = header.count > 0 ? static_cast<ULONG>(header.count) : 0;
-        read = RunList<T>(kRulesArgsList, count, ppEnum, [&] { return CheckRulesArgsCount(cursor, header); },
-                          EachElement([&](T& to) {
-                            CRulesArgText element;
-                            CStatus filled = ParseRulesArg(cursor, header.version, element);
-                            if (filled) filled = FillRulesArg(element, to);
-                            return filled;
-                          }));
-        if (!read) return read;
-        pRetPar->mark = static_cast<ULONG>(header.mark);
-        pRetPar->noOfElts = static_cast<LONG>(count);
-        pRetPar->bLast = header.last;  // as sent, not reduced to 0 or 1
-        return Ok();
-      });
+  return Unpack(var, kRulesArgsAnswer,
+                Outs(Preset(ppEnum, static_cast<Interface*>(nullptr)), Preset(pCC, kNoChangeCount),
+                     Preset(pSelectParam, 0), Checked(pRetPar)),
+                [&](Utf16View answer) {
+                  WireCursor<OLECHAR> cursor(answer);
+                  CRulesArgsHeader header;
+                  CStatus read = ParseRulesArgsHeader(cursor, header);
+                  if (!read) return read;
+                  *pSelectParam = header.select;
+                  const ULONG count = header.count > 0 ? static_cast<ULONG>(header.count) : 0;
+                  read = RunList<T>(
+                      kRulesArgsList, count, ppEnum, [&] { return CheckRulesArgsCount(cursor, header); },
+                      EachElement([&](T& to) {
+                        CRulesArgText element;
+                        CStatus filled = ParseRulesArg(cursor, header.version, element);
+                        if (filled) filled = FillRulesArg(element, to);
+                        return filled;
+                      }));
+                  if (!read) return read;
+                  pRetPar->mark = static_cast<ULONG>(header.mark);
+                  pRetPar->noOfElts = static_cast<LONG>(count);
+                  pRetPar->bLast = header.last;  // as sent, not reduced to 0 or 1
+                  return Ok();
+                });
 }
 
 HRESULT STDMETHODCALLTYPE CRobRulesService::GenerateInstructionTemplate(RobInParams* pRip, BSTR Instruction,

@@ -164,8 +164,8 @@ CStatus WriteValidateDataArgs(Utf16View dattyp, Utf16View value, Utf16String& ar
 
 CStatus WritePreferableDataTypesArgs(const RobRetrievalParams& retrieval, Utf16View instruction, Utf16View parameter,
                                      Utf16String& args) {
-  args = WireFormat(OLESTR("-mark %d -noelts %d -instr %s -param %s"), WireNumber(retrieval.mark),
-                    retrieval.noOfElts, UpToNull(instruction), UpToNull(parameter));
+  args = WireFormat(OLESTR("-mark %d -noelts %d -instr %s -param %s"), WireNumber(retrieval.mark), retrieval.noOfElts,
+                    UpToNull(instruction), UpToNull(parameter));
   return Ok();
 }
 

@@ -46,9 +46,7 @@ extern "C" ROB_EXPORT HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID rclsid, 
   return RobGetClassFactory(rclsid, riid, ppv);
 }
 
-extern "C" ROB_EXPORT HRESULT STDAPICALLTYPE DllCanUnloadNow() {
-  return RobModuleLockCount() == 0 ? S_OK : S_FALSE;
-}
+extern "C" ROB_EXPORT HRESULT STDAPICALLTYPE DllCanUnloadNow() { return RobModuleLockCount() == 0 ? S_OK : S_FALSE; }
 
 extern "C" ROB_EXPORT HRESULT STDAPICALLTYPE DllRegisterServer() { return RobRegisterServer(ThisModule()); }
 

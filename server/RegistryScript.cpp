@@ -40,7 +40,8 @@ bool Expand(std::string_view field, const RobScriptReplacement* replacements, si
       const Utf16View candidate = replacements[r].name;
       if (candidate.size() != name.size()) continue;
       bool same = true;
-      for (size_t k = 0; k < name.size() && same; ++k) same = candidate[k] == OLECHAR(static_cast<unsigned char>(name[k]));
+      for (size_t k = 0; k < name.size() && same; ++k)
+        same = candidate[k] == OLECHAR(static_cast<unsigned char>(name[k]));
       if (same) found = &replacements[r];
     }
     if (found == nullptr) return false;

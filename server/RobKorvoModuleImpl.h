@@ -1,9 +1,8 @@
 #pragma once
 // CRobKorvoModuleImpl: the helper object behind all eight coclasses, the
 // operation families composed into one object with one identity; the
-// coclass (Coclasses.h) adds the one reference count of the object base. It stands for one module of one task on one controller;
-// the coclass decides classVersion and which interfaces QueryInterface
-// answers.
+// coclass (Coclasses.h) adds the one reference count of the object base. It stands for one module of one task on one
+// controller; the coclass decides classVersion and which interfaces QueryInterface answers.
 #include <windows.h>
 
 #include "core/Binding.h"

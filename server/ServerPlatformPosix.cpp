@@ -35,13 +35,13 @@ HRESULT CheckTypeLibraryFile(const Utf16String& path) {
   const size_t read = std::fread(magic, 1, sizeof(magic), file);
   std::fclose(file);
   return read == 4 && magic[0] == 'M' && magic[1] == 'S' && magic[2] == 'F' && magic[3] == 'T' ? S_OK
-                                                                                            : TYPE_E_CANTLOADLIBRARY;
+                                                                                               : TYPE_E_CANTLOADLIBRARY;
 }
 
 LSTATUS SetDefault(const Utf16String& key, const Utf16String& text) {
   HKEY handle = nullptr;
-  LSTATUS status =
-      RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &handle, nullptr);
+  LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                                   nullptr, &handle, nullptr);
   if (status != ERROR_SUCCESS) return status;
   status = RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                           static_cast<DWORD>((text.size() + 1) * sizeof(OLECHAR)));

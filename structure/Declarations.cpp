@@ -15,11 +15,10 @@ constexpr CRequestForm kObjListExt(OLESTR("Get"), OLESTR("ObjListExt"));
 constexpr CUnpackForm kObjListAnswer(OLESTR("UnpackObjectListExtX. Bad data"));
 
 // Value order of RobObjectListType, from 1.
-const OLECHAR* const kListTypes[] = {OLESTR(" -Type Statements"), OLESTR(" -Type BackwardStmts"),
-                                     OLESTR(" -Type ErrorStmts"), OLESTR(" -Type UndoStmts"),
-                                     OLESTR(" -Type TypeDecls"),  OLESTR(" -Type DataDecls"),
-                                     OLESTR(" -Type ParDecls"),   OLESTR(" -Type RtnDecls"),
-                                     OLESTR(" -Type Attribs")};
+const OLECHAR* const kListTypes[] = {
+    OLESTR(" -Type Statements"), OLESTR(" -Type BackwardStmts"), OLESTR(" -Type ErrorStmts"),
+    OLESTR(" -Type UndoStmts"),  OLESTR(" -Type TypeDecls"),     OLESTR(" -Type DataDecls"),
+    OLESTR(" -Type ParDecls"),   OLESTR(" -Type RtnDecls"),      OLESTR(" -Type Attribs")};
 
 void SetRange(RobPosExt& range, const LONG* n) {
   range.startPos.line = n[0];
@@ -47,7 +46,7 @@ CStatus ReadSymbolDeclaration(Utf16View answer, CSymbolDeclaration& read) {
 
 void ApplySymbolDeclaration(const CSymbolDeclaration& read, RobPosExt* declRange, RobPosExt* valRange) {
   ULONG* fields[8] = {&declRange->startPos.line, &declRange->startPos.col, &declRange->endPos.line,
-                      &declRange->endPos.col,    &valRange->startPos.line,  &valRange->startPos.col,
+                      &declRange->endPos.col,    &valRange->startPos.line, &valRange->startPos.col,
                       &valRange->endPos.line,    &valRange->endPos.col};
   for (int i = 0; i < read.count && i < 8; ++i) *fields[i] = ULONG(read.numbers[i]);
 }
@@ -114,11 +113,13 @@ HRESULT STDMETHODCALLTYPE CRobObjectService::UnpackSymbolDeclaration(VARIANT* va
                 });
 }
 
-HRESULT STDMETHODCALLTYPE CRobObjectService::GetObjectListExt(RobInParams* pRip, BSTR symbolURL,
-                                                              RobObjectListType type, RobPosExt* pRange, ULONG* pCC) {
+HRESULT STDMETHODCALLTYPE CRobObjectService::GetObjectListExt(RobInParams* pRip, BSTR symbolURL, RobObjectListType type,
+                                                              RobPosExt* pRange, ULONG* pCC) {
   return Request(
       pRip, kObjListExt, Outs(Checked(pRange), Preset(pCC, kNoChangeCount)),
-      [&](CRequest&, Utf16String& args) { return WriteObjectListArgs(BstrView(symbolURL), EnumValue(type), false, args); },
+      [&](CRequest&, Utf16String& args) {
+        return WriteObjectListArgs(BstrView(symbolURL), EnumValue(type), false, args);
+      },
       [&](VARIANT* answer) { return UnpackObjectListExt(answer, pRange, pCC); });
 }
 
@@ -129,7 +130,9 @@ HRESULT STDMETHODCALLTYPE CRobObjectService::GetObjectListExt2(RobInParams* pRip
   return Request(
       pRip, kObjListExt,
       Outs(Checked(pRange), Checked(pFirstObject), Checked(pLastObject), Preset(pCC, kNoChangeCount)),
-      [&](CRequest&, Utf16String& args) { return WriteObjectListArgs(BstrView(symbolURL), EnumValue(type), true, args); },
+      [&](CRequest&, Utf16String& args) {
+        return WriteObjectListArgs(BstrView(symbolURL), EnumValue(type), true, args);
+      },
       [&](VARIANT* answer) { return UnpackObjectListExt2(answer, pRange, pFirstObject, pLastObject, pCC); });
 }
 

@@ -19,7 +19,7 @@ constexpr CRequestForm kObject = CRequestForm(OLESTR("Get"), OLESTR("Object")).P
 constexpr CUnpackForm kObjectAnswer(OLESTR("UnpackObject. Empty variant"));
 
 // Value order of RobObjectDestination2; RobObjectDestination is its first six.
-const OLECHAR* const kDestinations[] = {OLESTR("Inner"),  OLESTR("Outer"),     OLESTR("Outer2"),        OLESTR("Before"),
+const OLECHAR* const kDestinations[] = {OLESTR("Inner"), OLESTR("Outer"),     OLESTR("Outer2"),        OLESTR("Before"),
                                         OLESTR("After"), OLESTR("Statement"), OLESTR("InnerStatement")};
 
 constexpr Utf16View kNone(OLESTR("<NONE>"), 6);
@@ -37,8 +37,9 @@ void StoreRaw(E& field, LONG value) {
 CStatus WriteObjectArgs(const RobPos& pos, LONG dest, bool withInnerStatement, Utf16String& args) {
   const LONG last = withInnerStatement ? 6 : 5;
   if (dest < 0 || dest > last) {
-    return withInnerStatement ? Fault(E_INVALIDARG, OLESTR("CRobKorvoModuleImpl::GetObject2() - Invalid destination %d"), dest)
-                              : Fault(E_INVALIDARG, OLESTR("CRobKorvoModuleImpl::GetObject() - Invalid destination %d"), dest);
+    return withInnerStatement
+               ? Fault(E_INVALIDARG, OLESTR("CRobKorvoModuleImpl::GetObject2() - Invalid destination %d"), dest)
+               : Fault(E_INVALIDARG, OLESTR("CRobKorvoModuleImpl::GetObject() - Invalid destination %d"), dest);
   }
   args = WireFormat(OLESTR("-Pos %d,%d -Dest %s"), WireNumber(pos.line), WireNumber(pos.col), kDestinations[dest]);
   return Ok();

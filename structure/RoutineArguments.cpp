@@ -79,8 +79,8 @@ class CPlainElement {
     LONG lstlen = 0;
     if (!(Number(got.parNo) && Is(' ') && Number(got.altNo) && Is(' ') && Is('{') && Number(r.startPos.line) &&
           Is(',') && Number(r.startPos.col) && Is(',') && Number(r.endPos.line) && Is(',') && Number(r.endPos.col) &&
-          Is('}') && Is(' ') && Number(type) && Is(' ') && Word(got.dattyp) && Is(' ') && Number(lstnum) &&
-          Is(' ') && Number(lstlen))) {
+          Is('}') && Is(' ') && Number(type) && Is(' ') && Word(got.dattyp) && Is(' ') && Number(lstnum) && Is(' ') &&
+          Number(lstlen))) {
       return false;
     }
     got.type = type;
@@ -232,25 +232,23 @@ HRESULT CRobObjectService::RequestArguments(RobInParams* pRip, RobPos pos, RobRe
 }
 
 template <class Element, class Interface>
-HRESULT CRobObjectService::UnpackArguments(VARIANT* var, RobRetrievalParams* pRetPar, Interface** ppEnum,
-                                           ULONG* pCC) {
+HRESULT CRobObjectService::UnpackArguments(VARIANT* var, RobRetrievalParams* pRetPar, Interface** ppEnum, ULONG* pCC) {
   constexpr bool kFirst = std::is_same_v<Element, RobArgument>;
-  return Unpack(
-      var, kFirst ? kArgumentsAnswer : kArguments2Answer,
-      Outs(Preset(pCC, kNoChangeCount), Checked(pRetPar), Preset(ppEnum, static_cast<Interface*>(nullptr))),
-      [&](Utf16View answer) -> CStatus {
-        CListHeader header;
-        size_t pos = 0;
-        CStatus read = ReadArgumentListHeader<Element>(answer, header, &pos);
-        if (!read) return read;
-        // The header's values stay, also when a later step fails.
-        ApplyListHeader(header, 1, pRetPar);
-        *pCC = header.cc;
-        return RunList<Element>(
-            kFirst ? kArgumentsList : kArguments2List, header.noOfElts, ppEnum,
-            [&] { return CheckArgumentCount<Element>(answer, pos, header.noOfElts); },
-            [&](CRobEnumArray<Element>& elements) { return ReadArgumentRecords(answer, pos, elements); });
-      });
+  return Unpack(var, kFirst ? kArgumentsAnswer : kArguments2Answer,
+                Outs(Preset(pCC, kNoChangeCount), Checked(pRetPar), Preset(ppEnum, static_cast<Interface*>(nullptr))),
+                [&](Utf16View answer) -> CStatus {
+                  CListHeader header;
+                  size_t pos = 0;
+                  CStatus read = ReadArgumentListHeader<Element>(answer, header, &pos);
+                  if (!read) return read;
+                  // The header's values stay, also when a later step fails.
+                  ApplyListHeader(header, 1, pRetPar);
+                  *pCC = header.cc;
+                  return RunList<Element>(
+                      kFirst ? kArgumentsList : kArguments2List, header.noOfElts, ppEnum,
+                      [&] { return CheckArgumentCount<Element>(answer, pos, header.noOfElts); },
+                      [&](CRobEnumArray<Element>& elements) { return ReadArgumentRecords(answer, pos, elements); });
+                });
 }
 
 HRESULT STDMETHODCALLTYPE CRobObjectService::GetRoutineArguments(RobInParams* pRip, RobPos pos,
@@ -271,7 +269,6 @@ HRESULT STDMETHODCALLTYPE CRobObjectService::GetRoutineArguments2(RobInParams* p
 }
 
 HRESULT STDMETHODCALLTYPE CRobObjectService::UnpackRoutineArguments2(VARIANT* var, RobRetrievalParams* pRetPar,
-                                                                     IEnumRobArgument2** ppEnumArguments,
-                                                                     ULONG* pCC) {
+                                                                     IEnumRobArgument2** ppEnumArguments, ULONG* pCC) {
   return UnpackArguments<RobArgument2>(var, pRetPar, ppEnumArguments, pCC);
 }

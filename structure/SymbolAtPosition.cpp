@@ -1,7 +1,6 @@
 // The symbol and the routine at a position of the module text.
 #include "structure/SymbolAtPosition.h"
 
-
 #include "base/wire/Formatter.h"
 #include "core/wire/ChangeCount.h"
 #include "core/wire/Positions.h"
@@ -55,7 +54,8 @@ HRESULT STDMETHODCALLTYPE CRobObjectService::UnpackSymbol(VARIANT* var, RobSymbo
   });
 }
 
-HRESULT STDMETHODCALLTYPE CRobObjectService::GetRoutine(RobInParams* pRip, RobPos pos, RobSymbol* pRoutine, ULONG* pCC) {
+HRESULT STDMETHODCALLTYPE CRobObjectService::GetRoutine(RobInParams* pRip, RobPos pos, RobSymbol* pRoutine,
+                                                        ULONG* pCC) {
   // The change count is preset to 0; the unpack makes it 0xFFFFFFFF.
   return Request(
       pRip, kRoutine, Outs(Checked(pRoutine), Preset(pCC, ULONG(0))),

@@ -35,7 +35,8 @@ CStatus ReadSymbolSearchHeader(Utf16View answer, CSymbolSearchHeader& header) {
   CSymbolSearchHeader got;
   WireCursor<OLECHAR> cursor(answer);
   size_t used = 0;
-  if (WireScan(cursor, WIRE_SCAN_FORMAT("%d;%lu;%lu;%d;%n"), &got.level, &got.mark, &got.count, &got.last, &used) != 4 ||
+  if (WireScan(cursor, WIRE_SCAN_FORMAT("%d;%lu;%lu;%d;%n"), &got.level, &got.mark, &got.count, &got.last, &used) !=
+          4 ||
       used == 0) {
     return SearchInvalid();
   }
@@ -96,8 +97,7 @@ CStatus ReadSymbolPropertiesAnswer(Utf16View answer, CRecord<RobSymbolProperties
   return read;
 }
 
-CStatus ReadSymbolProperties2Answer(Utf16View answer, CRecord<RobSymbolPropertiesEx2>& props,
-                                    RobSymbolType* typeRead) {
+CStatus ReadSymbolProperties2Answer(Utf16View answer, CRecord<RobSymbolPropertiesEx2>& props, RobSymbolType* typeRead) {
   props.Clear();
   return ReadVersionAndRecord(answer, [&](int version, WireCursor<OLECHAR>& cursor) {
     CRecord<RobSymbol> scratch;

@@ -51,5 +51,4 @@ void ApplySymbolSearchHeader(const CSymbolSearchHeader& header, RobRetrievalPara
 CStatus ReadSymbolPropertiesAnswer(Utf16View answer, CRecord<RobSymbolPropertiesEx>& props);
 // The same with RobVariable2, which keeps taskvar. *typeRead gets the type
 // as soon as the type code is read, also when the properties then fail.
-CStatus ReadSymbolProperties2Answer(Utf16View answer, CRecord<RobSymbolPropertiesEx2>& props,
-                                    RobSymbolType* typeRead);
+CStatus ReadSymbolProperties2Answer(Utf16View answer, CRecord<RobSymbolPropertiesEx2>& props, RobSymbolType* typeRead);

@@ -48,9 +48,8 @@ HRESULT CRobSymbolService::SearchSymbolsBody(RobInParams* pRip, const RobSymbolS
 }
 
 template <class Criteria>
-HRESULT CRobSymbolService::Search(RobInParams* pRip, const RobSymbolSearchProperties& props,
-                                  Criteria&& writeCriteria, RobRetrievalParams* pRetPar,
-                                  IEnumRobSymbol** ppEnumSymbols, ULONG* pCC, CSite site) {
+HRESULT CRobSymbolService::Search(RobInParams* pRip, const RobSymbolSearchProperties& props, Criteria&& writeCriteria,
+                                  RobRetrievalParams* pRetPar, IEnumRobSymbol** ppEnumSymbols, ULONG* pCC, CSite site) {
   const HRESULT hr = SearchSymbolsBody(pRip, props, writeCriteria, pRetPar, ppEnumSymbols, pCC);
   return FAILED(hr) ? Binding().Errors().AppendTrace(hr, Source(), site) : hr;
 }
@@ -63,8 +62,8 @@ HRESULT CRobSymbolService::RefuseTypeMask(RobInParams* pRip, CMessage message, U
 
 HRESULT STDMETHODCALLTYPE CRobSymbolService::SearchSymbols(RobInParams* pRip, RobSymbolSearchProperties SearchProps,
                                                            BSTR DataType, ULONG types, BSTR regExp,
-                                                           RobRetrievalParams* pRetPar,
-                                                           IEnumRobSymbol** ppEnumSymbols, ULONG* pCC) {
+                                                           RobRetrievalParams* pRetPar, IEnumRobSymbol** ppEnumSymbols,
+                                                           ULONG* pCC) {
   if (types >= kSymbolTypeMaskLimit) {
     return RefuseTypeMask(pRip, CMessage(OLESTR("CRobSymbolSearch::SearchSymbols. Unknown symbol type %lu")), types);
   }
@@ -82,13 +81,15 @@ HRESULT STDMETHODCALLTYPE CRobSymbolService::SearchSymbolsBySymbolTypes(RobInPar
     return RefuseTypeMask(pRip, CMessage(OLESTR("SearchSymbolsBySymbolTypes. Unknown symbol type %lu")), types);
   }
   return Search(
-      pRip, SearchProps, [&](Utf16String& criteria) { criteria = SymbolTypesCriteria(types); }, pRetPar,
-      ppEnumSymbols, pCC);
+      pRip, SearchProps, [&](Utf16String& criteria) { criteria = SymbolTypesCriteria(types); }, pRetPar, ppEnumSymbols,
+      pCC);
 }
 
-HRESULT STDMETHODCALLTYPE CRobSymbolService::SearchSymbolsByRegularExpression(
-    RobInParams* pRip, RobSymbolSearchProperties SearchProps, BSTR regExp, RobRetrievalParams* pRetPar,
-    IEnumRobSymbol** ppEnumSymbols, ULONG* pCC) {
+HRESULT STDMETHODCALLTYPE CRobSymbolService::SearchSymbolsByRegularExpression(RobInParams* pRip,
+                                                                              RobSymbolSearchProperties SearchProps,
+                                                                              BSTR regExp, RobRetrievalParams* pRetPar,
+                                                                              IEnumRobSymbol** ppEnumSymbols,
+                                                                              ULONG* pCC) {
   return Search(
       pRip, SearchProps, [&](Utf16String& criteria) { criteria = RegExpCriteria(BstrView(regExp)); }, pRetPar,
       ppEnumSymbols, pCC);
@@ -104,17 +105,19 @@ HRESULT STDMETHODCALLTYPE CRobSymbolService::SearchSymbolsByDataType(RobInParams
 }
 
 HRESULT STDMETHODCALLTYPE CRobSymbolService::SearchSymbolsByDataTypeAndRegExp(
-    RobInParams* pRip, RobSymbolSearchProperties SearchProps, BSTR DataType, BSTR regExp,
-    RobRetrievalParams* pRetPar, IEnumRobSymbol** ppEnumSymbols, ULONG* pCC) {
+    RobInParams* pRip, RobSymbolSearchProperties SearchProps, BSTR DataType, BSTR regExp, RobRetrievalParams* pRetPar,
+    IEnumRobSymbol** ppEnumSymbols, ULONG* pCC) {
   return Search(
       pRip, SearchProps,
       [&](Utf16String& criteria) { criteria = DataTypeAndRegExpCriteria(BstrView(DataType), BstrView(regExp)); },
       pRetPar, ppEnumSymbols, pCC);
 }
 
-HRESULT STDMETHODCALLTYPE CRobSymbolService::SearchSymbolsByClassificationKey(
-    RobInParams* pRip, RobSymbolSearchProperties SearchProps, LONG key, RobRetrievalParams* pRetPar,
-    IEnumRobSymbol** ppEnumSymbols, ULONG* pCC) {
+HRESULT STDMETHODCALLTYPE CRobSymbolService::SearchSymbolsByClassificationKey(RobInParams* pRip,
+                                                                              RobSymbolSearchProperties SearchProps,
+                                                                              LONG key, RobRetrievalParams* pRetPar,
+                                                                              IEnumRobSymbol** ppEnumSymbols,
+                                                                              ULONG* pCC) {
   return Search(
       pRip, SearchProps, [&](Utf16String& criteria) { criteria = ClassificationKeyCriteria(key); }, pRetPar,
       ppEnumSymbols, pCC);
@@ -141,22 +144,21 @@ HRESULT STDMETHODCALLTYPE CRobSymbolService::UnpackSearchSymbols(VARIANT* var, R
   return UnpackSymbolList(var, pRetPar, ppEnumSymbols, pCC);
 }
 
-HRESULT CRobSymbolService::UnpackSymbolList(VARIANT* var, RobRetrievalParams* pRetPar,
-                                            IEnumRobSymbol** ppEnumSymbols, ULONG* pCC) {
-  return Unpack(
-      var, kSearchAnswer, Outs(Checked(pRetPar), Preset(ppEnumSymbols, kNoEnum), Preset(pCC, kNoChangeCount)),
-      [&](Utf16View answer) -> CStatus {
-        CSymbolSearchHeader header;
-        CStatus read = ReadSymbolSearchHeader(answer, header);
-        if (!read) return read;
-        if (header.level != 0) {
-          // Checked whole now, each record made when the caller reads it.
-          read = RunSourceList<RobSymbol>(kSymbolList, ppEnumSymbols, [&](CRobElementSource<RobSymbol>** source) {
-            return ReadSymbolList(answer, header, source);
-          });
-          if (!read) return read;
-        }
-        ApplySymbolSearchHeader(header, pRetPar);
-        return Ok();
-      });
+HRESULT CRobSymbolService::UnpackSymbolList(VARIANT* var, RobRetrievalParams* pRetPar, IEnumRobSymbol** ppEnumSymbols,
+                                            ULONG* pCC) {
+  return Unpack(var, kSearchAnswer, Outs(Checked(pRetPar), Preset(ppEnumSymbols, kNoEnum), Preset(pCC, kNoChangeCount)),
+                [&](Utf16View answer) -> CStatus {
+                  CSymbolSearchHeader header;
+                  CStatus read = ReadSymbolSearchHeader(answer, header);
+                  if (!read) return read;
+                  if (header.level != 0) {
+                    // Checked whole now, each record made when the caller reads it.
+                    read = RunSourceList<RobSymbol>(
+                        kSymbolList, ppEnumSymbols,
+                        [&](CRobElementSource<RobSymbol>** source) { return ReadSymbolList(answer, header, source); });
+                    if (!read) return read;
+                  }
+                  ApplySymbolSearchHeader(header, pRetPar);
+                  return Ok();
+                });
 }

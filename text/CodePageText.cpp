@@ -103,7 +103,8 @@ bool AnsiToBstr(const BYTE* bytes, ULONG count, BSTR* text) noexcept {
   if (needed <= 0) return false;
   out.Attach(SysAllocStringLen(nullptr, static_cast<UINT>(needed)));
   if (out.IsNull()) return false;
-  if (MultiByteToWideChar(CP_THREAD_ACP, 0, source, static_cast<int>(length), out.Get(), needed) != needed) return false;
+  if (MultiByteToWideChar(CP_THREAD_ACP, 0, source, static_cast<int>(length), out.Get(), needed) != needed)
+    return false;
   *text = out.Detach();
   return true;
 }

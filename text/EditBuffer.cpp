@@ -43,6 +43,8 @@ HRESULT STDMETHODCALLTYPE CRobTextService::PasteFromBuffer(RobInParams* pRip, Ro
                                                            RobQueryMode queryMode, BSTR* pNewModuleName, ULONG* pCC) {
   return Request(
       pRip, kPasteFromBuffer, Outs(Preset(pNewModuleName, BSTR(nullptr)), Preset(pCC, kNoChangeCount)),
-      [&](CRequest&, Utf16String& args) { return WritePasteArgs(EnumValue(repMode), range, EnumValue(queryMode), args); },
+      [&](CRequest&, Utf16String& args) {
+        return WritePasteArgs(EnumValue(repMode), range, EnumValue(queryMode), args);
+      },
       [&](VARIANT* answer) { return UnpackPasteFromBuffer(answer, pNewModuleName, pCC); });
 }

@@ -50,28 +50,27 @@ HRESULT STDMETHODCALLTYPE CRobTextService::GetInitialValues(RobInParams* pRip, B
 
 HRESULT STDMETHODCALLTYPE CRobTextService::UnpackInitialValues(VARIANT* var, RobRetrievalParams* pRetPar,
                                                                IEnumRobInitValue** ppEnumInitValues, ULONG* pCC) {
-  return Unpack(
-      var, kInitialValuesAnswer,
-      Outs(Preset(pCC, kNoChangeCount), Checked(pRetPar),
-           Preset(ppEnumInitValues, static_cast<IEnumRobInitValue*>(nullptr))),
-      [&](Utf16View answer) {
-        CListHeader header;
-        size_t pos = 0;
-        CStatus read = ReadInitialValuesHeader(answer, header, &pos);
-        if (!read) return read;
-        // The header's values stay with the caller whatever follows.
-        ApplyListHeader(header, 0, pRetPar);
-        *pCC = header.cc;
-        return RunList<RobInitValue>(
-            kInitialValuesList, header.noOfElts, ppEnumInitValues,
-            [&] { return CheckInitialValuesCount(answer, header.noOfElts, pos); },
-            EachElement([&](RobInitValue& value) {
-              CInitValueText element;
-              CStatus filled = ReadInitialValuesElement(answer, &pos, element);
-              if (filled) filled = CopyElement(element, value);
-              return filled;
-            }));
-      });
+  return Unpack(var, kInitialValuesAnswer,
+                Outs(Preset(pCC, kNoChangeCount), Checked(pRetPar),
+                     Preset(ppEnumInitValues, static_cast<IEnumRobInitValue*>(nullptr))),
+                [&](Utf16View answer) {
+                  CListHeader header;
+                  size_t pos = 0;
+                  CStatus read = ReadInitialValuesHeader(answer, header, &pos);
+                  if (!read) return read;
+                  // The header's values stay with the caller whatever follows.
+                  ApplyListHeader(header, 0, pRetPar);
+                  *pCC = header.cc;
+                  return RunList<RobInitValue>(
+                      kInitialValuesList, header.noOfElts, ppEnumInitValues,
+                      [&] { return CheckInitialValuesCount(answer, header.noOfElts, pos); },
+                      EachElement([&](RobInitValue& value) {
+                        CInitValueText element;
+                        CStatus filled = ReadInitialValuesElement(answer, &pos, element);
+                        if (filled) filled = CopyElement(element, value);
+                        return filled;
+                      }));
+                });
 }
 
 HRESULT STDMETHODCALLTYPE CRobTextService::GetInitialValue(RobInParams* pRip, BSTR symbolURL, BSTR index,

@@ -6,8 +6,8 @@
 #include "text/TextService.h"
 
 namespace {
-constexpr CRequestForm kExtent =
-    CRequestForm(OLESTR("Get"), OLESTR("ModuleExtension")).NotInitialized(OLESTR("GetTextExt(). Helper used before initialized."));
+constexpr CRequestForm kExtent = CRequestForm(OLESTR("Get"), OLESTR("ModuleExtension"))
+                                     .NotInitialized(OLESTR("GetTextExt(). Helper used before initialized."));
 constexpr CUnpackForm kExtentAnswer(OLESTR("UnpackTextExt. Empty VARIANT"));
 }  // namespace
 

@@ -84,12 +84,13 @@ HRESULT STDMETHODCALLTYPE CRobTextService::SetTextRange(RobInParams* pRip, RobRe
       [&](CRequest& call, Utf16String& args) {
         const CRobBinding& b = call.Binding();
         ULONGLONG length = 0;
-        const CStatus written = WriteSetTextRangeArgs(
-            {EnumValue(repMode), range, text_len, text, EnumValue(queryMode), b.ClassVersion() > kLastVersionWithoutBefore,
-             b.MaxMessageSize()},
-            args, &length);
+        const CStatus written =
+            WriteSetTextRangeArgs({EnumValue(repMode), range, text_len, text, EnumValue(queryMode),
+                                   b.ClassVersion() > kLastVersionWithoutBefore, b.MaxMessageSize()},
+                                  args, &length);
         // The request text's own allocation names its size.
-        if (written) call.OnArgsAllocationFailure(Fault(E_OUTOFMEMORY, OLESTR("Could not allocate BSTR size %lu"), length));
+        if (written)
+          call.OnArgsAllocationFailure(Fault(E_OUTOFMEMORY, OLESTR("Could not allocate BSTR size %lu"), length));
         return written;
       },
       [&](VARIANT* answer) { return UnpackSetTextRange(answer, pNewModuleName, pCC); });

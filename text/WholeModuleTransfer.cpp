@@ -27,7 +27,9 @@ constexpr CRequestForm kGetText = CRequestForm(OLESTR("Get"), OLESTR("Text")).Ca
 
 bool StartsWith(Utf16View text, Utf16View prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-bool MakeBstr(const local_file::Path& text, CBstr* out) { return out->Assign(text.data(), static_cast<UINT>(text.size())); }
+bool MakeBstr(const local_file::Path& text, CBstr* out) {
+  return out->Assign(text.data(), static_cast<UINT>(text.size()));
+}
 
 // Removes a controller temporary file; the outcome changes no result.
 void RemoveControllerFile(IRobFile* file, const RobInParams* caller, BSTR controllerPath) {

@@ -14,9 +14,9 @@
 #include "core/Fault.h"
 
 struct CTextAnswer {
-  ULONG cc = 0;            // read first, kept even when the rest fails
-  bool inAnswer = false;   // the text is in the answer itself
-  Utf16View text;          // when inAnswer
+  ULONG cc = 0;              // read first, kept even when the rest fails
+  bool inAnswer = false;     // the text is in the answer itself
+  Utf16View text;            // when inAnswer
   Utf16View controllerPath;  // otherwise: the file to download (may be empty)
 };
 CStatus ReadTextAnswer(Utf16View answer, CTextAnswer& read);

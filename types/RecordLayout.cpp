@@ -16,8 +16,7 @@ static_assert(offsetof(RobOutParams, reserved) == offsetof(RobOutParams, userDef
 static_assert(sizeof(RobOutParams) == 40 && alignof(RobOutParams) == 8, "RobOutParams is 40 bytes, 8-aligned");
 static_assert(sizeof(VARIANT) == 24, "VARIANT is 24 bytes on Win64");
 
-static_assert(sizeof(ULONG) == 4 && sizeof(LONG) == 4 && sizeof(SHORT) == 2 && sizeof(OLECHAR) == 2,
-              "Windows widths");
+static_assert(sizeof(ULONG) == 4 && sizeof(LONG) == 4 && sizeof(SHORT) == 2 && sizeof(OLECHAR) == 2, "Windows widths");
 
 static_assert(RobCallType_Async == 0 && RobCallType_Sync == 1, "RobCallType");
 static_assert(RobReplaceMode_ReplaceText == 0 && RobReplaceMode_InsertBefore == 1 && RobReplaceMode_InsertAfter == 2,

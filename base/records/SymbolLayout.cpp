@@ -18,8 +18,8 @@ static_assert(offsetof(RobVariable, linked) == offsetof(RobVariable2, linked) &&
               "RobVariable2 begins with the fields of RobVariable");
 // Integer and enumeration fields are stored as 32 bits, 16-bit fields as SHORT.
 static_assert(sizeof(LONG) == 4 && sizeof(ULONG) == 4 && sizeof(SHORT) == 2, "Windows widths");
-static_assert(sizeof(RobSymbolValueType) == 4 && sizeof(RobSymbolStorage) == 4 &&
-                  sizeof(RobSymbolBuiltinType) == 4 && sizeof(RobSymbolTransferMode) == 4,
+static_assert(sizeof(RobSymbolValueType) == 4 && sizeof(RobSymbolStorage) == 4 && sizeof(RobSymbolBuiltinType) == 4 &&
+                  sizeof(RobSymbolTransferMode) == 4,
               "enumeration fields are 32 bits");
 static_assert(sizeof(RobConstant{}.dim[0]) == sizeof(LONG) && sizeof(RobConstant{}.ndim) == sizeof(SHORT),
               "dim holds 32-bit values, ndim is 16 bits");
@@ -40,73 +40,95 @@ constexpr FieldSpec Dims(size_t dimOffset, size_t ndimOffset) {
 
 // The fields after `named`, in the order sent.
 constexpr FieldSpec kAtomic[] = {
-    I(ROB_AT(RobAtomic, size)),    I(ROB_AT(RobAtomic, valtyp)), T(ROB_AT(RobAtomic, typurl)),
-    T(ROB_AT(RobAtomic, dattyp)),  I(ROB_AT(RobAtomic, storage)), I(ROB_AT(RobAtomic, arltyp)),
+    I(ROB_AT(RobAtomic, size)),   I(ROB_AT(RobAtomic, valtyp)),  T(ROB_AT(RobAtomic, typurl)),
+    T(ROB_AT(RobAtomic, dattyp)), I(ROB_AT(RobAtomic, storage)), I(ROB_AT(RobAtomic, arltyp)),
     I(ROB_AT(RobAtomic, key)),
 };
 constexpr FieldSpec kRecord[] = {
-    I(ROB_AT(RobRecord, local)),   I(ROB_AT(RobRecord, size)),   I(ROB_AT(RobRecord, valtyp)),
-    H(ROB_AT(RobRecord, ncom)),    I(ROB_AT(RobRecord, storage)), I(ROB_AT(RobRecord, arltyp)),
+    I(ROB_AT(RobRecord, local)), I(ROB_AT(RobRecord, size)),    I(ROB_AT(RobRecord, valtyp)),
+    H(ROB_AT(RobRecord, ncom)),  I(ROB_AT(RobRecord, storage)), I(ROB_AT(RobRecord, arltyp)),
     I(ROB_AT(RobRecord, key)),
 };
 constexpr FieldSpec kAlias[] = {
-    I(ROB_AT(RobAlias, linked)),   I(ROB_AT(RobAlias, local)),   T(ROB_AT(RobAlias, typurl)),
-    T(ROB_AT(RobAlias, dattyp)),   I(ROB_AT(RobAlias, storage)), I(ROB_AT(RobAlias, arltyp)),
-    I(ROB_AT(RobAlias, key)),
+    I(ROB_AT(RobAlias, linked)),  I(ROB_AT(RobAlias, local)),  T(ROB_AT(RobAlias, typurl)), T(ROB_AT(RobAlias, dattyp)),
+    I(ROB_AT(RobAlias, storage)), I(ROB_AT(RobAlias, arltyp)), I(ROB_AT(RobAlias, key)),
 };
 constexpr FieldSpec kRecordComponent[] = {
-    I(ROB_AT(RobRecordComponent, linked)), T(ROB_AT(RobRecordComponent, typurl)),
-    T(ROB_AT(RobRecordComponent, dattyp)), H(ROB_AT(RobRecordComponent, comnum)),
-    I(ROB_AT(RobRecordComponent, offset)),
+    I(ROB_AT(RobRecordComponent, linked)), T(ROB_AT(RobRecordComponent, typurl)), T(ROB_AT(RobRecordComponent, dattyp)),
+    H(ROB_AT(RobRecordComponent, comnum)), I(ROB_AT(RobRecordComponent, offset)),
 };
 constexpr FieldSpec kConstant[] = {
-    I(ROB_AT(RobConstant, linked)),  I(ROB_AT(RobConstant, local)),
-    T(ROB_AT(RobConstant, typurl)),  T(ROB_AT(RobConstant, dattyp)),
-    Field(FieldKind::NDim, ROB_AT(RobConstant, ndim)), I(ROB_AT(RobConstant, storage)),
-    I(ROB_AT(RobConstant, heap)),    Dims(ROB_AT(RobConstant, dim), ROB_AT(RobConstant, ndim)),
+    I(ROB_AT(RobConstant, linked)),
+    I(ROB_AT(RobConstant, local)),
+    T(ROB_AT(RobConstant, typurl)),
+    T(ROB_AT(RobConstant, dattyp)),
+    Field(FieldKind::NDim, ROB_AT(RobConstant, ndim)),
+    I(ROB_AT(RobConstant, storage)),
+    I(ROB_AT(RobConstant, heap)),
+    Dims(ROB_AT(RobConstant, dim), ROB_AT(RobConstant, ndim)),
 };
 constexpr FieldSpec kVariable[] = {
-    I(ROB_AT(RobVariable, linked)),  I(ROB_AT(RobVariable, local)),
-    T(ROB_AT(RobVariable, typurl)),  T(ROB_AT(RobVariable, dattyp)),
-    Field(FieldKind::NDim, ROB_AT(RobVariable, ndim)), I(ROB_AT(RobVariable, ro)),
-    I(ROB_AT(RobVariable, storage)), I(ROB_AT(RobVariable, heap)),
+    I(ROB_AT(RobVariable, linked)),
+    I(ROB_AT(RobVariable, local)),
+    T(ROB_AT(RobVariable, typurl)),
+    T(ROB_AT(RobVariable, dattyp)),
+    Field(FieldKind::NDim, ROB_AT(RobVariable, ndim)),
+    I(ROB_AT(RobVariable, ro)),
+    I(ROB_AT(RobVariable, storage)),
+    I(ROB_AT(RobVariable, heap)),
     Dims(ROB_AT(RobVariable, dim), ROB_AT(RobVariable, ndim)),
     Field(FieldKind::Int32Second, ROB_AT(RobVariable2, taskvar), 2),
 };
 constexpr FieldSpec kPersistent[] = {
-    I(ROB_AT(RobPersistent, linked)),  I(ROB_AT(RobPersistent, local)),
+    I(ROB_AT(RobPersistent, linked)),
+    I(ROB_AT(RobPersistent, local)),
     Field(FieldKind::Int32, ROB_AT(RobPersistent, taskpers), 1),
-    T(ROB_AT(RobPersistent, typurl)),  T(ROB_AT(RobPersistent, dattyp)),
-    Field(FieldKind::NDim, ROB_AT(RobPersistent, ndim)), I(ROB_AT(RobPersistent, ro)),
-    I(ROB_AT(RobPersistent, storage)), I(ROB_AT(RobPersistent, heap)),
+    T(ROB_AT(RobPersistent, typurl)),
+    T(ROB_AT(RobPersistent, dattyp)),
+    Field(FieldKind::NDim, ROB_AT(RobPersistent, ndim)),
+    I(ROB_AT(RobPersistent, ro)),
+    I(ROB_AT(RobPersistent, storage)),
+    I(ROB_AT(RobPersistent, heap)),
     Dims(ROB_AT(RobPersistent, dim), ROB_AT(RobPersistent, ndim)),
 };
 constexpr FieldSpec kParameter[] = {
-    I(ROB_AT(RobParameter, linked)), T(ROB_AT(RobParameter, typurl)), T(ROB_AT(RobParameter, dattyp)),
-    I(ROB_AT(RobParameter, required)), I(ROB_AT(RobParameter, mode)), H(ROB_AT(RobParameter, ndim)),
-    H(ROB_AT(RobParameter, parnum)), H(ROB_AT(RobParameter, altnum)), I(ROB_AT(RobParameter, heap)),
+    I(ROB_AT(RobParameter, linked)),   T(ROB_AT(RobParameter, typurl)), T(ROB_AT(RobParameter, dattyp)),
+    I(ROB_AT(RobParameter, required)), I(ROB_AT(RobParameter, mode)),   H(ROB_AT(RobParameter, ndim)),
+    H(ROB_AT(RobParameter, parnum)),   H(ROB_AT(RobParameter, altnum)), I(ROB_AT(RobParameter, heap)),
 };
 constexpr FieldSpec kFunction[] = {
-    I(ROB_AT(RobFunction, linked)), I(ROB_AT(RobFunction, local)), T(ROB_AT(RobFunction, typurl)),
-    T(ROB_AT(RobFunction, dattyp)), H(ROB_AT(RobFunction, npar)),  I(ROB_AT(RobFunction, key)),
+    I(ROB_AT(RobFunction, linked)),  I(ROB_AT(RobFunction, local)), T(ROB_AT(RobFunction, typurl)),
+    T(ROB_AT(RobFunction, dattyp)),  H(ROB_AT(RobFunction, npar)),  I(ROB_AT(RobFunction, key)),
     I(ROB_AT(RobFunction, storage)),
 };
 constexpr FieldSpec kProcedure[] = {
-    I(ROB_AT(RobProcedure, local)), H(ROB_AT(RobProcedure, npar)), I(ROB_AT(RobProcedure, key)),
+    I(ROB_AT(RobProcedure, local)),
+    H(ROB_AT(RobProcedure, npar)),
+    I(ROB_AT(RobProcedure, key)),
     I(ROB_AT(RobProcedure, storage)),
 };
 constexpr FieldSpec kTrap[] = {
-    I(ROB_AT(RobTrap, local)), I(ROB_AT(RobTrap, key)), I(ROB_AT(RobTrap, storage)),
+    I(ROB_AT(RobTrap, local)),
+    I(ROB_AT(RobTrap, key)),
+    I(ROB_AT(RobTrap, storage)),
 };
 constexpr FieldSpec kModule[] = {
-    I(ROB_AT(RobModule, sysmod)),   I(ROB_AT(RobModule, encode)),   I(ROB_AT(RobModule, noview)),
-    I(ROB_AT(RobModule, nostepin)), I(ROB_AT(RobModule, viewonly)), I(ROB_AT(RobModule, readonly)),
-    T(ROB_AT(RobModule, filnam)),   I(ROB_AT(RobModule, m_time)),   I(ROB_AT(RobModule, changed)),
+    I(ROB_AT(RobModule, sysmod)),
+    I(ROB_AT(RobModule, encode)),
+    I(ROB_AT(RobModule, noview)),
+    I(ROB_AT(RobModule, nostepin)),
+    I(ROB_AT(RobModule, viewonly)),
+    I(ROB_AT(RobModule, readonly)),
+    T(ROB_AT(RobModule, filnam)),
+    I(ROB_AT(RobModule, m_time)),
+    I(ROB_AT(RobModule, changed)),
     Field(FieldKind::Skip, 0, 0, 0),
     Field(FieldKind::UInt32, ROB_AT(RobModule, change_count)),
 };
 constexpr FieldSpec kTask[] = {
-    Field(FieldKind::Skip, 0, 0, 0), Field(FieldKind::Skip, 0, 0, 0), Field(FieldKind::Skip, 0, 0, 0),
+    Field(FieldKind::Skip, 0, 0, 0),
+    Field(FieldKind::Skip, 0, 0, 0),
+    Field(FieldKind::Skip, 0, 0, 0),
     Field(FieldKind::UInt32, ROB_AT(RobTask, change_count)),
 };
 
@@ -153,6 +175,5 @@ const TypeLayout* FindLayout(Utf16View code) {
   }
   return nullptr;
 }
-
 
 }  // namespace symbol_layout

@@ -122,7 +122,8 @@ void AppendArgument(std::basic_string<CharT>& out, const FormatDirective& direct
           // Unsigned conversions see the low 32 bits unless the argument is wider and unsigned.
           unsigned long long bits = static_cast<unsigned long long>(value);
           if (!(sizeof(A) > 4 && std::is_unsigned_v<A>)) bits &= 0xFFFFFFFFull;
-          n = std::snprintf(digits, sizeof digits, directive.conversion == 'u' ? "%llu" : (directive.conversion == 'x' ? "%llx" : "%llX"),
+          n = std::snprintf(digits, sizeof digits,
+                            directive.conversion == 'u' ? "%llu" : (directive.conversion == 'x' ? "%llx" : "%llX"),
                             bits);
         }
         AppendNumber(out, digits, static_cast<size_t>(n), directive);
@@ -163,7 +164,8 @@ void AppendArgument(std::basic_string<CharT>& out, const FormatDirective& direct
         const size_t length = arg == nullptr ? 0 : BoundedLength(arg, kNoPrecision, directive);
         AppendText(out, std::basic_string_view<CharT>(arg, length), directive);
         return;
-      } else if constexpr (std::is_same_v<A, std::basic_string<CharT>> || std::is_same_v<A, std::basic_string_view<CharT>>) {
+      } else if constexpr (std::is_same_v<A, std::basic_string<CharT>> ||
+                           std::is_same_v<A, std::basic_string_view<CharT>>) {
         AppendText(out, std::basic_string_view<CharT>(arg), directive);
         return;
       }
@@ -186,7 +188,8 @@ bool ParseDirective(const CharT*& f, FormatDirective& directive) {
       break;
     }
   }
-  while (*f >= CharT('0') && *f <= CharT('9')) directive.width = directive.width * 10 + static_cast<size_t>(*f++ - CharT('0'));
+  while (*f >= CharT('0') && *f <= CharT('9'))
+    directive.width = directive.width * 10 + static_cast<size_t>(*f++ - CharT('0'));
   if (*f == CharT('.')) {
     ++f;
     directive.hasPrecision = true;

@@ -37,13 +37,13 @@ enum class FormatError : unsigned char { None, NotAscii, BadWidth, BadConversion
 struct Directive {
   Op op = Op::Space;
   bool suppress = false;
-  bool shortInt = false;  // %hd %hu
-  bool negated = false;   // Set: members are the characters not marked
-  int target = -1;        // index among the targets; -1 for none
-  size_t width = 0;       // 0: none
-  size_t at = 0;          // Literal: first character in the table's pool
-  size_t count = 0;       // Literal: characters to match
-  char16_t stop = 0;      // Until: the one character that ends the field
+  bool shortInt = false;               // %hd %hu
+  bool negated = false;                // Set: members are the characters not marked
+  int target = -1;                     // index among the targets; -1 for none
+  size_t width = 0;                    // 0: none
+  size_t at = 0;                       // Literal: first character in the table's pool
+  size_t count = 0;                    // Literal: characters to match
+  char16_t stop = 0;                   // Until: the one character that ends the field
   uint32_t members[4] = {0, 0, 0, 0};  // Set: characters 0..127 of the set
 
   constexpr bool Marked(uint32_t c) const { return c < 128 && (members[c >> 5] >> (c & 31) & 1u) != 0; }
@@ -481,12 +481,12 @@ constexpr bool WireScanTakes() {
   }
 }
 
-#define WIRE_SCAN_FORMAT(text)                                             \
-  ([] {                                                                    \
-    struct WireFormatText {                                                \
-      static constexpr const char* Get() { return text; }                  \
-    };                                                                     \
-    return ::WireScanFormat<WireFormatText>();                             \
+#define WIRE_SCAN_FORMAT(text)                            \
+  ([] {                                                   \
+    struct WireFormatText {                               \
+      static constexpr const char* Get() { return text; } \
+    };                                                    \
+    return ::WireScanFormat<WireFormatText>();            \
   }())
 
 template <class CharT, class Text, class... Targets>
@@ -505,8 +505,7 @@ int WireScan(const std::basic_string<CharT>& input, WireScanFormat<Text> format,
 template <class CharT, class Text, class... Targets>
 int WireScan(WireCursor<CharT>& cursor, WireScanFormat<Text>, Targets&&... targets) {
   const CharT* stop = nullptr;
-  const int result =
-      wire_detail::RunCompiled<WireScanFormat<Text>>(cursor.Here(), cursor.End(), &stop, targets...);
+  const int result = wire_detail::RunCompiled<WireScanFormat<Text>>(cursor.Here(), cursor.End(), &stop, targets...);
   if (stop != nullptr) cursor.Advance(size_t(stop - cursor.Here()));
   return result;
 }

@@ -83,7 +83,6 @@ inline CharT At(const CharT* p, const CharT* end) {
   return p == end ? CharT(0) : *p;
 }
 
-
 // Mismatch: the input has the wrong character. InputEnd: it ended first.
 enum class ScanStatus { Ok, Mismatch, InputEnd };
 
@@ -259,8 +258,7 @@ struct CharSet {
 };
 
 template <class CharT>
-ScanStatus ScanSet(const CharT*& p, const CharT* end, size_t width, const CharSet<CharT>& set,
-                   const CharT*& start) {
+ScanStatus ScanSet(const CharT*& p, const CharT* end, size_t width, const CharSet<CharT>& set, const CharT*& start) {
   CharT c = At(p, end);
   if (c == 0) return ScanStatus::InputEnd;
   start = p;
@@ -330,8 +328,12 @@ class WireCursor {
     return true;
   }
   bool ReadUInt32(uint32_t& value, size_t width = 0) { return ReadBits(value, width); }
-  bool ReadDouble(double& value, size_t width = 0) { return Commit(wire_detail::ScanReal(m_next = m_pos, m_end, width, value)); }
-  bool ReadFloat(float& value, size_t width = 0) { return Commit(wire_detail::ScanReal(m_next = m_pos, m_end, width, value)); }
+  bool ReadDouble(double& value, size_t width = 0) {
+    return Commit(wire_detail::ScanReal(m_next = m_pos, m_end, width, value));
+  }
+  bool ReadFloat(float& value, size_t width = 0) {
+    return Commit(wire_detail::ScanReal(m_next = m_pos, m_end, width, value));
+  }
   // %s: skips white space, then one to width non-white characters.
   bool ReadWord(View& word, size_t width = 0) {
     const CharT* start = nullptr;
@@ -393,7 +395,7 @@ void StoreInteger(void* target, uint32_t bits) {
 }
 
 template <class T>
-constexpr bool kIsIntegerTarget = (std::is_integral_v<T> || std::is_enum_v<T>) && !std::is_same_v<T, bool>;
+constexpr bool kIsIntegerTarget = (std::is_integral_v<T> || std::is_enum_v<T>)&&!std::is_same_v<T, bool>;
 
 template <class CharT, class Arg>
 ScanTarget<CharT> MakeScanTarget(Arg&& arg) {
@@ -708,8 +710,7 @@ int WireScan(WireCursor<CharT>& cursor, const CharT* format, Targets&&... target
   const std::array<wire_detail::ScanTarget<CharT>, sizeof...(Targets)> erased{
       {wire_detail::MakeScanTarget<CharT>(std::forward<Targets>(targets))...}};
   const CharT* stop = nullptr;
-  const int result =
-      wire_detail::Scan(cursor.Here(), cursor.End(), format, erased.data(), erased.size(), &stop);
+  const int result = wire_detail::Scan(cursor.Here(), cursor.End(), format, erased.data(), erased.size(), &stop);
   if (stop != nullptr) cursor.Advance(size_t(stop - cursor.Here()));
   return result;
 }

@@ -2,9 +2,7 @@
 
 namespace rob_connection {
 
-ClassRegistration::~ClassRegistration() {
-  Revoke();
-}
+ClassRegistration::~ClassRegistration() { Revoke(); }
 
 HRESULT ClassRegistration::Register(REFCLSID clsid, IClassFactory* factory) {
   m_factory.Attach(factory);

@@ -7,7 +7,6 @@
 #include <string>
 #include "base/com/Utf16.h"
 
-
 std::string ToUtf8(const OLECHAR* text, size_t length);
 inline std::string ToUtf8(const Utf16String& text) { return ToUtf8(text.data(), text.size()); }
 std::string ToUtf8(BSTR text);

@@ -12,8 +12,8 @@ class ComTestEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     m_com = std::make_unique<ScopedComInit>();
-    ASSERT_TRUE(SUCCEEDED(m_com->Result())) << "CoInitializeEx failed: 0x" << std::hex
-                                            << static_cast<unsigned>(m_com->Result());
+    ASSERT_TRUE(SUCCEEDED(m_com->Result()))
+        << "CoInitializeEx failed: 0x" << std::hex << static_cast<unsigned>(m_com->Result());
   }
   void TearDown() override { m_com.reset(); }
 

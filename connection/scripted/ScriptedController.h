@@ -21,7 +21,6 @@
 #include "connection/common/ClassRegistration.h"
 #include "base/com/Utf16.h"
 
-
 // (value1, value2) of one OnNotify; the third argument is the call's userDef.
 using ScriptedNotifications = std::vector<std::pair<ULONG, ULONG>>;
 
@@ -36,8 +35,8 @@ struct ScriptedAnswer {
 };
 
 struct ScriptedOptions {
-  bool withErrorText = true;   // the connection answers IRobErrorText
-  bool withFile = true;        // the connection answers IRobFile
+  bool withErrorText = true;     // the connection answers IRobErrorText
+  bool withFile = true;          // the connection answers IRobFile
   bool failSizeQueries = false;  // both size queries return E_FAIL
   // Deliberately not the component's fallback of 2800, so a test can tell
   // that the sizes were really asked for.

@@ -37,8 +37,7 @@ fs::path NewFolder() {
   std::random_device random;
   const fs::path base = fs::temp_directory_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path candidate =
-        base / ("scripted-store-" + std::to_string(random()) + "-" + std::to_string(++counter));
+    const fs::path candidate = base / ("scripted-store-" + std::to_string(random()) + "-" + std::to_string(++counter));
     std::error_code error;
     if (fs::create_directory(candidate, error)) return candidate;
   }

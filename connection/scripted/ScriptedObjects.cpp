@@ -64,12 +64,11 @@ Manager::Manager(std::shared_ptr<State> state) : m_state(std::move(state)) { ++m
 Manager::~Manager() { --m_state->liveObjects; }
 
 HRESULT STDMETHODCALLTYPE Manager::QueryInterface(REFIID riid, void** ppv) {
-  return QueryFrom(riid, ppv,
-                                   {{IID_IRobConnectionManager, static_cast<IRobConnectionManager*>(this)}});
+  return QueryFrom(riid, ppv, {{IID_IRobConnectionManager, static_cast<IRobConnectionManager*>(this)}});
 }
 
-HRESULT STDMETHODCALLTYPE Manager::GetConnection(RobInParams* pRip, RobOutParams* pRop, BSTR url,
-                                                 REFIID riid, void** ppConnection) {
+HRESULT STDMETHODCALLTYPE Manager::GetConnection(RobInParams* pRip, RobOutParams* pRop, BSTR url, REFIID riid,
+                                                 void** ppConnection) {
   if (ppConnection == nullptr) return E_POINTER;
   *ppConnection = nullptr;
   if (pRop == nullptr) return E_POINTER;
@@ -119,11 +118,10 @@ Connection::Connection(std::shared_ptr<State> state, bool withErrorText, bool wi
 Connection::~Connection() { --m_state->liveObjects; }
 
 HRESULT STDMETHODCALLTYPE Connection::QueryInterface(REFIID riid, void** ppv) {
-  return QueryFrom(
-      riid, ppv,
-      {{IID_IRobConnection, static_cast<IRobConnection*>(this)},
-       {IID_IRobErrorText, m_withErrorText ? static_cast<IRobErrorText*>(this) : nullptr},
-       {IID_IRobFile, m_withFile ? static_cast<IRobFile*>(this) : nullptr}});
+  return QueryFrom(riid, ppv,
+                   {{IID_IRobConnection, static_cast<IRobConnection*>(this)},
+                    {IID_IRobErrorText, m_withErrorText ? static_cast<IRobErrorText*>(this) : nullptr},
+                    {IID_IRobFile, m_withFile ? static_cast<IRobFile*>(this) : nullptr}});
 }
 
 HRESULT STDMETHODCALLTYPE Connection::SendRequest(RobInParams* pRip, RobOutParams* pRop, BSTR verb, BSTR url,
@@ -176,8 +174,7 @@ HRESULT STDMETHODCALLTYPE Connection::RemoveFile(RobInParams* pRip, RobOutParams
   return FileCall(ScriptedFileKind::Remove, pRip, pRop, controllerPath, nullptr);
 }
 
-HRESULT Connection::FileCall(ScriptedFileKind kind, RobInParams* pRip, RobOutParams* pRop, BSTR path1,
-                             BSTR path2) {
+HRESULT Connection::FileCall(ScriptedFileKind kind, RobInParams* pRip, RobOutParams* pRop, BSTR path1, BSTR path2) {
   if (pRop == nullptr) return E_POINTER;
   return OutOfMemoryBarrier([&]() -> HRESULT {
     ScriptedFileCall call;
@@ -265,8 +262,7 @@ HRESULT STDMETHODCALLTYPE Connection::GetMaxMessageSize(RobInParams* pRip, RobOu
   return SizeQuery(pRip, pRop, pSize, true);
 }
 
-HRESULT STDMETHODCALLTYPE Connection::GetMediumMessageSize(RobInParams* pRip, RobOutParams* pRop,
-                                                           ULONG* pSize) {
+HRESULT STDMETHODCALLTYPE Connection::GetMediumMessageSize(RobInParams* pRip, RobOutParams* pRop, ULONG* pSize) {
   return SizeQuery(pRip, pRop, pSize, false);
 }
 

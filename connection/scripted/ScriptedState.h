@@ -76,8 +76,8 @@ class Manager final : public ComObject<Manager, IRobConnectionManager> {
   explicit Manager(std::shared_ptr<State> state);
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  HRESULT STDMETHODCALLTYPE GetConnection(RobInParams* pRip, RobOutParams* pRop, BSTR url,
-                                          REFIID riid, void** ppConnection) override;
+  HRESULT STDMETHODCALLTYPE GetConnection(RobInParams* pRip, RobOutParams* pRop, BSTR url, REFIID riid,
+                                          void** ppConnection) override;
 
  private:
   friend ComObject;
@@ -94,11 +94,10 @@ class Connection final : public rob_connection::ConnectionObject<Connection> {
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
 
-  HRESULT STDMETHODCALLTYPE SendRequest(RobInParams* pRip, RobOutParams* pRop, BSTR verb, BSTR url,
-                                        BSTR resource, BSTR args) override;
+  HRESULT STDMETHODCALLTYPE SendRequest(RobInParams* pRip, RobOutParams* pRop, BSTR verb, BSTR url, BSTR resource,
+                                        BSTR args) override;
   HRESULT STDMETHODCALLTYPE GetMaxMessageSize(RobInParams* pRip, RobOutParams* pRop, ULONG* pSize) override;
-  HRESULT STDMETHODCALLTYPE GetMediumMessageSize(RobInParams* pRip, RobOutParams* pRop,
-                                                 ULONG* pSize) override;
+  HRESULT STDMETHODCALLTYPE GetMediumMessageSize(RobInParams* pRip, RobOutParams* pRop, ULONG* pSize) override;
 
   HRESULT STDMETHODCALLTYPE GetErrorText(BSTR* pErrorText) override { return m_errorText.Get(pErrorText); }
 

@@ -7,9 +7,7 @@
 
 namespace vc_com {
 
-AsyncWorker::~AsyncWorker() {
-  Stop();
-}
+AsyncWorker::~AsyncWorker() { Stop(); }
 
 void AsyncWorker::Start() {
   std::lock_guard<std::mutex> hold(m_lock);

@@ -42,7 +42,8 @@ void Setup(VirtualControllerRegistration::Impl& impl, fs::path folder, fs::path 
     impl.result = E_FAIL;
     return;
   }
-  std::shared_ptr<vc::VirtualController> controller = vc::VirtualController::Open(folder, vc::OpenOptions(), &impl.error);
+  std::shared_ptr<vc::VirtualController> controller =
+      vc::VirtualController::Open(folder, vc::OpenOptions(), &impl.error);
   if (controller == nullptr) {
     impl.result = E_FAIL;
     return;

@@ -72,8 +72,7 @@ Manager::Manager(std::shared_ptr<Runtime> runtime) : m_runtime(std::move(runtime
 Manager::~Manager() { --m_runtime->liveObjects; }
 
 HRESULT STDMETHODCALLTYPE Manager::QueryInterface(REFIID riid, void** ppv) {
-  return QueryFrom(riid, ppv,
-                                   {{IID_IRobConnectionManager, static_cast<IRobConnectionManager*>(this)}});
+  return QueryFrom(riid, ppv, {{IID_IRobConnectionManager, static_cast<IRobConnectionManager*>(this)}});
 }
 
 HRESULT STDMETHODCALLTYPE Manager::GetConnection(RobInParams* pRip, RobOutParams* pRop, BSTR url, REFIID riid,
@@ -109,17 +108,15 @@ HRESULT STDMETHODCALLTYPE Manager::GetConnection(RobInParams* pRip, RobOutParams
 // ---------------------------------------------------------------------------
 // Connection
 
-Connection::Connection(std::shared_ptr<Runtime> runtime) : m_runtime(std::move(runtime)) {
-  ++m_runtime->liveObjects;
-}
+Connection::Connection(std::shared_ptr<Runtime> runtime) : m_runtime(std::move(runtime)) { ++m_runtime->liveObjects; }
 
 Connection::~Connection() { --m_runtime->liveObjects; }
 
 HRESULT STDMETHODCALLTYPE Connection::QueryInterface(REFIID riid, void** ppv) {
   return QueryFrom(riid, ppv,
-                                   {{IID_IRobConnection, static_cast<IRobConnection*>(this)},
-                                    {IID_IRobErrorText, static_cast<IRobErrorText*>(this)},
-                                    {IID_IRobFile, static_cast<IRobFile*>(this)}});
+                   {{IID_IRobConnection, static_cast<IRobConnection*>(this)},
+                    {IID_IRobErrorText, static_cast<IRobErrorText*>(this)},
+                    {IID_IRobFile, static_cast<IRobFile*>(this)}});
 }
 
 HRESULT Connection::Unexpected() {
@@ -196,9 +193,12 @@ HRESULT Connection::FileCall(FileKind kind, RobInParams* pRip, RobOutParams* pRo
     // Progress goes to the caller's callback on the thread that does the work.
     auto work = [controller, kind, remote, local, userDef](const CallbackRef& notify) {
       switch (kind) {
-        case FileKind::Put: return controller->PutFile(local, remote, ProgressTo(notify, userDef));
-        case FileKind::Get: return controller->GetFile(remote, local, ProgressTo(notify, userDef));
-        case FileKind::Remove: break;
+        case FileKind::Put:
+          return controller->PutFile(local, remote, ProgressTo(notify, userDef));
+        case FileKind::Get:
+          return controller->GetFile(remote, local, ProgressTo(notify, userDef));
+        case FileKind::Remove:
+          break;
       }
       return controller->RemoveFile(remote);
     };
@@ -207,7 +207,8 @@ HRESULT Connection::FileCall(FileKind kind, RobInParams* pRip, RobOutParams* pRo
       if (FAILED(hr)) return hr;
       Dispatch(*m_runtime, [work, callback, userDef] {
         const vc::TransferOutcome outcome = work(callback);
-        Deliver(callback, vc::Answer{outcome.localFailure ? static_cast<int32_t>(E_FAIL) : outcome.result, outcome.message},
+        Deliver(callback,
+                vc::Answer{outcome.localFailure ? static_cast<int32_t>(E_FAIL) : outcome.result, outcome.message},
                 userDef);
       });
       return S_OK;

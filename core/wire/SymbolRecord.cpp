@@ -99,7 +99,9 @@ WIRE_ALWAYS_INLINE bool ReadUpToSemicolon(WireCursor<OLECHAR>& cursor, Utf16View
 
 // A text field of the properties part: every character up to the next ';',
 // none included, then the ';'.
-WIRE_ALWAYS_INLINE bool ReadTextField(WireCursor<OLECHAR>& cursor, Utf16View* field) { return ReadUpToSemicolon(cursor, field, true); }
+WIRE_ALWAYS_INLINE bool ReadTextField(WireCursor<OLECHAR>& cursor, Utf16View* field) {
+  return ReadUpToSemicolon(cursor, field, true);
+}
 
 // A name, URL or type code: "%[^;];" with one character at least and at most
 // maxLength. The cursor stays where it was when the field is refused.
@@ -232,7 +234,8 @@ HRESULT TypeOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* p
 template <bool kKeep = true>
 HRESULT PropertiesOf(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol) {
   if (pSymbol == nullptr) return E_POINTER;
-  return ReadProperties<RobSymbolPropertiesEx, RobSymbolProperties, kKeep>(parts, version, cursor, &pSymbol->props, false);
+  return ReadProperties<RobSymbolPropertiesEx, RobSymbolProperties, kKeep>(parts, version, cursor, &pSymbol->props,
+                                                                           false);
 }
 
 HRESULT Properties2Of(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbolPropertiesEx2* pProps) {

@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
   // From here on the virtual controller is the controller connection.
   DWORD cookie = 0;
   BSTR why = nullptr;
-  HRESULT hr = RobVirtualControllerRegister(FromArgument(argv[1]).c_str(), FromArgument(argv[2]).c_str(), &cookie, &why);
+  HRESULT hr =
+      RobVirtualControllerRegister(FromArgument(argv[1]).c_str(), FromArgument(argv[2]).c_str(), &cookie, &why);
   if (FAILED(hr)) {
     std::printf("the virtual controller: 0x%08X ", unsigned(hr));
     Print(why, SysStringLen(why));
@@ -105,7 +106,8 @@ int main(int argc, char** argv) {
     IRobKorvoModule* module = nullptr;
     hr = CLSIDFromProgID(progId, &clsid);
     if (SUCCEEDED(hr)) {
-      hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IRobKorvoModule, reinterpret_cast<void**>(&module));
+      hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IRobKorvoModule,
+                            reinterpret_cast<void**>(&module));
     }
     Print(progId, UINT(Text(progId).size()));
     if (FAILED(hr)) {

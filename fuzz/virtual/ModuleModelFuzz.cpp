@@ -56,7 +56,8 @@ void Write(const fs::path& path, const std::string& bytes) {
 // Made once and removed at exit; never destroyed, so the exit handler can use it.
 const fs::path& Base() {
   static const fs::path* base = [] {
-    const auto* root = new fs::path(fs::temp_directory_path() / ("vc-model-fuzz-" + std::to_string(std::random_device{}())));
+    const auto* root =
+        new fs::path(fs::temp_directory_path() / ("vc-model-fuzz-" + std::to_string(std::random_device{}())));
     for (const char* name : {"with", "without"}) Write(*root / name / vc::kSettingsFile, "name VC1\n");
     Write(*root / "with" / "catalogue.txt", kCatalogue);
     std::atexit([] {
@@ -124,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CRecord<RobSymbol> read;
       const Utf16String wire = Wire(symbol.text);
       Check(ReadSymbolAnswer(wire, *read.Get()).IsOk());
-      const std::string url = vc::ToUtf8(vc::TextView(reinterpret_cast<const char16_t*>(read->symbolURL),
-                                                      SysStringLen(read->symbolURL)));
+      const std::string url =
+          vc::ToUtf8(vc::TextView(reinterpret_cast<const char16_t*>(read->symbolURL), SysStringLen(read->symbolURL)));
       if (url.rfind("/VC1/KORVO/T/A/", 0) == 0) urls.insert(url);
     }
     const vc::Answer arguments = ask.Ask(u"Get", u"RoutineArguments", "-pos {" + at + "} -number 0 -count -1");

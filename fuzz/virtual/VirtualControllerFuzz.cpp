@@ -35,18 +35,34 @@ struct Op {
 };
 
 const Op kOps[] = {
-    {u"Get", u"ModInfo"},         {u"Get", u"ModuleExtension"}, {u"Get", u"ChangeCount"},
-    {u"Set", u"SyncPers"},        {u"Get", u"SyncPersStatus"},  {u"Get", u"TextRange"},
-    {u"Set", u"TextRange"},       {u"Get", u"SearchText"},      {u"Set", u"CopyToBuffer"},
-    {u"Set", u"PasteFromBuffer"}, {u"SET", u"CopyFileToBuffer"}, {u"Get", u"Text"},
-    {u"Set", u"Text"},            {u"Get", u"Object"},          {u"Get", u"ValidateData"},
-    {u"Get", u"ObjectChilds"},    {u"Get", u"ObjListExt"},      {u"Get", u"SymbolDecl"},
-    {u"Get", u"RoutineArguments"}, {u"Get", u"Symbol"},         {u"Get", u"Routine"},
-    {u"Get", u"SymbolProperties"}, {u"Get", u"InitialValues"},  {u"Get", u"InitialValue"},
+    {u"Get", u"ModInfo"},
+    {u"Get", u"ModuleExtension"},
+    {u"Get", u"ChangeCount"},
+    {u"Set", u"SyncPers"},
+    {u"Get", u"SyncPersStatus"},
+    {u"Get", u"TextRange"},
+    {u"Set", u"TextRange"},
+    {u"Get", u"SearchText"},
+    {u"Set", u"CopyToBuffer"},
+    {u"Set", u"PasteFromBuffer"},
+    {u"SET", u"CopyFileToBuffer"},
+    {u"Get", u"Text"},
+    {u"Set", u"Text"},
+    {u"Get", u"Object"},
+    {u"Get", u"ValidateData"},
+    {u"Get", u"ObjectChilds"},
+    {u"Get", u"ObjListExt"},
+    {u"Get", u"SymbolDecl"},
+    {u"Get", u"RoutineArguments"},
+    {u"Get", u"Symbol"},
+    {u"Get", u"Routine"},
+    {u"Get", u"SymbolProperties"},
+    {u"Get", u"InitialValues"},
+    {u"Get", u"InitialValue"},
     {u"Set", u"InitialValue"},
 };
 constexpr size_t kOpCount = sizeof(kOps) / sizeof(kOps[0]);
-constexpr uint8_t kUrlOp = 0x7E;     // the arguments are the module URL of a ChangeCount request
+constexpr uint8_t kUrlOp = 0x7E;  // the arguments are the module URL of a ChangeCount request
 constexpr uint8_t kReadersOp = 0x7F;
 constexpr uint32_t kMessageSize = 300;
 constexpr const char* kCatalogue =

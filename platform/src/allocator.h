@@ -4,6 +4,8 @@
 #include <cstddef>
 
 // Internal to the layer: the library exports only the Windows API.
+// The formatter reads an attributed namespace as a block: left as written.
+// clang-format off
 namespace robcom __attribute__((visibility("hidden"))) {
 
 // Null when out of memory or when a test asked for this one to fail.
@@ -13,3 +15,4 @@ void* Reallocate(void* block, std::size_t size);
 void Free(void* block);
 
 }  // namespace robcom
+// clang-format on

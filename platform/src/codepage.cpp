@@ -21,7 +21,10 @@ enum class Page { Latin1, Utf8, Unknown };
 
 Page Classify(UINT codePage) {
   switch (codePage) {
-    case CP_ACP: case CP_OEMCP: case CP_THREAD_ACP: case kLatin1:
+    case CP_ACP:
+    case CP_OEMCP:
+    case CP_THREAD_ACP:
+    case kLatin1:
       return Page::Latin1;
     case CP_UTF8:
       return Page::Utf8;
@@ -101,8 +104,10 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int 
       (cchWideChar > 0 && lpWideCharStr == nullptr)) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
-  if (page == Page::Utf8 && (dwFlags & ~static_cast<DWORD>(MB_ERR_INVALID_CHARS)) != 0) return Fail(ERROR_INVALID_FLAGS);
-  const std::size_t length = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<std::size_t>(cbMultiByte);
+  if (page == Page::Utf8 && (dwFlags & ~static_cast<DWORD>(MB_ERR_INVALID_CHARS)) != 0)
+    return Fail(ERROR_INVALID_FLAGS);
+  const std::size_t length =
+      cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<std::size_t>(cbMultiByte);
   if (page == Page::Latin1) {
     // One character per byte: measured and written in place, since module
     // texts of many megabytes pass through here.
@@ -113,9 +118,8 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int 
     WidenLatin1(reinterpret_cast<const unsigned char*>(lpMultiByteStr), length, lpWideCharStr);
     return needed;
   }
-  return Deliver<WCHAR>(
-      [&](auto put) { return robcom::DecodeUtf8(lpMultiByteStr, length, put); },
-      (dwFlags & MB_ERR_INVALID_CHARS) != 0, lpWideCharStr, cchWideChar);
+  return Deliver<WCHAR>([&](auto put) { return robcom::DecodeUtf8(lpMultiByteStr, length, put); },
+                        (dwFlags & MB_ERR_INVALID_CHARS) != 0, lpWideCharStr, cchWideChar);
 }
 
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int cchWideChar, LPSTR lpMultiByteStr,
@@ -140,9 +144,8 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int 
   // UTF-8 has no default character.
   if (lpDefaultChar != nullptr || lpUsedDefaultChar != nullptr) return Fail(ERROR_INVALID_PARAMETER);
   if ((dwFlags & ~static_cast<DWORD>(WC_ERR_INVALID_CHARS)) != 0) return Fail(ERROR_INVALID_FLAGS);
-  return Deliver<char>(
-      [&](auto put) { return robcom::EncodeUtf8(lpWideCharStr, length, put); },
-      (dwFlags & WC_ERR_INVALID_CHARS) != 0, lpMultiByteStr, cbMultiByte);
+  return Deliver<char>([&](auto put) { return robcom::EncodeUtf8(lpWideCharStr, length, put); },
+                       (dwFlags & WC_ERR_INVALID_CHARS) != 0, lpMultiByteStr, cbMultiByte);
 }
 
 UINT GetACP() { return kLatin1; }

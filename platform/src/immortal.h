@@ -6,6 +6,8 @@
 #include <new>
 
 // Internal to the layer: the library exports only the Windows API.
+// The formatter reads an attributed namespace as a block: left as written.
+// clang-format off
 namespace robcom __attribute__((visibility("hidden"))) {
 
 template <class T>
@@ -21,3 +23,4 @@ class Immortal {
 };
 
 }  // namespace robcom
+// clang-format on

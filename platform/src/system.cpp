@@ -177,7 +177,8 @@ BOOL SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue) try {
     return FALSE;
   }
   const std::string name = robcom::Utf16ToUtf8(lpName);
-  const int rc = lpValue == nullptr ? unsetenv(name.c_str()) : setenv(name.c_str(), robcom::Utf16ToUtf8(lpValue).c_str(), 1);
+  const int rc =
+      lpValue == nullptr ? unsetenv(name.c_str()) : setenv(name.c_str(), robcom::Utf16ToUtf8(lpValue).c_str(), 1);
   if (rc != 0) {
     SetLastError(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER);
     return FALSE;

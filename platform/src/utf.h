@@ -5,6 +5,8 @@
 #include <string>
 
 // Internal to the layer: the library exports only the Windows API.
+// The formatter reads an attributed namespace as a block: left as written.
+// clang-format off
 namespace robcom __attribute__((visibility("hidden"))) {
 
 // The conversions in place: put(unit) takes each UTF-16 unit (Decode) or
@@ -132,3 +134,4 @@ bool EncodeUtf8(const WCHAR* text, std::size_t length, Put&& put) {
 }
 
 }  // namespace robcom
+// clang-format on

@@ -39,7 +39,9 @@ struct OutParams : RobOutParams {
   OutParams(const OutParams&) = delete;
   OutParams& operator=(const OutParams&) = delete;
   bool HasText() const { return V_VT(&answer) == VT_BSTR && V_BSTR(&answer) != nullptr; }
-  std::string Text() const { return HasText() ? ScriptedUtf8(Utf16String(V_BSTR(&answer), SysStringLen(V_BSTR(&answer)))) : "<none>"; }
+  std::string Text() const {
+    return HasText() ? ScriptedUtf8(Utf16String(V_BSTR(&answer), SysStringLen(V_BSTR(&answer)))) : "<none>";
+  }
 };
 
 std::string ErrorTextOf(IUnknown* object) {
@@ -114,8 +116,8 @@ class ScriptedConnectionTest : public ::testing::Test {
 
   void Connect() {
     Ref<IRobConnectionManager> manager;
-    ASSERT_EQ(CoCreateInstance(CLSID_RobConnectionManager, nullptr, CLSCTX_INPROC_SERVER,
-                               IID_IRobConnectionManager, manager.OutVoid()),
+    ASSERT_EQ(CoCreateInstance(CLSID_RobConnectionManager, nullptr, CLSCTX_INPROC_SERVER, IID_IRobConnectionManager,
+                               manager.OutVoid()),
               S_OK);
     OutParams out;
     Bstr url(kUrl);
@@ -141,9 +143,9 @@ TEST(ScriptedActivation, ClassObjectIsFoundWhileTheControllerLivesAndEverythingI
     ScriptedController ctl;
     ASSERT_EQ(ctl.RegistrationResult(), S_OK);
     Ref<IRobConnectionManager> manager;
-    ASSERT_EQ(CoCreateInstance(CLSID_RobConnectionManager, nullptr, CLSCTX_ALL, IID_IRobConnectionManager,
-                               manager.OutVoid()),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_RobConnectionManager, nullptr, CLSCTX_ALL, IID_IRobConnectionManager, manager.OutVoid()),
+        S_OK);
     EXPECT_EQ(ctl.LiveObjects(), 1);
 
     Ref<IRobConnection> connection;
@@ -165,8 +167,8 @@ TEST(ScriptedActivation, ClassObjectIsFoundWhileTheControllerLivesAndEverythingI
     EXPECT_EQ(ctl.LiveObjects(), 0);
   }
   Ref<IUnknown> none;
-  EXPECT_TRUE(FAILED(CoCreateInstance(CLSID_RobConnectionManager, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                      none.OutVoid())));
+  EXPECT_TRUE(FAILED(
+      CoCreateInstance(CLSID_RobConnectionManager, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, none.OutVoid())));
   EXPECT_EQ(none.Get(), nullptr);
 }
 
@@ -640,8 +642,8 @@ TEST_F(ScriptedConnectionTest, FolderStoreMovesRealFilesUnderTheirControllerPath
     EXPECT_EQ(missing.result, ScriptedFolderStore::kNoSuchFile);
     EXPECT_FALSE(fs::exists(scratch.Root() / "copy2"));
   }
-  for (const OLECHAR* bad : {OLESTR(""), OLESTR("/"), OLESTR("../x"), OLESTR("(TEMP$)/../x"), OLESTR("a\\b"),
-                             OLESTR("C:/x")}) {
+  for (const OLECHAR* bad :
+       {OLESTR(""), OLESTR("/"), OLESTR("../x"), OLESTR("(TEMP$)/../x"), OLESTR("a\\b"), OLESTR("C:/x")}) {
     SCOPED_TRACE(ScriptedUtf8(bad));
     OutParams out;
     EXPECT_EQ(remove(bad, out), S_OK);

@@ -40,9 +40,7 @@ class UnpackingCallback : public _IRobCallback {
   }
   HRESULT STDMETHODCALLTYPE OnNotify(ULONG, ULONG, ULONG) override { return S_OK; }
 
-  RobInParams InParams(ULONG userDef) {
-    return ::InParams().Callback(this).Async().TimeOut(5000).UserDef(userDef);
-  }
+  RobInParams InParams(ULONG userDef) { return ::InParams().Callback(this).Async().TimeOut(5000).UserDef(userDef); }
 
   std::atomic<int> unpacked{0}, refused{0}, other{0};
 

@@ -7,7 +7,6 @@
 
 namespace {
 
-
 class DispatchTest : public HelperTest {
  protected:
   void SetUp() override {

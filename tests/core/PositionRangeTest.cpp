@@ -13,12 +13,8 @@ TEST(PositionRangeTest, AGroupIsReadOnlyWhole) {
     size_t pos;
   };
   const Case cases[] = {
-      {"{1,2,3,4} x", true, 10},
-      {"{1,2,3,4}", true, 9},
-      {"{1,2,3,4", false, 0},
-      {"{1,2,3,4x}", false, 0},
-      {"{\n1,1,1,9\x7f\n", false, 0},
-      {"1,2,3,4}", false, 0},
+      {"{1,2,3,4} x", true, 10}, {"{1,2,3,4}", true, 9},         {"{1,2,3,4", false, 0},
+      {"{1,2,3,4x}", false, 0},  {"{\n1,1,1,9\x7f\n", false, 0}, {"1,2,3,4}", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -278,8 +278,8 @@ TEST(RobEnumOwner, HeldForLifeAndPassedToClonesOfABorrowedArray) {
     ASSERT_EQ(clone->Clone(&second), S_OK);
     clone->AddRef();
     EXPECT_EQ(clone->Release(), refsBefore + 1);
-    ComPtr<IUnknown>::Adopt(clone);  // lets go of the reference
-    EXPECT_EQ(owner.refs, 1u);  // the first clone lives on inside the second
+    ComPtr<IUnknown>::Adopt(clone);   // lets go of the reference
+    EXPECT_EQ(owner.refs, 1u);        // the first clone lives on inside the second
     ComPtr<IUnknown>::Adopt(second);  // lets go of the reference
   }
   EXPECT_EQ(owner.refs, 0u);

@@ -39,9 +39,12 @@ struct SystemCase {
 TEST_F(LiveTrimTest, EachCoordinateSystemSendsItsCode) {
   Bind();
   const SystemCase cases[] = {
-      {RobCoordSystem_World, "-CoordSystem1 "}, {RobCoordSystem_Base, "-CoordSystem0 "},
-      {RobCoordSystem_Tool, "-CoordSystem3 "},  {RobCoordSystem_Wobj, "-CoordSystem2 "},
-      {RobCoordSystem_Undefined, nullptr},      {5, nullptr},
+      {RobCoordSystem_World, "-CoordSystem1 "},
+      {RobCoordSystem_Base, "-CoordSystem0 "},
+      {RobCoordSystem_Tool, "-CoordSystem3 "},
+      {RobCoordSystem_Wobj, "-CoordSystem2 "},
+      {RobCoordSystem_Undefined, nullptr},
+      {5, nullptr},
       {-1, nullptr},
   };
   for (const SystemCase& c : cases) {
@@ -50,12 +53,15 @@ TEST_F(LiveTrimTest, EachCoordinateSystemSendsItsCode) {
     if (c.code == nullptr) {
       const std::string error =
           "OffsetRobTarget - Unknown coord system " + std::to_string(c.coordsys) + ":RobKorvoModuleImpl[#]; ";
-      ExpectDelivered([&](RobInParams* r) { return trim->OffsetRobTarget(r, kTarget, kDelta, System(c.coordsys), &cc); },
-                      E_INVALIDARG, error);
+      ExpectDelivered(
+          [&](RobInParams* r) { return trim->OffsetRobTarget(r, kTarget, kDelta, System(c.coordsys), &cc); },
+          E_INVALIDARG, error);
       EXPECT_EQ(kNoCC, cc);
-      ExpectDelivered([&](RobInParams* r) {
-        return trim->OffsetRobTarget2(r, kTarget, kDelta, System(c.coordsys), RobOffsetExtAxes{}, &cc);
-      }, E_INVALIDARG, error);
+      ExpectDelivered(
+          [&](RobInParams* r) {
+            return trim->OffsetRobTarget2(r, kTarget, kDelta, System(c.coordsys), RobOffsetExtAxes{}, &cc);
+          },
+          E_INVALIDARG, error);
       continue;
     }
     // The first version sends six zero axes: the same request as the second's.
@@ -76,8 +82,8 @@ TEST_F(LiveTrimTest, TheExternalAxesAndSignsGoOutAsWritten) {
   const RobTargetDelta delta{{-0.0f, 100.125f, -999999.0f}, {-0.1f, 0.0f, 3.0f}};
   const RobOffsetExtAxes axes{1.0f, -2.5f, 0.5f, 1e-7f, -1e-7f, 90.0f};
   ULONG cc = 0;
-  EXPECT_EQ(S_OK, trim->OffsetRobTarget2(nullptr, RobPosExt{{0xFFFFFFFFu, 1}, {2, 3}}, delta, RobCoordSystem_Wobj,
-                                         axes, &cc));
+  EXPECT_EQ(S_OK, trim->OffsetRobTarget2(nullptr, RobPosExt{{0xFFFFFFFFu, 1}, {2, 3}}, delta, RobCoordSystem_Wobj, axes,
+                                         &cc));
   EXPECT_EQ(
       "SET LiveTrim -BegPos -1,1 -EndPos 2,3 -CoordSystem2 -OffsPos -0.000000,100.125000,-999999.000000 "
       "-OffsOrient -0.100000,0.000000,3.000000 -OffsExtAxis 1.000000,-2.500000,0.500000,0.000000,-0.000000,90.000000",
@@ -95,11 +101,18 @@ TEST_F(LiveTrimTest, OffsetsThatAreNotNumbersOrTooLongAreRefused) {
     const char* error;
   };
   const Refused cases[] = {
-      {{{nan, 0, 0}, {0, 0, 0}}, {}, "OffsetRobTarget - Offset OffsPos x is not a finite number:RobKorvoModuleImpl[#]; "},
-      {{{0, 0, 0}, {0, -inf, 0}}, {}, "OffsetRobTarget - Offset OffsOrient y is not a finite number:RobKorvoModuleImpl[#]; "},
-      {{}, {0, 0, inf, 0, 0, 0}, "OffsetRobTarget - Offset OffsExtAxis ax3 is not a finite number:RobKorvoModuleImpl[#]; "},
+      {{{nan, 0, 0}, {0, 0, 0}},
+       {},
+       "OffsetRobTarget - Offset OffsPos x is not a finite number:RobKorvoModuleImpl[#]; "},
+      {{{0, 0, 0}, {0, -inf, 0}},
+       {},
+       "OffsetRobTarget - Offset OffsOrient y is not a finite number:RobKorvoModuleImpl[#]; "},
+      {{},
+       {0, 0, inf, 0, 0, 0},
+       "OffsetRobTarget - Offset OffsExtAxis ax3 is not a finite number:RobKorvoModuleImpl[#]; "},
       // Twelve values of 10^30: 12 x 38 characters.
-      {{{big, big, big}, {big, big, big}}, {big, big, big, big, big, big},
+      {{{big, big, big}, {big, big, big}},
+       {big, big, big, big, big, big},
        "OffsetRobTarget - Offset text too long (502 characters, at most 299):RobKorvoModuleImpl[#]; "},
   };
   for (const Refused& c : cases) {
@@ -112,18 +125,23 @@ TEST_F(LiveTrimTest, OffsetsThatAreNotNumbersOrTooLongAreRefused) {
   }
   // The coordinate system is checked first.
   ULONG cc = 0;
-  ExpectDelivered([&](RobInParams* r) {
-    return trim->OffsetRobTarget2(r, kTarget, cases[0].delta, RobCoordSystem_Undefined, RobOffsetExtAxes{}, &cc);
-  }, E_INVALIDARG, "OffsetRobTarget - Unknown coord system 0:RobKorvoModuleImpl[#]; ");
+  ExpectDelivered(
+      [&](RobInParams* r) {
+        return trim->OffsetRobTarget2(r, kTarget, cases[0].delta, RobCoordSystem_Undefined, RobOffsetExtAxes{}, &cc);
+      },
+      E_INVALIDARG, "OffsetRobTarget - Unknown coord system 0:RobKorvoModuleImpl[#]; ");
 }
 
 TEST_F(LiveTrimTest, TheSkeletonAroundTheOffset) {
   ULONG cc = 0;
-  ExpectDelivered([&](RobInParams* r) { return trim->OffsetRobTarget(r, kTarget, kDelta, RobCoordSystem_World, nullptr); },
-                  E_POINTER, ":RobKorvoModuleImpl[#]; ");
-  ExpectDelivered([&](RobInParams* r) {
-    return trim->OffsetRobTarget2(r, kTarget, kDelta, RobCoordSystem_World, RobOffsetExtAxes{}, nullptr);
-  }, E_POINTER, ":RobKorvoModuleImpl[#]; ");
+  ExpectDelivered(
+      [&](RobInParams* r) { return trim->OffsetRobTarget(r, kTarget, kDelta, RobCoordSystem_World, nullptr); },
+      E_POINTER, ":RobKorvoModuleImpl[#]; ");
+  ExpectDelivered(
+      [&](RobInParams* r) {
+        return trim->OffsetRobTarget2(r, kTarget, kDelta, RobCoordSystem_World, RobOffsetExtAxes{}, nullptr);
+      },
+      E_POINTER, ":RobKorvoModuleImpl[#]; ");
   ExpectDelivered([&](RobInParams* r) { return trim->OffsetRobTarget(r, kTarget, kDelta, RobCoordSystem_World, &cc); },
                   E_ABORT, "Helper used before Initialized:RobKorvoModuleImpl[#]; ");
   EXPECT_EQ(kNoCC, cc);

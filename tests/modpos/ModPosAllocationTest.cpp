@@ -18,7 +18,8 @@ class ModPosAllocationTest : public ModPosTest {
   // HRESULT and shows its out values in *outs.
   void EveryFailure(const char* answer, const std::function<HRESULT(std::string*)>& op, const std::string& succeeded,
                     const std::string& failedOuts, std::set<std::string>* errors = nullptr) {
-    SweepComAllocations(ctl, answer, op, succeeded, failedOuts, 0, [&] { return Error(); }, errors);
+    SweepComAllocations(
+        ctl, answer, op, succeeded, failedOuts, 0, [&] { return Error(); }, errors);
   }
 };
 
@@ -60,8 +61,11 @@ TEST_F(ModPosAllocationTest, ModifyPositionOperations) {
       },
       "enum2 0,2,1 none", "<null> 0,-1,0 none", &listErrors);
   // The enumerator's own steps name themselves.
-  EXPECT_EQ(1u, listErrors.count("UnpackModPossible. Can't create enum object!:RobKorvoModuleImpl[#]; RobKorvoModuleImpl[#]; "));
-  EXPECT_EQ(1u, listErrors.count("UnpackModPossible. Can't allocate enum object data!:RobKorvoModuleImpl[#]; RobKorvoModuleImpl[#]; "));
+  EXPECT_EQ(1u, listErrors.count(
+                    "UnpackModPossible. Can't create enum object!:RobKorvoModuleImpl[#]; RobKorvoModuleImpl[#]; "));
+  EXPECT_EQ(1u,
+            listErrors.count(
+                "UnpackModPossible. Can't allocate enum object data!:RobKorvoModuleImpl[#]; RobKorvoModuleImpl[#]; "));
 
   CAnswerVariant list("1 3 0 3 12");
   EveryFailure(
@@ -96,15 +100,16 @@ TEST_F(ModPosAllocationTest, LiveTrimAndTunedDataOperations) {
       "",
       [&](std::string* outs) {
         ULONG cc = 0;
-        const HRESULT hr =
-            trim->OffsetRobTarget2(nullptr, kRange, delta, RobCoordSystem_Tool, RobOffsetExtAxes{1, 2, 3, 4, 5, 6}, &cc);
+        const HRESULT hr = trim->OffsetRobTarget2(nullptr, kRange, delta, RobCoordSystem_Tool,
+                                                  RobOffsetExtAxes{1, 2, 3, 4, 5, 6}, &cc);
         *outs = Count(cc);
         return hr;
       },
       "none", "none");
 
   EveryFailure(
-      "", [&](std::string* outs) {
+      "",
+      [&](std::string* outs) {
         *outs = "-";
         return tuned->CommitToCurrent(nullptr, kRange);
       },

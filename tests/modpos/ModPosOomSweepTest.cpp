@@ -86,7 +86,9 @@ struct OpCase {
 
 const OpCase kCases[] = {
     {"IsModPossible",
-     [](const Ops& o, RobInParams* rip, Outs& out) { return o.modify->IsModPossible(rip, kRange, &out.possible, &out.cc); },
+     [](const Ops& o, RobInParams* rip, Outs& out) {
+       return o.modify->IsModPossible(rip, kRange, &out.possible, &out.cc);
+     },
      [](const Ops& o, VARIANT* v, Outs& out) { return o.modify->UnpackIsModPossible(v, &out.possible, &out.cc); }, "5",
      ShowPossible, "1 cc none", "untouched cc none"},
     {"GetModPossible",
@@ -122,8 +124,8 @@ const OpCase kCases[] = {
      nullptr, "", ShowNone, "", ""},
     {"RestoreToOriginal",
      [](const Ops& o, RobInParams* rip, Outs& out) { return o.tuned->RestoreToOriginal(rip, kRange, &out.cc); },
-     [](const Ops& o, VARIANT* v, Outs& out) { return o.tuned->UnpackRestoreToOriginal(v, &out.cc); }, "-CC 3",
-     ShowCC, "none", "none"},
+     [](const Ops& o, VARIANT* v, Outs& out) { return o.tuned->UnpackRestoreToOriginal(v, &out.cc); }, "-CC 3", ShowCC,
+     "none", "none"},
     {"GetOriginalValue",
      [](const Ops& o, RobInParams* rip, Outs& out) {
        return o.tuned->GetOriginalValue(rip, kRange, out.value.Out(), &out.cc);

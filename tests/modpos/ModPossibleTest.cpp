@@ -58,7 +58,8 @@ TEST_F(ModPossibleTest, GetModPossibleListsThePlacesOfTheRange) {
   // The count stays in the record: asked again as it is, the mode is refused.
   places.Release();
   ExpectDelivered([&](RobInParams* r) { return modify->GetModPossible(r, kRange, &retrieval, places.Out(), &cc); },
-                  E_INVALIDARG, "GetModPossible. Only retrieval mode RetrieveOptimal supported (2):RobKorvoModuleImpl[#]; ");
+                  E_INVALIDARG,
+                  "GetModPossible. Only retrieval mode RetrieveOptimal supported (2):RobKorvoModuleImpl[#]; ");
   EXPECT_EQ(nullptr, places.Get());
   retrieval.noOfElts = -1;
   ctl.Answer(OLESTR("0"));
@@ -74,10 +75,10 @@ TEST_F(ModPossibleTest, OnlyTheOptimalModeIsAskedFor) {
     retrieval.noOfElts = asked;
     IEnumRobPosExt* places = reinterpret_cast<IEnumRobPosExt*>(8);
     ULONG cc = 0;
-    ExpectDelivered(
-        [&](RobInParams* r) { return modify->GetModPossible(r, kRange, &retrieval, &places, &cc); }, E_INVALIDARG,
-        "GetModPossible. Only retrieval mode RetrieveOptimal supported (" + std::to_string(asked) +
-            "):RobKorvoModuleImpl[#]; ");
+    ExpectDelivered([&](RobInParams* r) { return modify->GetModPossible(r, kRange, &retrieval, &places, &cc); },
+                    E_INVALIDARG,
+                    "GetModPossible. Only retrieval mode RetrieveOptimal supported (" + std::to_string(asked) +
+                        "):RobKorvoModuleImpl[#]; ");
     EXPECT_EQ(nullptr, places);
     EXPECT_EQ(kNoCC, cc);
     EXPECT_EQ(asked, retrieval.noOfElts);

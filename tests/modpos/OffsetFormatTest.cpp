@@ -98,7 +98,8 @@ TEST(OffsetFormatTest, TheOffsetPartIsRefusedWholeAboveItsLimit) {
   const CStatus refused = WriteOffsetArgs(RobPosExt{{1, 0}, {1, 9}}, delta, RobCoordSystem_Tool, axes, args);
   ASSERT_FALSE(refused);
   EXPECT_EQ(E_INVALIDARG, refused.Hr());
-  EXPECT_EQ("OffsetRobTarget - Offset text too long (300 characters, at most 299)", Narrow(Utf16String(refused.Message())));
+  EXPECT_EQ("OffsetRobTarget - Offset text too long (300 characters, at most 299)",
+            Narrow(Utf16String(refused.Message())));
 }
 
 }  // namespace

@@ -43,14 +43,9 @@ TEST_F(TunedDataTest, TheOriginalValueIsTheTextBeforeTheCount) {
   afterNull.push_back(0);
   afterNull += W(" -CC 4");
   const ValueCase cases[] = {
-      {"12.5 -CC 4", "12.5", 4},
-      {"12.5", "<null>", kNoCC},
-      {"12.5 -CCx", "12.5", kNoCC},
-      {" -CC 4", "", 4},
-      {"a -CC 1 b -CC 2", "a", 1},
-      {"\"text -CC\" -CC 8", "\"text", 8},
-      {"-CC 4", "<null>", 4},
-      {"", "<null>", kNoCC},
+      {"12.5 -CC 4", "12.5", 4}, {"12.5", "<null>", kNoCC},   {"12.5 -CCx", "12.5", kNoCC},
+      {" -CC 4", "", 4},         {"a -CC 1 b -CC 2", "a", 1}, {"\"text -CC\" -CC 8", "\"text", 8},
+      {"-CC 4", "<null>", 4},    {"", "<null>", kNoCC},
   };
   for (const ValueCase& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -126,7 +121,8 @@ TEST_F(TunedDataTest, EarlyFailuresReachTheCallback) {
   ExpectDelivered([&](RobInParams* r) { return tuned->RestoreToOriginal(r, kRange, &cc); }, E_ABORT, unbound);
   EXPECT_EQ(kNoCC, cc);
   cc = 0;
-  ExpectDelivered([&](RobInParams* r) { return tuned->GetOriginalValue(r, kRange, value.Out(), &cc); }, E_ABORT, unbound);
+  ExpectDelivered([&](RobInParams* r) { return tuned->GetOriginalValue(r, kRange, value.Out(), &cc); }, E_ABORT,
+                  unbound);
   EXPECT_EQ(kNoCC, cc);
   EXPECT_EQ(nullptr, value.Get());
 }

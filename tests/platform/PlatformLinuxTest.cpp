@@ -129,8 +129,8 @@ TEST(AllocationHooks, ForEachAllocationFailureVisitsEveryAllocation) {
 
 TEST(DebugOutput, SinkReceivesEachTextWhole) {
   std::vector<Utf16String> seen;
-  RobComSetDebugSink([](LPCWSTR text, void* context) { static_cast<std::vector<Utf16String>*>(context)->push_back(text); },
-                     &seen);
+  RobComSetDebugSink(
+      [](LPCWSTR text, void* context) { static_cast<std::vector<Utf16String>*>(context)->push_back(text); }, &seen);
   OutputDebugStringW(OLESTR("ReleaseErrorTrace first\n"));
   OutputDebugStringA("caf\xE9");  // ISO 8859-1
   OutputDebugStringW(nullptr);
@@ -239,8 +239,7 @@ TEST(AnsiCodePage, EveryLengthOffsetAndPlaceConvertsAsUnitByUnit) {
         std::copy(text.begin(), text.end(), shifted.begin() + offset);
         std::string narrow(length + 1, '*');
         BOOL used = high >= 0 ? FALSE : TRUE;
-        ASSERT_EQ(length,
-                  WideCharToMultiByte(CP_ACP, 0, &shifted[offset], length, &narrow[0], length + 1, "#", &used));
+        ASSERT_EQ(length, WideCharToMultiByte(CP_ACP, 0, &shifted[offset], length, &narrow[0], length + 1, "#", &used));
         EXPECT_EQ(expected, narrow.substr(0, length)) << length << "/" << offset << " high " << high;
         EXPECT_EQ('*', narrow[length]) << "nothing written past the count";
         EXPECT_EQ(high >= 0 ? TRUE : FALSE, used) << length << "/" << offset << " high " << high;
@@ -280,8 +279,8 @@ TEST_F(Registry, UnreadableFileIsLeftAsItIs) {
   const std::string garbage = "this is not\na registry\n";
   std::ofstream(m_file, std::ios::binary) << garbage;
   HKEY key = nullptr;
-  EXPECT_EQ(ERROR_BADDB, RegCreateKeyExW(HKEY_CURRENT_USER, OLESTR("New"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                         &key, nullptr));
+  EXPECT_EQ(ERROR_BADDB,
+            RegCreateKeyExW(HKEY_CURRENT_USER, OLESTR("New"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
   EXPECT_EQ(ERROR_BADDB, RegOpenKeyExW(HKEY_CURRENT_USER, OLESTR("New"), 0, KEY_READ, &key));
   EXPECT_EQ(garbage, ReadFile(m_file));
 
@@ -303,8 +302,7 @@ TEST_F(Registry, ConcurrentWritersLoseNothing) {
     for (int i = 0; i < kValues; ++i) {
       const Utf16String name = W((std::string(prefix) + std::to_string(writer) + "-" + std::to_string(i)).c_str());
       const DWORD value = static_cast<DWORD>(i);
-      ok = RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) ==
-               ERROR_SUCCESS &&
+      ok = RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) == ERROR_SUCCESS &&
            ok;
     }
     RegCloseKey(key);
@@ -397,8 +395,8 @@ class ServerActivation : public Registry {
   }
   static LONG Activate(REFCLSID clsid) {
     IUnknown* object = nullptr;
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                reinterpret_cast<void**>(&object)))) {
+    if (FAILED(
+            CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&object)))) {
       return -1;
     }
     const LONG value = ValueOf(object);
@@ -415,8 +413,8 @@ TEST_F(ServerActivation, LoadsTheLibraryTheRegistryNames) {
   // The library shares this program's runtime: it finds a class registered here.
   TestFactory local(5);
   DWORD cookie = 0;
-  ASSERT_EQ(S_OK, CoRegisterClassObject(CLSID_TestInProcess, &local, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                        &cookie));
+  ASSERT_EQ(S_OK,
+            CoRegisterClassObject(CLSID_TestInProcess, &local, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie));
   EXPECT_EQ(5, Activate(CLSID_TestServer));
   EXPECT_EQ(S_OK, CoRevokeClassObject(cookie));
 }

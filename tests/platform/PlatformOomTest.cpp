@@ -17,7 +17,9 @@ namespace {
 namespace fa = failing_allocations;
 
 const OLECHAR kText[] = {u'G', u'r', 0xFC, 0xDF, u'e', u' ', 0x20AC, 0xD83D, 0xDE00, 0};
-const char kUtf8[] = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\xF0\x9F\x98\x80";
+const char kUtf8[] =
+    "Gr\xC3\xBC\xC3\x9F"
+    "e \xE2\x82\xAC\xF0\x9F\x98\x80";
 
 // What the calls need is made before the sweep, so that only the calls allocate.
 const std::basic_string<OLECHAR> kLongName(300, u'X');

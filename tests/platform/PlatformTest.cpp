@@ -269,8 +269,8 @@ TEST(Apartment, CountsCallsPerThreadAndRefusesTheOtherModel) {
 TEST(Apartment, ActivationNeedsCom) {
   // No thread of the process is in COM now.
   void* object = &object;
-  EXPECT_EQ(CO_E_NOTINITIALIZED, CoCreateInstance(CLSID_Unregistered, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                                  &object));
+  EXPECT_EQ(CO_E_NOTINITIALIZED,
+            CoCreateInstance(CLSID_Unregistered, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object));
   EXPECT_EQ(nullptr, object);
 
   // While one thread is in the multi-threaded apartment, every thread may call.
@@ -290,8 +290,8 @@ using Activation = ComTest;
 TEST_F(Activation, RegisteredClassObjectRoundTrip) {
   TestFactory factory(42);
   DWORD cookie = 0;
-  ASSERT_EQ(S_OK, CoRegisterClassObject(CLSID_TestInProcess, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                        &cookie));
+  ASSERT_EQ(S_OK,
+            CoRegisterClassObject(CLSID_TestInProcess, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie));
   EXPECT_NE(0u, cookie);
   EXPECT_EQ(1, factory.ExtraRefs()) << "the table holds one reference";
 
@@ -324,8 +324,8 @@ TEST_F(Activation, RegisteredClassObjectRoundTrip) {
 TEST_F(Activation, FailuresLeaveNullAndNoReferences) {
   TestFactory factory(1);
   DWORD cookie = 0;
-  ASSERT_EQ(S_OK, CoRegisterClassObject(CLSID_TestInProcess, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                        &cookie));
+  ASSERT_EQ(S_OK,
+            CoRegisterClassObject(CLSID_TestInProcess, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie));
   struct Case {
     const char* name;
     REFCLSID clsid;
@@ -354,8 +354,8 @@ TEST_F(Activation, FailuresLeaveNullAndNoReferences) {
 TEST_F(Activation, ObjectsKeepIdentityThroughIUnknown) {
   TestFactory factory(5);
   DWORD cookie = 0;
-  ASSERT_EQ(S_OK, CoRegisterClassObject(CLSID_TestInProcess, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                        &cookie));
+  ASSERT_EQ(S_OK,
+            CoRegisterClassObject(CLSID_TestInProcess, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie));
   IUnknown* unknown = nullptr;
   ASSERT_EQ(S_OK, CoCreateInstance(CLSID_TestInProcess, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                    reinterpret_cast<void**>(&unknown)));
@@ -377,8 +377,8 @@ TEST_F(Activation, RegistrationServesEveryThreadOfTheApartment) {
   DWORD cookie = 0;
   OnNewThread([&] {
     ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-    EXPECT_EQ(S_OK, CoRegisterClassObject(CLSID_TestInProcess, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                          &cookie));
+    EXPECT_EQ(S_OK,
+              CoRegisterClassObject(CLSID_TestInProcess, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie));
     CoUninitialize();  // the test's thread keeps the apartment alive
   });
   IUnknown* object = nullptr;
@@ -395,8 +395,8 @@ TEST(ApartmentEnd, RevokesItsClassObjects) {
   OnNewThread([&] {
     ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     DWORD cookie = 0;
-    ASSERT_EQ(S_OK, CoRegisterClassObject(CLSID_TestInProcess, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                          &cookie));
+    ASSERT_EQ(S_OK,
+              CoRegisterClassObject(CLSID_TestInProcess, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie));
     EXPECT_EQ(1, factory.ExtraRefs());
     CoUninitialize();
   });

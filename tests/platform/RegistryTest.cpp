@@ -19,8 +19,9 @@ TEST_F(RegistryKeys, NamesIgnoreCaseAndCreateTellsWhetherTheKeyIsNew) {
   EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key));
 
   HKEY again = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, W("SOFTWARE\\robplatformtest\\server\\INPROCSERVER32").c_str(),
-                                         0, KEY_READ, &again));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegOpenKeyExW(HKEY_CURRENT_USER, W("SOFTWARE\\robplatformtest\\server\\INPROCSERVER32").c_str(), 0,
+                          KEY_READ, &again));
   EXPECT_EQ("/usr/lib/libserver.so", QueryText(again, nullptr));
   EXPECT_EQ("/usr/lib/libserver.so", QueryText(again, OLESTR(""))) << "the empty name is the default value";
   EXPECT_EQ("Both", QueryText(again, OLESTR("THREADINGMODEL")));
@@ -80,8 +81,9 @@ TEST_F(RegistryKeys, ValuesKeepTheirTypeAndEveryByte) {
   };
   HKEY key = Create(HKEY_CURRENT_USER, Scratch("Odd Names\\caf\xC3\xA9"));
   for (const Case& c : cases) {
-    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, c.name.c_str(), 0, c.type, reinterpret_cast<const BYTE*>(c.data.data()),
-                                            static_cast<DWORD>(c.data.size())))
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetValueExW(key, c.name.c_str(), 0, c.type, reinterpret_cast<const BYTE*>(c.data.data()),
+                             static_cast<DWORD>(c.data.size())))
         << Narrow(c.name);
   }
   RegCloseKey(key);
@@ -184,8 +186,8 @@ TEST_F(RegistryKeys, HandlesKeepTheirRights) {
 
 TEST_F(RegistryKeys, RefusesAPathThatStartsWithASeparator) {
   HKEY key = nullptr;
-  EXPECT_EQ(ERROR_BAD_PATHNAME,
-            RegCreateKeyExW(HKEY_CURRENT_USER, OLESTR("\\Leading"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  EXPECT_EQ(ERROR_BAD_PATHNAME, RegCreateKeyExW(HKEY_CURRENT_USER, OLESTR("\\Leading"), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                                nullptr, &key, nullptr));
   EXPECT_EQ(nullptr, key);
 }
 

@@ -102,7 +102,8 @@ class TestFactory final : public IClassFactory {
 // The value behind an ITestValue, or -1.
 inline LONG ValueOf(IUnknown* unknown) {
   ITestValue* value = nullptr;
-  if (unknown == nullptr || FAILED(unknown->QueryInterface(IID_ITestValue, reinterpret_cast<void**>(&value)))) return -1;
+  if (unknown == nullptr || FAILED(unknown->QueryInterface(IID_ITestValue, reinterpret_cast<void**>(&value))))
+    return -1;
   LONG v = -1;
   value->GetValue(&v);
   value->Release();

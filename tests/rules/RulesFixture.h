@@ -17,8 +17,8 @@ inline std::string Signed(LONG v) { return std::to_string(v); }
 template <class T>
 std::string ShowArg(T& a) {
   std::string shown = std::to_string(a.argno) + ":" + Signed(a.required) + ":" + Text(a.argname) + ":" +
-                      Signed(a.declare) + ":" + Text(a.argsym) + ":" + Text(a.datvalue) + ":" + Text(a.dattype) +
-                      ":" + Text(a.objtype);
+                      Signed(a.declare) + ":" + Text(a.argsym) + ":" + Text(a.datvalue) + ":" + Text(a.dattype) + ":" +
+                      Text(a.objtype);
   if constexpr (std::is_same_v<T, RobRulesArg2>) shown += ":" + std::to_string(a.ndim);
   CRecordTraits<T>::Free(a);
   return shown;
@@ -34,11 +34,17 @@ inline std::string ShowArg(RobPreferableDataTypes& t) {
 template <class E>
 struct ElementOf;
 template <>
-struct ElementOf<IEnumRobRulesArg> { using type = RobRulesArg; };
+struct ElementOf<IEnumRobRulesArg> {
+  using type = RobRulesArg;
+};
 template <>
-struct ElementOf<IEnumRobRulesArg2> { using type = RobRulesArg2; };
+struct ElementOf<IEnumRobRulesArg2> {
+  using type = RobRulesArg2;
+};
 template <>
-struct ElementOf<IEnumRobPreferableDataTypes> { using type = RobPreferableDataTypes; };
+struct ElementOf<IEnumRobPreferableDataTypes> {
+  using type = RobPreferableDataTypes;
+};
 
 // Every element left in the enumerator, each followed by a blank.
 template <class E>

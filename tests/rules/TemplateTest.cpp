@@ -72,7 +72,8 @@ TEST_F(TemplateTest, OnlyOneAnswersWorthFromTheStartAndANameAreAccepted) {
     const char* error;
   };
   const Case cases[] = {
-      {name.Get(), 0, 50, "GenerateTemplate. Only retrieval mode RetrieveOptimal supported (50):RobKorvoModuleImpl[#]; "},
+      {name.Get(), 0, 50,
+       "GenerateTemplate. Only retrieval mode RetrieveOptimal supported (50):RobKorvoModuleImpl[#]; "},
       {name.Get(), 3, -1, "GenerateTemplate. RobRetrievalParams::mark != 0 not supported: 3:RobKorvoModuleImpl[#]; "},
       // The retrieval mode is checked first.
       {name.Get(), 3, 0, "GenerateTemplate. Only retrieval mode RetrieveOptimal supported (0):RobKorvoModuleImpl[#]; "},
@@ -88,10 +89,10 @@ TEST_F(TemplateTest, OnlyOneAnswersWorthFromTheStartAndANameAreAccepted) {
       ComPtr<IEnumRobRulesArg> args;
       ULONG cc = 0;
       int select = 9;
-      const HRESULT hr =
-          form == 0 ? rules->GenerateInstructionTemplate(&rip, c.name, 1, 1, RobPos{1, 1}, &retrieval, args.Out(),
-                                                         &select, &cc)
-                    : rules->GenerateDataTypeTemplate(&rip, c.name, RobPos{1, 1}, &retrieval, args.Out(), &cc);
+      const HRESULT hr = form == 0
+                             ? rules->GenerateInstructionTemplate(&rip, c.name, 1, 1, RobPos{1, 1}, &retrieval,
+                                                                  args.Out(), &select, &cc)
+                             : rules->GenerateDataTypeTemplate(&rip, c.name, RobPos{1, 1}, &retrieval, args.Out(), &cc);
       EXPECT_EQ(E_INVALIDARG, hr);
       EXPECT_EQ(c.error, Error());
       EXPECT_EQ(kNoCC, cc);
@@ -176,8 +177,7 @@ TEST_F(TemplateTest, UnpackReadsTheVersionSelectHeaderAndElements) {
       {"{2} {0} {1} #{{1} {TRUE} {A} {TRUE} {a} {v} {t} {o} {0}}", E_FAIL, 0, "9,9,9", "<no enum>", invalid},
       {"[1]4 {1} {0} {1} #{{1} {TRUE} {A} {TRUE} {a} {v} {t} {o", E_FAIL, 4, "9,9,9", "<no enum>", invalid},
       {"[2]4 {1} {0} {1} #{{1} {TRUE} {A} {TRUE} {a} {v} {t} {o} {0}}", E_FAIL, 4, "9,9,9", "<no enum>", invalid},
-      {"{2147483647} {0} {1} #{{1} {TRUE} {A} {TRUE} {a} {v} {t} {o} {0}}", E_FAIL, 0, "9,9,9", "<no enum>",
-       invalid},
+      {"{2147483647} {0} {1} #{{1} {TRUE} {A} {TRUE} {a} {v} {t} {o} {0}}", E_FAIL, 0, "9,9,9", "<no enum>", invalid},
       {nullptr, E_FAIL, 0, "9,9,9", "<no enum>", "UnpackRulesArg. Empty variant:RobKorvoModuleImpl[#]; "},
   };
   for (const ArgsCase& c : cases) {

@@ -167,8 +167,7 @@ TEST_F(ValidationTest, UnpackPreferableDataTypesReadsNameAndTypePairs) {
   const char* invalid = "UnpackPreferableDataTypes. Invalid data:RobKorvoModuleImpl[#]; ";
   const TypesCase cases[] = {
       {"-noelts,all,mark,cc 2,1,0,7 -name a -type t1 -name b -type t2", S_OK, "2,1,0", "a/t1 b/t2 ", "<null>"},
-      {"-noelts,all,mark,cc 2,7,3,7\n-name a\t-type t1\n\n-name b -type t2\n", S_OK, "2,1,3", "a/t1 b/t2 ",
-       "<null>"},
+      {"-noelts,all,mark,cc 2,7,3,7\n-name a\t-type t1\n\n-name b -type t2\n", S_OK, "2,1,3", "a/t1 b/t2 ", "<null>"},
       {"-noelts,all,mark,cc 0,1,0,7", S_OK, "0,1,0", "", "<null>"},
       {with32.c_str(), S_OK, "1,1,0", shown32.c_str(), "<null>"},
       {with33.c_str(), E_FAIL, "1,1,0", "<no enum>", invalid},

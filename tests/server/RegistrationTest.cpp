@@ -129,9 +129,9 @@ KeyContent ReadKey(const std::string& path) {
 
 struct Coclass {
   const CLSID* clsid;
-  std::string number;      // "" for the first, "2" to "8"
-  const IID* newest;       // answered from this coclass on
-  const IID* notYet;       // first answered by a later coclass (null for the last)
+  std::string number;  // "" for the first, "2" to "8"
+  const IID* newest;   // answered from this coclass on
+  const IID* notYet;   // first answered by a later coclass (null for the last)
 };
 
 const Coclass kCoclasses[] = {

@@ -28,8 +28,8 @@ std::string Value(const std::string& path, const char* name = nullptr) {
   OLECHAR data[512] = {};
   DWORD size = sizeof(data) - sizeof(OLECHAR), type = 0;
   const Text wideName = name == nullptr ? Text() : Wide(name);
-  const LSTATUS status =
-      RegQueryValueExW(key, name == nullptr ? nullptr : wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+  const LSTATUS status = RegQueryValueExW(key, name == nullptr ? nullptr : wideName.c_str(), nullptr, &type,
+                                          reinterpret_cast<BYTE*>(data), &size);
   RegCloseKey(key);
   if (status != ERROR_SUCCESS) return "<no value>";
   if (type != REG_SZ) return "<not a string>";
@@ -40,9 +40,11 @@ std::string Value(const std::string& path, const char* name = nullptr) {
 
 void Write(const std::string& path, const std::string& text) {
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CLASSES_ROOT, Wide(path).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegCreateKeyExW(HKEY_CLASSES_ROOT, Wide(path).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
   const Text wide = Wide(text);
-  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()), DWORD((wide.size() + 1) * sizeof(OLECHAR)));
+  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                 DWORD((wide.size() + 1) * sizeof(OLECHAR)));
   RegCloseKey(key);
 }
 
@@ -64,7 +66,8 @@ class RegistryScriptTest : public ::testing::Test {
 #endif
   }
   static void Clean() {
-    for (const char* root : kRoots) RegDeleteTreeW(HKEY_CLASSES_ROOT, Wide(root).c_str()), RegDeleteKeyW(HKEY_CLASSES_ROOT, Wide(root).c_str());
+    for (const char* root : kRoots)
+      RegDeleteTreeW(HKEY_CLASSES_ROOT, Wide(root).c_str()), RegDeleteKeyW(HKEY_CLASSES_ROOT, Wide(root).c_str());
   }
   static HRESULT Run(const char* script, RobScriptMode mode) {
     const RobScriptReplacement replacements[] = {{OLESTR("ID"), OLESTR("{42}")},

@@ -34,8 +34,10 @@ class ServerLibrary {
 #if defined(_WIN32)
     m_handle = LoadLibraryW(ServerPath().c_str());
     if (m_handle == nullptr) return;
-    getClassObject = reinterpret_cast<GetClassObjectFn>(reinterpret_cast<void*>(GetProcAddress(m_handle, "DllGetClassObject")));
-    canUnloadNow = reinterpret_cast<CanUnloadNowFn>(reinterpret_cast<void*>(GetProcAddress(m_handle, "DllCanUnloadNow")));
+    getClassObject =
+        reinterpret_cast<GetClassObjectFn>(reinterpret_cast<void*>(GetProcAddress(m_handle, "DllGetClassObject")));
+    canUnloadNow =
+        reinterpret_cast<CanUnloadNowFn>(reinterpret_cast<void*>(GetProcAddress(m_handle, "DllCanUnloadNow")));
 #else
     m_handle = dlopen(ROB_SERVER_PATH, RTLD_NOW | RTLD_LOCAL);
     if (m_handle == nullptr) return;
@@ -196,16 +198,28 @@ TEST(ServerLibraryTest, CarriesTheTypeLibrary) {
   }
 
   const std::set<std::string> twoBlanks = {"IRobKorvoRules", "IRobLiveTrim", "IRobLiveTrim2"};
-  const char* operations[] = {"IRobKorvoModule",      "IRobHelperBase",        "IRobKorvoText",
-                              "IRobKorvoText2",       "IRobKorvoObject",       "IRobKorvoObject2",
-                              "IRobKorvoObject3",     "IRobKorvoSymbolInfo",   "IRobKorvoSymbolInfo2",
-                              "IRobKorvoSymbolSearch", "IRobKorvoSymbolSearch2", "IRobKorvoRules",
-                              "IRobKorvoRules2",      "IRobKorvoRules3",       "IModifyPosition",
-                              "IModifyPosition2",     "IRobLiveTrim",          "IRobLiveTrim2",
+  const char* operations[] = {"IRobKorvoModule",
+                              "IRobHelperBase",
+                              "IRobKorvoText",
+                              "IRobKorvoText2",
+                              "IRobKorvoObject",
+                              "IRobKorvoObject2",
+                              "IRobKorvoObject3",
+                              "IRobKorvoSymbolInfo",
+                              "IRobKorvoSymbolInfo2",
+                              "IRobKorvoSymbolSearch",
+                              "IRobKorvoSymbolSearch2",
+                              "IRobKorvoRules",
+                              "IRobKorvoRules2",
+                              "IRobKorvoRules3",
+                              "IModifyPosition",
+                              "IModifyPosition2",
+                              "IRobLiveTrim",
+                              "IRobLiveTrim2",
                               "ITunedData"};
-  const char* enumerators[] = {"IEnumRobInitValue", "IEnumRobArgument", "IEnumRobArgument2",
-                               "IEnumRobPosExt",    "IEnumRobRulesArg", "IEnumRobRulesArg2",
-                               "IEnumRobPreferableDataTypes", "IEnumRobSymbol"};
+  const char* enumerators[] = {
+      "IEnumRobInitValue", "IEnumRobArgument",  "IEnumRobArgument2",           "IEnumRobPosExt",
+      "IEnumRobRulesArg",  "IEnumRobRulesArg2", "IEnumRobPreferableDataTypes", "IEnumRobSymbol"};
   EXPECT_EQ(27u, interfaces.size());
   for (const char* i : operations) {
     ASSERT_TRUE(interfaces.count(i)) << i;

@@ -197,7 +197,8 @@ std::string NameOf(ITypeInfo* info, MEMBERID id = MEMBERID_NIL, std::string* doc
 
 std::string Render(ITypeInfo* info, const TYPEDESC& t) {
   switch (t.vt) {
-    case VT_PTR: return Render(info, *t.lptdesc) + "*";
+    case VT_PTR:
+      return Render(info, *t.lptdesc) + "*";
     case VT_CARRAY: {
       std::string out = Render(info, t.lpadesc->tdescElem);
       for (USHORT d = 0; d < t.lpadesc->cDims; ++d) out += "[" + std::to_string(t.lpadesc->rgbounds[d].cElements) + "]";
@@ -208,22 +209,38 @@ std::string Render(ITypeInfo* info, const TYPEDESC& t) {
       if (FAILED(info->GetRefTypeInfo(t.hreftype, ref.Out()))) return "<bad ref>";
       return NameOf(ref.Get());
     }
-    case VT_I1: return "char";
-    case VT_UI1: return "unsigned char";
-    case VT_I2: return "short";
-    case VT_UI2: return "unsigned short";
-    case VT_I4: return "long";
-    case VT_UI4: return "unsigned long";
-    case VT_INT: return "int";
-    case VT_UINT: return "unsigned int";
-    case VT_R4: return "float";
-    case VT_R8: return "double";
-    case VT_BSTR: return "BSTR";
-    case VT_VARIANT: return "VARIANT";
-    case VT_UNKNOWN: return "IUnknown*";
-    case VT_HRESULT: return "HRESULT";
-    case VT_VOID: return "void";
-    default: return "<vt " + std::to_string(t.vt) + ">";
+    case VT_I1:
+      return "char";
+    case VT_UI1:
+      return "unsigned char";
+    case VT_I2:
+      return "short";
+    case VT_UI2:
+      return "unsigned short";
+    case VT_I4:
+      return "long";
+    case VT_UI4:
+      return "unsigned long";
+    case VT_INT:
+      return "int";
+    case VT_UINT:
+      return "unsigned int";
+    case VT_R4:
+      return "float";
+    case VT_R8:
+      return "double";
+    case VT_BSTR:
+      return "BSTR";
+    case VT_VARIANT:
+      return "VARIANT";
+    case VT_UNKNOWN:
+      return "IUnknown*";
+    case VT_HRESULT:
+      return "HRESULT";
+    case VT_VOID:
+      return "void";
+    default:
+      return "<vt " + std::to_string(t.vt) + ">";
   }
 }
 
@@ -253,7 +270,8 @@ std::string Describe(ITypeInfo* info, std::string* failure) {
           for (UINT f = 0; f < attr->cFuncs; ++f) {
             FUNCDESC* func = nullptr;
             info->GetFuncDesc(f, &func);
-            if (func->oVft != SHORT(baseAttr->cbSizeVft + f * sizeof(void*))) *failure += name + ": slot of method " + std::to_string(f) + "\n";
+            if (func->oVft != SHORT(baseAttr->cbSizeVft + f * sizeof(void*)))
+              *failure += name + ": slot of method " + std::to_string(f) + "\n";
             info->ReleaseFuncDesc(func);
           }
           base->ReleaseTypeAttr(baseAttr);
@@ -272,8 +290,12 @@ std::string Describe(ITypeInfo* info, std::string* failure) {
         for (SHORT p = 0; p < func->cParams; ++p) {
           const USHORT flags = func->lprgelemdescParam[p].paramdesc.wParamFlags;
           const bool in = flags & PARAMFLAG_FIN, outFlag = flags & PARAMFLAG_FOUT;
-          out += std::string(p ? ", " : "") + (in && outFlag ? "in out " : outFlag ? "out " : "in ") +
-                 Render(info, func->lprgelemdescParam[p].tdesc) + " " + (p + 1 < SHORT(count) ? Narrow(names[p + 1]) : "?");
+          out += std::string(p ? ", " : "") +
+                 (in && outFlag ? "in out "
+                  : outFlag     ? "out "
+                                : "in ") +
+                 Render(info, func->lprgelemdescParam[p].tdesc) + " " +
+                 (p + 1 < SHORT(count) ? Narrow(names[p + 1]) : "?");
         }
         out += ")\n";
         for (UINT n = 0; n < count; ++n) CBstr owned(names[n]);  // each name freed as its owner goes
@@ -319,8 +341,9 @@ void ExpectReadsAsTheIdlDeclaresIt(ITypeLib* lib) {
   // of a record with a generated name.
   const std::string guidRecord = "__WIDL_RobKorvoModule_generated_name_00000000";
   declared["GUID"] = "typedef " + guidRecord + " GUID\n";
-  declared[guidRecord] = "struct " + guidRecord +
-                         "\n  unsigned long Data1\n  unsigned short Data2\n  unsigned short Data3\n  unsigned char[8] Data4\n";
+  declared[guidRecord] =
+      "struct " + guidRecord +
+      "\n  unsigned long Data1\n  unsigned short Data2\n  unsigned short Data3\n  unsigned char[8] Data4\n";
   const std::string withIid = "  IID* riid\n";
   std::string& inParams = declared["RobInParams"];
   ASSERT_NE(std::string::npos, inParams.find(withIid));
@@ -373,8 +396,10 @@ TEST(TypeLibraryTest, TheRegisteredLibraryReadsAsTheIdlDeclaresIt) {
   HMODULE server = LoadLibraryW(copy.c_str());
   ASSERT_NE(nullptr, server);
   using Entry = HRESULT(STDAPICALLTYPE*)();
-  const auto registerServer = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(server, "DllRegisterServer")));
-  const auto unregisterServer = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(server, "DllUnregisterServer")));
+  const auto registerServer =
+      reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(server, "DllRegisterServer")));
+  const auto unregisterServer =
+      reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(server, "DllUnregisterServer")));
   ASSERT_NE(nullptr, registerServer);
   ASSERT_NE(nullptr, unregisterServer);
   ASSERT_EQ(S_OK, registerServer());

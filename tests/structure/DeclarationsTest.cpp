@@ -110,8 +110,8 @@ TEST_F(DeclarationsTest, AListTypeOutsideTheTableIsRefusedAfterTheBinding) {
   ULONG cc = 0;
   // Unbound: the binding check comes first.
   EXPECT_EQ(E_ABORT, object->GetObjectListExt(&rip, url.Get(), static_cast<RobObjectListType>(0), &range, &cc));
-  EXPECT_EQ(E_POINTER, object->GetObjectListExt2(&rip, url.Get(), static_cast<RobObjectListType>(0), &range, nullptr,
-                                                 &last, &cc));
+  EXPECT_EQ(E_POINTER,
+            object->GetObjectListExt2(&rip, url.Get(), static_cast<RobObjectListType>(0), &range, nullptr, &last, &cc));
   Bind();
   struct Case {
     bool second;
@@ -125,10 +125,10 @@ TEST_F(DeclarationsTest, AListTypeOutsideTheTableIsRefusedAfterTheBinding) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
-    const HRESULT hr = c.second ? object->GetObjectListExt2(&rip, url.Get(), static_cast<RobObjectListType>(c.type),
-                                                            &range, &first, &last, &cc)
-                                : object->GetObjectListExt(&rip, url.Get(), static_cast<RobObjectListType>(c.type),
-                                                           &range, &cc);
+    const HRESULT hr =
+        c.second ? object->GetObjectListExt2(&rip, url.Get(), static_cast<RobObjectListType>(c.type), &range, &first,
+                                             &last, &cc)
+                 : object->GetObjectListExt(&rip, url.Get(), static_cast<RobObjectListType>(c.type), &range, &cc);
     EXPECT_EQ(E_INVALIDARG, hr);
     EXPECT_EQ(c.error, Error());
   }
@@ -180,9 +180,9 @@ TEST_F(DeclarationsTest, BothListUnpacksShareOneReader) {
       ULONG cc = 5;
       EXPECT_EQ(c.hr, object->UnpackObjectListExt(answer.Get(), &range, &cc));
       EXPECT_EQ(std::string(c.ranges).substr(0, std::string(c.ranges).find(' ')), Show(range));
-      EXPECT_EQ(c.hr == S_OK ? "<null>"
-                             : "UnpackObjectListExtX. Bad data:RobKorvoModuleImpl[#]; RobKorvoModuleImpl[#]; ",
-                Error());
+      EXPECT_EQ(
+          c.hr == S_OK ? "<null>" : "UnpackObjectListExtX. Bad data:RobKorvoModuleImpl[#]; RobKorvoModuleImpl[#]; ",
+          Error());
     }
   }
 }
@@ -204,8 +204,8 @@ TEST_F(DeclarationsTest, TraceItemsOfTheListRequestsDiffer) {
   EXPECT_EQ("UnpackObjectListExtX. Bad data:RobKorvoModuleImpl[#]; RobKorvoModuleImpl[#]; RobKorvoModuleImpl[#]; ",
             Error());
   ctl.Answer(OLESTR("[1]"));
-  EXPECT_EQ(E_FAIL, object->GetObjectListExt2(nullptr, url.Get(), RobObjectListType_Statements, &range, &first, &last,
-                                              &cc));
+  EXPECT_EQ(E_FAIL,
+            object->GetObjectListExt2(nullptr, url.Get(), RobObjectListType_Statements, &range, &first, &last, &cc));
   EXPECT_EQ("UnpackObjectListExtX. Bad data:RobKorvoModuleImpl[#]; RobKorvoModuleImpl[#]; ", Error());
   // Asynchronous: nothing read, the count at its preset.
   ctl.SetAsync(true);

@@ -77,7 +77,8 @@ TEST_F(ObjectChildrenTest, TheMembersAreFilledByName) {
   EXPECT_EQ("{1,1-1,1} {9,9-9,9}", Show(c.children.Module.nam) + " " + Show(c.children.Module.End));
   CAnswerVariant record(("[1] 44" + Ranges(4)).c_str());
   ASSERT_EQ(S_OK, object->UnpackObjectChildren(record.Get(), &c, &cc));
-  EXPECT_EQ("{3,3-3,3} {4,4-4,4}", Show(c.children.RecordDeclaration.rcps) + " " + Show(c.children.RecordDeclaration.End));
+  EXPECT_EQ("{3,3-3,3} {4,4-4,4}",
+            Show(c.children.RecordDeclaration.rcps) + " " + Show(c.children.RecordDeclaration.End));
   c = Marked();
   CAnswerVariant optional("[1] 11 {2,10,2,40}");
   ASSERT_EQ(S_OK, object->UnpackObjectChildren(optional.Get(), &c, &cc));
@@ -87,8 +88,8 @@ TEST_F(ObjectChildrenTest, TheMembersAreFilledByName) {
   EXPECT_EQ(E_FAIL, object->UnpackObjectChildren(zeros.Get(), &c, &cc));
   CAnswerVariant assignment("[1] 21 {0,0,0,0}\n{-1,2,3,4294967295} trailing");
   ASSERT_EQ(S_OK, object->UnpackObjectChildren(assignment.Get(), &c, &cc));
-  EXPECT_EQ("{0,0-0,0} {-1,2-3,-1}", Show(c.children.AssignmentStatement.vrf) + " " +
-                                         Show(c.children.AssignmentStatement.ref));
+  EXPECT_EQ("{0,0-0,0} {-1,2-3,-1}",
+            Show(c.children.AssignmentStatement.vrf) + " " + Show(c.children.AssignmentStatement.ref));
 }
 
 struct ChildrenCase {
@@ -155,8 +156,8 @@ TEST_F(ObjectChildrenTest, TheRequestSendsTheRangeAndAddsNoTraceItem) {
   cc = 5;
   EXPECT_EQ(S_OK, object->GetObjectChildren(nullptr, RobPosExt{{10, 0}, {14, 8}}, &c, &cc));
   EXPECT_EQ("Get ObjectChilds {10,0,14,8}", OnlyRequest());
-  EXPECT_EQ("{3,4-3,5} {3,8-3,12}", Show(c.children.AssignmentStatement.vrf) + " " +
-                                        Show(c.children.AssignmentStatement.ref));
+  EXPECT_EQ("{3,4-3,5} {3,8-3,12}",
+            Show(c.children.AssignmentStatement.vrf) + " " + Show(c.children.AssignmentStatement.ref));
   EXPECT_EQ(kNoCC, cc);
   ctl.Answer(OLESTR("[1] 21 {3,4,3,5}"));
   EXPECT_EQ(E_FAIL, object->GetObjectChildren(nullptr, RobPosExt{{0, 0}, {0xFFFFFFFFu, 0}}, &c, &cc));

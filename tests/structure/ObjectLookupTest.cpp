@@ -95,7 +95,8 @@ TEST_F(ObjectLookupTest, ADestinationOutsideTheTableIsRefusedAndDelivered) {
       {1, -1, "CRobKorvoModuleImpl::GetObject() - Invalid destination -1:RobKorvoModuleImpl[#]; "},
       {2, 7, "CRobKorvoModuleImpl::GetObject2() - Invalid destination 7:RobKorvoModuleImpl[#]; "},
       {3, 7, "CRobKorvoModuleImpl::GetObject2() - Invalid destination 7:RobKorvoModuleImpl[#]; "},
-      {3, -2147483647 - 1, "CRobKorvoModuleImpl::GetObject2() - Invalid destination -2147483648:RobKorvoModuleImpl[#]; "},
+      {3, -2147483647 - 1,
+       "CRobKorvoModuleImpl::GetObject2() - Invalid destination -2147483648:RobKorvoModuleImpl[#]; "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);

@@ -18,9 +18,8 @@ std::string ShowArg(const RobArgument& a) {
   return std::to_string(a.parNo) + "/" + std::to_string(a.altNo) + Show(a.range);
 }
 std::string ShowArg(const RobArgument2& a) {
-  return std::to_string(a.parNo) + "/" + std::to_string(a.altNo) + Show(a.range) + " t" +
-         std::to_string(Raw(a.type)) + " " + Narrow(a.dattyp) + " " + std::to_string(a.lstnum) + "/" +
-         std::to_string(a.lstlen);
+  return std::to_string(a.parNo) + "/" + std::to_string(a.altNo) + Show(a.range) + " t" + std::to_string(Raw(a.type)) +
+         " " + Narrow(a.dattyp) + " " + std::to_string(a.lstnum) + "/" + std::to_string(a.lstlen);
 }
 
 // Every element the enumerator hands out, "; "-separated; frees them.
@@ -120,8 +119,8 @@ TEST_F(RoutineArgumentsTest, UnpacksReadTheHeaderTheTagAndTheElements) {
        "<no enumerator>"},
       // Four billion elements announced in a few characters: refused before
       // anything is allocated.
-      {"-noelts,all,mark,cc 50000000,1,0,5 1 0 {1,1,1,2}", E_FAIL, "mark 1 n 50000000 last 1", 5,
-       "<no enumerator>", "<no enumerator>"},
+      {"-noelts,all,mark,cc 50000000,1,0,5 1 0 {1,1,1,2}", E_FAIL, "mark 1 n 50000000 last 1", 5, "<no enumerator>",
+       "<no enumerator>"},
       {"-noelts,all,mark,cc 2,1,0,5 1 0 {1,1,1,2}", E_FAIL, "mark 1 n 2 last 1", 5, "<no enumerator>",
        "<no enumerator>"},
       // Not a header: nothing is set.
@@ -193,19 +192,18 @@ TEST(RoutineArgumentElement, EveryWayOfWritingAnElementReadsAsTheScannerReadsIt)
     WireCursor<OLECHAR> scanned(wide);
     CArgumentRecord want;
     RobPosExt& r = want.range;
-    const bool scannedOk =
-        WireScan(scanned, OLESTR("%d %d {%d,%d,%d,%d} %d %s %ld %ld "), &want.parNo, &want.altNo, &r.startPos.line,
-                 &r.startPos.col, &r.endPos.line, &r.endPos.col, &want.type, &want.dattyp, &want.lstnum,
-                 &want.lstlen) == 10;
+    const bool scannedOk = WireScan(scanned, OLESTR("%d %d {%d,%d,%d,%d} %d %s %ld %ld "), &want.parNo, &want.altNo,
+                                    &r.startPos.line, &r.startPos.col, &r.endPos.line, &r.endPos.col, &want.type,
+                                    &want.dattyp, &want.lstnum, &want.lstlen) == 10;
     ASSERT_EQ(scannedOk, ok);
     if (!ok) continue;
     EXPECT_EQ(scanned.Position(), read.Position());
-    EXPECT_EQ(std::vector<LONG>({want.parNo, want.altNo, LONG(r.startPos.line), LONG(r.startPos.col),
-                                 LONG(r.endPos.line), LONG(r.endPos.col), want.type, LONG(want.lstnum),
-                                 LONG(want.lstlen)}),
-              std::vector<LONG>({got.parNo, got.altNo, LONG(got.range.startPos.line), LONG(got.range.startPos.col),
-                                 LONG(got.range.endPos.line), LONG(got.range.endPos.col), got.type,
-                                 LONG(got.lstnum), LONG(got.lstlen)}));
+    EXPECT_EQ(
+        std::vector<LONG>({want.parNo, want.altNo, LONG(r.startPos.line), LONG(r.startPos.col), LONG(r.endPos.line),
+                           LONG(r.endPos.col), want.type, LONG(want.lstnum), LONG(want.lstlen)}),
+        std::vector<LONG>({got.parNo, got.altNo, LONG(got.range.startPos.line), LONG(got.range.startPos.col),
+                           LONG(got.range.endPos.line), LONG(got.range.endPos.col), got.type, LONG(got.lstnum),
+                           LONG(got.lstlen)}));
     EXPECT_TRUE(want.dattyp == got.dattyp);
   }
 }

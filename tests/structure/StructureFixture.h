@@ -10,7 +10,6 @@
 #include "tests/support/HelperFixture.h"
 #include "tests/support/RecordingCallback.h"
 
-
 // An enumeration field as the integer it holds (it may hold any 32 bits).
 template <class E>
 LONG Raw(const E& field) {

@@ -112,7 +112,8 @@ TEST_F(SymbolAtPositionTest, UnpackSymbolReadsTheTagAndTheRecord) {
       CAnswerVariant answer(c.answer);
       RobSymbol s{};
       ULONG cc = 5;
-      EXPECT_EQ(c.hr, routine ? object->UnpackRoutine(answer.Get(), &s, &cc) : object->UnpackSymbol(answer.Get(), &s, &cc));
+      EXPECT_EQ(c.hr,
+                routine ? object->UnpackRoutine(answer.Get(), &s, &cc) : object->UnpackSymbol(answer.Get(), &s, &cc));
       EXPECT_EQ(c.symbol, ShowSymbol(s));
       EXPECT_EQ(c.error, Error());
       EXPECT_EQ(c.answer == nullptr ? 5u : kNoCC, cc);

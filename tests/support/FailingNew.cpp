@@ -120,9 +120,7 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept { RawFree(bl
 void operator delete(void* block, std::align_val_t alignment) noexcept { RawFree(block, Of(alignment)); }
 void operator delete[](void* block, std::align_val_t alignment) noexcept { RawFree(block, Of(alignment)); }
 void operator delete(void* block, std::size_t, std::align_val_t alignment) noexcept { RawFree(block, Of(alignment)); }
-void operator delete[](void* block, std::size_t, std::align_val_t alignment) noexcept {
-  RawFree(block, Of(alignment));
-}
+void operator delete[](void* block, std::size_t, std::align_val_t alignment) noexcept { RawFree(block, Of(alignment)); }
 void operator delete(void* block, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   RawFree(block, Of(alignment));
 }

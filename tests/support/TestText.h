@@ -9,7 +9,6 @@
 #include "base/com/Bstr.h"
 #include "base/com/Utf16.h"
 
-
 inline Utf16String W(const char* text) {
   Utf16String out;
   for (const char* p = text; *p != 0; ++p) out.push_back(static_cast<OLECHAR>(static_cast<unsigned char>(*p)));
@@ -24,7 +23,9 @@ inline std::string Narrow(const OLECHAR* text, size_t length) {
   }
   return out;
 }
-inline std::string Narrow(BSTR text) { return text == nullptr ? std::string("<null>") : Narrow(text, SysStringLen(text)); }
+inline std::string Narrow(BSTR text) {
+  return text == nullptr ? std::string("<null>") : Narrow(text, SysStringLen(text));
+}
 inline std::string Narrow(const Utf16String& text) { return Narrow(text.data(), text.size()); }
 
 inline CBstr Bstr(const char* text) {

@@ -16,7 +16,6 @@ namespace {
 
 using symtest::DescribeProps;
 
-
 class SymbolAllocationTest : public SymbolTest {
  protected:
   // op returns its HRESULT; show, called once the run is over (it may
@@ -76,14 +75,22 @@ TEST_F(SymbolAllocationTest, EverySearchSurfacesOutOfMemory) {
   CBstr type = Bstr("KORVO/num");
   std::set<std::string> errors;
   const ListCall searches[] = {
-      [&](auto* r, auto** e, auto* cc) { return search->SearchSymbols(nullptr, props, type.Get(), 160, reg.Get(), r, e, cc); },
+      [&](auto* r, auto** e, auto* cc) {
+        return search->SearchSymbols(nullptr, props, type.Get(), 160, reg.Get(), r, e, cc);
+      },
       [&](auto* r, auto** e, auto* cc) { return search->SearchSymbolsBySymbolTypes(nullptr, props, 160, r, e, cc); },
-      [&](auto* r, auto** e, auto* cc) { return search->SearchSymbolsByRegularExpression(nullptr, props, reg.Get(), r, e, cc); },
-      [&](auto* r, auto** e, auto* cc) { return search->SearchSymbolsByDataType(nullptr, props, type.Get(), r, e, cc); },
+      [&](auto* r, auto** e, auto* cc) {
+        return search->SearchSymbolsByRegularExpression(nullptr, props, reg.Get(), r, e, cc);
+      },
+      [&](auto* r, auto** e, auto* cc) {
+        return search->SearchSymbolsByDataType(nullptr, props, type.Get(), r, e, cc);
+      },
       [&](auto* r, auto** e, auto* cc) {
         return search->SearchSymbolsByDataTypeAndRegExp(nullptr, props, type.Get(), reg.Get(), r, e, cc);
       },
-      [&](auto* r, auto** e, auto* cc) { return search->SearchSymbolsByClassificationKey(nullptr, props, 3, r, e, cc); },
+      [&](auto* r, auto** e, auto* cc) {
+        return search->SearchSymbolsByClassificationKey(nullptr, props, 3, r, e, cc);
+      },
       [&](auto* r, auto** e, auto* cc) {
         return search->SearchSymbols2(nullptr, props, type.Get(), 160, reg.Get(), 2, r, e, cc);
       },
@@ -106,11 +113,13 @@ TEST_F(SymbolAllocationTest, TheBlockSearchesAndTheListUnpacksSurfaceOutOfMemory
     return info->GetRecordComponents(nullptr, url.Get(), r, e, cc);
   });
   std::set<std::string> errors;
-  using Unpack = HRESULT (STDMETHODCALLTYPE IRobKorvoSymbolInfo2::*)(VARIANT*, RobRetrievalParams*, IEnumRobSymbol**,
-                                                                     ULONG*);
+  using Unpack =
+      HRESULT (STDMETHODCALLTYPE IRobKorvoSymbolInfo2::*)(VARIANT*, RobRetrievalParams*, IEnumRobSymbol**, ULONG*);
   CSymbolAnswer answer(kListAnswer);
-  for (Unpack unpack : {&IRobKorvoSymbolInfo2::UnpackRoutineParameters, &IRobKorvoSymbolInfo2::UnpackRecordComponents}) {
-    EveryListFailure(nullptr, [&](auto* r, auto** e, auto* cc) { return (info.Get()->*unpack)(answer.Get(), r, e, cc); });
+  for (Unpack unpack :
+       {&IRobKorvoSymbolInfo2::UnpackRoutineParameters, &IRobKorvoSymbolInfo2::UnpackRecordComponents}) {
+    EveryListFailure(nullptr,
+                     [&](auto* r, auto** e, auto* cc) { return (info.Get()->*unpack)(answer.Get(), r, e, cc); });
   }
   EveryListFailure(
       nullptr, [&](auto* r, auto** e, auto* cc) { return search->UnpackSearchSymbols(answer.Get(), r, e, cc); },
@@ -121,8 +130,9 @@ TEST_F(SymbolAllocationTest, TheBlockSearchesAndTheListUnpacksSurfaceOutOfMemory
 TEST_F(SymbolAllocationTest, ThePropertyRequestsAndUnpacksSurfaceOutOfMemory) {
   Bind();
   const char* const kAnswer = "#2;VAR;1;0;1;/KORVO/num;num;1;0;0;16;5;1;";
-  const std::string read = "VAR|1|{linked=0 local=1 typurl='/KORVO/num' dattyp='num' ndim=1 dim0=5 dim1=0 dim2=0 ro=0 "
-                           "storage=0 heap=16 refcount=0";
+  const std::string read =
+      "VAR|1|{linked=0 local=1 typurl='/KORVO/num' dattyp='num' ndim=1 dim0=5 dim1=0 dim2=0 ro=0 "
+      "storage=0 heap=16 refcount=0";
   CBstr url = Bstr("/T/M/reg1");
   CSymbolAnswer answer(kAnswer);
   ULONG cc = 0;

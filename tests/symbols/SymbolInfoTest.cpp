@@ -21,9 +21,10 @@ TEST_F(SymbolInfoTest, GetRoutineParametersSendsABlockSearchAndReadsTheParameter
   ULONG cc = 0;
   EXPECT_EQ(S_OK, info->GetRoutineParameters(nullptr, url.Get(), &retrieval, symbols.Out(), &cc));
   EXPECT_EQ("Get SearchSymbols 0 20 -URL abc -Output 15 -SymTyp 128", OnlyRequest());
-  EXPECT_EQ("'speed'|'/T/M/MoveTo/speed'|PAR|1|{linked=0 typurl='/KORVO/num' dattyp='num' required=1 mode=1 ndim=0 "
-            "parnum=1 altnum=0 heap=0 refcount=0}",
-            Elements(symbols.Get()));
+  EXPECT_EQ(
+      "'speed'|'/T/M/MoveTo/speed'|PAR|1|{linked=0 typurl='/KORVO/num' dattyp='num' required=1 mode=1 ndim=0 "
+      "parnum=1 altnum=0 heap=0 refcount=0}",
+      Elements(symbols.Get()));
   EXPECT_EQ("0,1,1", Retrieval(retrieval));
   EXPECT_EQ(kNoCC, cc);
 }
@@ -37,9 +38,10 @@ TEST_F(SymbolInfoTest, GetRecordComponentsSendsABlockSearch) {
   ULONG cc = 0;
   EXPECT_EQ(S_OK, info->GetRecordComponents(nullptr, url.Get(), &retrieval, symbols.Out(), &cc));
   EXPECT_EQ("Get SearchSymbols 0 -1 -URL abc -Output 15 -SymTyp 8", OnlyRequest());
-  EXPECT_EQ("'x'|'/T/M/pt/x'|RCP|0|{linked=0 typurl='/KORVO/num' dattyp='num' comnum=1 offset=0 refcount=0} / "
-            "'y'|'/T/M/pt/y'|RCP|0|{linked=0 typurl='/KORVO/num' dattyp='num' comnum=2 offset=8 refcount=0}",
-            Elements(symbols.Get()));
+  EXPECT_EQ(
+      "'x'|'/T/M/pt/x'|RCP|0|{linked=0 typurl='/KORVO/num' dattyp='num' comnum=1 offset=0 refcount=0} / "
+      "'y'|'/T/M/pt/y'|RCP|0|{linked=0 typurl='/KORVO/num' dattyp='num' comnum=2 offset=8 refcount=0}",
+      Elements(symbols.Get()));
   EXPECT_EQ("4,2,0", Retrieval(retrieval));
 }
 
@@ -151,9 +153,10 @@ TEST_F(SymbolInfoTest, GetSymbolPropertiesSendsTheUrlAndFillsTheRecord) {
   ULONG cc = 0;
   EXPECT_EQ(S_OK, info->GetSymbolProperties(nullptr, url.Get(), &props, &cc));
   EXPECT_EQ("Get SymbolProperties /ctrl1/KORVO/T_ROB1/MainModule/reg1 -x \"y\"", OnlyRequest());
-  EXPECT_EQ("VAR|1|{linked=0 local=1 typurl='/KORVO/num' dattyp='num' ndim=1 dim0=5 dim1=0 dim2=0 ro=0 storage=0 "
-            "heap=16 refcount=0}",
-            DescribeProps(props));
+  EXPECT_EQ(
+      "VAR|1|{linked=0 local=1 typurl='/KORVO/num' dattyp='num' ndim=1 dim0=5 dim1=0 dim2=0 ro=0 storage=0 "
+      "heap=16 refcount=0}",
+      DescribeProps(props));
   EXPECT_EQ(kNoCC, cc);
   CRecord<RobSymbolPropertiesEx> held;
   held.Attach(&props);
@@ -162,9 +165,10 @@ TEST_F(SymbolInfoTest, GetSymbolPropertiesSendsTheUrlAndFillsTheRecord) {
   RobSymbolPropertiesEx2 props2{};
   EXPECT_EQ(S_OK, info->GetSymbolProperties2(nullptr, url.Get(), &props2, &cc));
   EXPECT_EQ("Get SymbolProperties /ctrl1/KORVO/T_ROB1/MainModule/reg1 -x \"y\"", OnlyRequest());
-  EXPECT_EQ("VAR|1|{linked=0 local=1 typurl='/KORVO/num' dattyp='num' ndim=1 dim0=5 dim1=0 dim2=0 ro=0 storage=0 "
-            "heap=16 refcount=0 taskvar=1}",
-            DescribeProps(props2));
+  EXPECT_EQ(
+      "VAR|1|{linked=0 local=1 typurl='/KORVO/num' dattyp='num' ndim=1 dim0=5 dim1=0 dim2=0 ro=0 storage=0 "
+      "heap=16 refcount=0 taskvar=1}",
+      DescribeProps(props2));
   CRecord<RobSymbolPropertiesEx2> held2;
   held2.Attach(&props2);
 
@@ -200,7 +204,8 @@ TEST(SymbolPropertiesAnswerTest, BothUnpacksReadOneRecordOfTypeAndProperties) {
        "taskvar=3}",
        "<null>"},
       {"#1;VAR;1;0;1;/t;num;0;1;0;16;", S_OK,
-       "VAR|1|{linked=0 local=1 typurl='/t' dattyp='num' ndim=0 dim0=0 dim1=0 dim2=0 ro=1 storage=0 heap=16 refcount=0}",
+       "VAR|1|{linked=0 local=1 typurl='/t' dattyp='num' ndim=0 dim0=0 dim1=0 dim2=0 ro=1 storage=0 heap=16 "
+       "refcount=0}",
        "VAR|1|{linked=0 local=1 typurl='/t' dattyp='num' ndim=0 dim0=0 dim1=0 dim2=0 ro=1 storage=0 heap=16 "
        "refcount=0 taskvar=0}",
        "<null>"},

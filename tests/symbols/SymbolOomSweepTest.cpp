@@ -60,8 +60,9 @@ using Unpack = HRESULT (*)(const Ops&, VARIANT*, Outs&);
 using Show = std::string (*)(Outs&);
 
 const char* const kPropsAnswer = "#2;VAR;1;0;1;/KORVO/num;num;1;0;0;16;5;1;";
-const char* const kVarRead = "VAR|1|{linked=0 local=1 typurl='/KORVO/num' dattyp='num' ndim=1 dim0=5 dim1=0 dim2=0 "
-                             "ro=0 storage=0 heap=16 refcount=0";
+const char* const kVarRead =
+    "VAR|1|{linked=0 local=1 typurl='/KORVO/num' dattyp='num' ndim=1 dim0=5 dim1=0 dim2=0 "
+    "ro=0 storage=0 heap=16 refcount=0";
 
 HRESULT UnpackList(const Ops& o, VARIANT* v, Outs& out) {
   return o.search->UnpackSearchSymbols(v, &out.retrieval, out.symbols.Out(), &out.cc);
@@ -109,8 +110,7 @@ const OpCase kCases[] = {
      UnpackList, kListAnswer, ShowList, kListRead, kListFailed},
     {"SearchSymbolsByClassificationKey",
      [](const Ops& o, RobInParams* rip, Outs& out) {
-       return o.search->SearchSymbolsByClassificationKey(rip, o.props, -2, &out.retrieval, out.symbols.Out(),
-                                                         &out.cc);
+       return o.search->SearchSymbolsByClassificationKey(rip, o.props, -2, &out.retrieval, out.symbols.Out(), &out.cc);
      },
      UnpackList, kListAnswer, ShowList, kListRead, kListFailed},
     {"SearchSymbols2",
@@ -144,7 +144,9 @@ const OpCase kCases[] = {
      },
      kListAnswer, ShowList, kListRead, kListFailed},
     {"GetSymbolProperties",
-     [](const Ops& o, RobInParams* rip, Outs& out) { return o.info->GetSymbolProperties(rip, o.url, out.props.Get(), &out.cc); },
+     [](const Ops& o, RobInParams* rip, Outs& out) {
+       return o.info->GetSymbolProperties(rip, o.url, out.props.Get(), &out.cc);
+     },
      [](const Ops& o, VARIANT* v, Outs& out) { return o.info->UnpackSymbolProperties(v, out.props.Get(), &out.cc); },
      kPropsAnswer, ShowProps, std::string(kVarRead) + "} none", "LAB|0|- none"},
     {"GetSymbolProperties2",

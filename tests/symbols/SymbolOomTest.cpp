@@ -31,20 +31,19 @@ TEST(SymbolAllocationFailure, CopyRobSymbolDeliversNothing) {
     const std::string expected = Describe(*source.Get());
 
     RobSymbol copy;
-    const ULONG runs = RobComForEachAllocationFailure(
-        [&] { return CopyRobSymbol(&copy, source.Get()); },
-        [&](HRESULT hr, bool failed) {
-          if (failed) {
-            EXPECT_EQ(hr, E_OUTOFMEMORY) << record;
-            EXPECT_EQ(copy.name, nullptr);
-            EXPECT_EQ(copy.symbolURL, nullptr);
-            EXPECT_EQ(copy.props.pProps, nullptr);
-          } else {
-            EXPECT_EQ(hr, S_OK);
-            EXPECT_EQ(Describe(copy), expected);
-          }
-          FreeRobSymbol(&copy);
-        });
+    const ULONG runs = RobComForEachAllocationFailure([&] { return CopyRobSymbol(&copy, source.Get()); },
+                                                      [&](HRESULT hr, bool failed) {
+                                                        if (failed) {
+                                                          EXPECT_EQ(hr, E_OUTOFMEMORY) << record;
+                                                          EXPECT_EQ(copy.name, nullptr);
+                                                          EXPECT_EQ(copy.symbolURL, nullptr);
+                                                          EXPECT_EQ(copy.props.pProps, nullptr);
+                                                        } else {
+                                                          EXPECT_EQ(hr, S_OK);
+                                                          EXPECT_EQ(Describe(copy), expected);
+                                                        }
+                                                        FreeRobSymbol(&copy);
+                                                      });
     EXPECT_GE(runs, 3u) << record;
   }
 }

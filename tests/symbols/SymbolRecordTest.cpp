@@ -30,8 +30,9 @@ void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.what << ": \"" <<
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
-const std::string kVarFields = "{linked=0 local=1 typurl='/t/num' dattyp='num' ndim=0 dim0=0 dim1=0 dim2=0 ro=1 "
-                               "storage=0 heap=16 refcount=0}";
+const std::string kVarFields =
+    "{linked=0 local=1 typurl='/t/num' dattyp='num' ndim=0 dim0=0 dim1=0 dim2=0 ro=1 "
+    "storage=0 heap=16 refcount=0}";
 
 const std::vector<RecordCase>& Cases() {
   static const std::vector<RecordCase> cases = {
@@ -58,15 +59,13 @@ const std::vector<RecordCase>& Cases() {
        "refcount=0}",
        ""},
       {"CON with three dims", 12, 0, "CON;0;0;0;;;3;0;0;1;2;3;", S_OK,
-       "~|~|CON|0|{linked=0 local=0 typurl='' dattyp='' ndim=3 dim0=1 dim1=2 dim2=3 storage=0 heap=0 refcount=0}",
-       ""},
+       "~|~|CON|0|{linked=0 local=0 typurl='' dattyp='' ndim=3 dim0=1 dim1=2 dim2=3 storage=0 heap=0 refcount=0}", ""},
       {"VAR ndim 0, version 0", 12, 0, "VAR;1;0;1;/t/num;num;0;1;0;16;", S_OK, "~|~|VAR|1|" + kVarFields, ""},
-      {"VAR version 2 moves past taskvar", 12, 2, "VAR;1;0;1;/t/num;num;0;1;0;16;5;", S_OK,
-       "~|~|VAR|1|" + kVarFields, "", 5},
+      {"VAR version 2 moves past taskvar", 12, 2, "VAR;1;0;1;/t/num;num;0;1;0;16;5;", S_OK, "~|~|VAR|1|" + kVarFields,
+       "", 5},
       {"VAR version 1 has no taskvar", 12, 1, "VAR;1;0;1;/t/num;num;0;1;0;16;5;", S_OK, "~|~|VAR|1|" + kVarFields,
        "5;"},
-      {"version above 2 reads as 2", 12, 7, "VAR;1;0;1;/t/num;num;0;1;0;16;5;", S_OK, "~|~|VAR|1|" + kVarFields, "",
-       5},
+      {"version above 2 reads as 2", 12, 7, "VAR;1;0;1;/t/num;num;0;1;0;16;5;", S_OK, "~|~|VAR|1|" + kVarFields, "", 5},
       {"negative version reads as 0", 12, -1, "VAR;1;0;1;/t/num;num;0;1;0;16;5;", S_OK, "~|~|VAR|1|" + kVarFields,
        "5;"},
       {"VAR with dims", 12, 0, "VAR;0;1;0;/t/num;num;2;0;0;4;10;20;", S_OK,
@@ -95,8 +94,7 @@ const std::vector<RecordCase>& Cases() {
        "~|~|MOD|0|{sysmod=0 encode=1 noview=0 nostepin=0 viewonly=0 readonly=1 filnam='m1.mod' m_time=1700000000 "
        "changed=1 change_count=42}",
        ""},
-      {"MOD version 0 skips a field before change_count", 12, 0, "MOD;0;0;1;0;0;0;1;m1.mod;1700000000;1;xx;42;",
-       S_OK,
+      {"MOD version 0 skips a field before change_count", 12, 0, "MOD;0;0;1;0;0;0;1;m1.mod;1700000000;1;xx;42;", S_OK,
        "~|~|MOD|0|{sysmod=0 encode=1 noview=0 nostepin=0 viewonly=0 readonly=1 filnam='m1.mod' m_time=1700000000 "
        "changed=1 change_count=42}",
        ""},
@@ -232,8 +230,8 @@ INSTANTIATE_TEST_SUITE_P(Records, SymbolRecordFormat, testing::ValuesIn(Cases())
                            std::string name;
                            for (const char* p = info.param.what; *p != 0; ++p) {
                              const char ch = *p;
-                             const bool alnum = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
-                                                (ch >= '0' && ch <= '9');
+                             const bool alnum =
+                                 (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
                              name += alnum ? ch : '_';
                            }
                            return std::to_string(info.index) + "_" + name;
@@ -283,10 +281,9 @@ TEST(SymbolRecordFormatVersion, HashNumberSemicolonOrNothing) {
     int version;
     const char* rest;
   } cases[] = {
-      {"TSK;", true, 0, "TSK;"}, {"", true, 0, ""},          {"#1;TSK;", true, 1, "TSK;"},
-      {"#2;", true, 2, ""},      {"#-3;x", true, -3, "x"},  {"# 5;x", true, 5, "x"},
-      {"#;x", false, 0, "#;x"},  {"#x;", false, 0, "#x;"}, {"#5", false, 0, "#5"},
-      {"#5x;", false, 0, "#5x;"},
+      {"TSK;", true, 0, "TSK;"}, {"", true, 0, ""},          {"#1;TSK;", true, 1, "TSK;"}, {"#2;", true, 2, ""},
+      {"#-3;x", true, -3, "x"},  {"# 5;x", true, 5, "x"},    {"#;x", false, 0, "#;x"},     {"#x;", false, 0, "#x;"},
+      {"#5", false, 0, "#5"},    {"#5x;", false, 0, "#5x;"},
   };
   for (const Case& c : cases) {
     const Utf16String text = W(c.text);

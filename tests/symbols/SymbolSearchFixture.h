@@ -12,7 +12,6 @@
 #include "tests/support/RecordingCallback.h"
 #include "tests/symbols/SymbolText.h"
 
-
 // Every category flag set, block search, no position, no URL: no items.
 inline RobSymbolSearchProperties DefaultSearchProps() {
   RobSymbolSearchProperties p{};

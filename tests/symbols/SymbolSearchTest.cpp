@@ -39,7 +39,8 @@ TEST_F(SymbolSearchTest, RegularExpressionSearchSendsTheWorkedExample) {
   ComPtr<IEnumRobSymbol> symbols;
   ULONG cc = 0;
   ctl.Answer(OLESTR("0;0;0;1;"));
-  EXPECT_EQ(S_OK, search->SearchSymbolsByRegularExpression(nullptr, props, regExp.Get(), &retrieval, symbols.Out(), &cc));
+  EXPECT_EQ(S_OK,
+            search->SearchSymbolsByRegularExpression(nullptr, props, regExp.Get(), &retrieval, symbols.Out(), &cc));
   EXPECT_EQ("Get SearchSymbols 0 50 -View 2 -Pos 10,5 -Recursive -Output 15 -RegExp \"^reg\"", OnlyRequest());
 }
 
@@ -75,8 +76,16 @@ TEST_F(SymbolSearchTest, PropertiesRenderInTheirOrder) {
        },
        "-View 3 -Pos 1,2 -URL /ctrl1/KORVO/T_ROB1/MainModule/main -Stack 4 -Recursive -Output 13 -EqAli -EqRef "
        "-PdfCat 2 -Visi 2 -PerTyp 2 -VarTyp 2 -OnlyUsed "},
-      {"a position with line 0", [](RobSymbolSearchProperties& p) { p.pos = RobPos{0, 3}; }, "-Pos 0,3 "},
-      {"a position with column 0", [](RobSymbolSearchProperties& p) { p.pos = RobPos{7, 0}; }, "-Pos 7,0 "},
+      {"a position with line 0",
+       [](RobSymbolSearchProperties& p) {
+         p.pos = RobPos{0, 3};
+       },
+       "-Pos 0,3 "},
+      {"a position with column 0",
+       [](RobSymbolSearchProperties& p) {
+         p.pos = RobPos{7, 0};
+       },
+       "-Pos 7,0 "},
       {"an empty block URL", [&](RobSymbolSearchProperties& p) { p.blockURL = empty.Get(); }, ""},
       {"output 0", [](RobSymbolSearchProperties& p) { p.output = RobSymbolSearchOutput_None; }, "-Output 0 "},
       {"output 5, not named, is accepted", [](RobSymbolSearchProperties& p) { p.output = RobSymbolSearchOutput(5); },
@@ -114,9 +123,8 @@ TEST_F(SymbolSearchTest, CategoriesOverEveryCombinationOfTheirFlags) {
   // Index: 2 x globalVisibility + localVisibility.
   const char* const visi[] = {"-Visi 0 ", "-Visi 1 ", "-Visi 2 ", ""};
   // Index: 4 x loopVariable + 2 x readonly + readWrite.
-  const char* const access[] = {"-PerTyp 0 -VarTyp 0 ", "-PerTyp 1 -VarTyp 1 ", "-PerTyp 2 -VarTyp 2 ",
-                                "-VarTyp 3 ",           "-PerTyp 0 -VarTyp 4 ", "-PerTyp 1 -VarTyp 5 ",
-                                "-PerTyp 2 -VarTyp 6 ", ""};
+  const char* const access[] = {"-PerTyp 0 -VarTyp 0 ", "-PerTyp 1 -VarTyp 1 ", "-PerTyp 2 -VarTyp 2 ", "-VarTyp 3 ",
+                                "-PerTyp 0 -VarTyp 4 ", "-PerTyp 1 -VarTyp 5 ", "-PerTyp 2 -VarTyp 6 ", ""};
   for (int p = 0; p < 4; ++p) {
     for (int v = 0; v < 4; ++v) {
       for (int a = 0; a < 8; ++a) {
@@ -157,28 +165,45 @@ TEST_F(SymbolSearchTest, EachVariantSendsItsCriteria) {
   Keep(name, "mytype");
   Keep(reg, "^p\"[0-9]");
   const CriteriaCase cases[] = {
-      {"types", [&](auto* s, auto* r, auto** e, auto* cc) { return s->SearchSymbolsBySymbolTypes(nullptr, props, 32767, r, e, cc); },
+      {"types",
+       [&](auto* s, auto* r, auto** e, auto* cc) {
+         return s->SearchSymbolsBySymbolTypes(nullptr, props, 32767, r, e, cc);
+       },
        "-SymTyp 32767"},
       {"regular expression, sent unescaped",
-       [&](auto* s, auto* r, auto** e, auto* cc) { return s->SearchSymbolsByRegularExpression(nullptr, props, reg.Get(), r, e, cc); },
+       [&](auto* s, auto* r, auto** e, auto* cc) {
+         return s->SearchSymbolsByRegularExpression(nullptr, props, reg.Get(), r, e, cc);
+       },
        "-RegExp \"^p\"[0-9]\""},
       {"null regular expression",
-       [&](auto* s, auto* r, auto** e, auto* cc) { return s->SearchSymbolsByRegularExpression(nullptr, props, nullptr, r, e, cc); },
+       [&](auto* s, auto* r, auto** e, auto* cc) {
+         return s->SearchSymbolsByRegularExpression(nullptr, props, nullptr, r, e, cc);
+       },
        "-RegExp \"\""},
       {"a regular expression ends at its first null",
-       [&](auto* s, auto* r, auto** e, auto* cc) { return s->SearchSymbolsByRegularExpression(nullptr, props, withNull.Get(), r, e, cc); },
+       [&](auto* s, auto* r, auto** e, auto* cc) {
+         return s->SearchSymbolsByRegularExpression(nullptr, props, withNull.Get(), r, e, cc);
+       },
        "-RegExp \"ab\""},
       {"data type URL",
-       [&](auto* s, auto* r, auto** e, auto* cc) { return s->SearchSymbolsByDataType(nullptr, props, url.Get(), r, e, cc); },
+       [&](auto* s, auto* r, auto** e, auto* cc) {
+         return s->SearchSymbolsByDataType(nullptr, props, url.Get(), r, e, cc);
+       },
        "-SymTyp 1264 -TypURL \"KORVO/abc\""},
       {"the URL test is case-sensitive",
-       [&](auto* s, auto* r, auto** e, auto* cc) { return s->SearchSymbolsByDataType(nullptr, props, lowerUrl.Get(), r, e, cc); },
+       [&](auto* s, auto* r, auto** e, auto* cc) {
+         return s->SearchSymbolsByDataType(nullptr, props, lowerUrl.Get(), r, e, cc);
+       },
        "-SymTyp 1264 -DatTyp \"korvo/abc\""},
       {"data type name",
-       [&](auto* s, auto* r, auto** e, auto* cc) { return s->SearchSymbolsByDataType(nullptr, props, name.Get(), r, e, cc); },
+       [&](auto* s, auto* r, auto** e, auto* cc) {
+         return s->SearchSymbolsByDataType(nullptr, props, name.Get(), r, e, cc);
+       },
        "-SymTyp 1264 -DatTyp \"mytype\""},
       {"null data type is an empty name",
-       [&](auto* s, auto* r, auto** e, auto* cc) { return s->SearchSymbolsByDataType(nullptr, props, nullptr, r, e, cc); },
+       [&](auto* s, auto* r, auto** e, auto* cc) {
+         return s->SearchSymbolsByDataType(nullptr, props, nullptr, r, e, cc);
+       },
        "-SymTyp 1264 -DatTyp \"\""},
       {"data type URL and regular expression",
        [&](auto* s, auto* r, auto** e, auto* cc) {
@@ -191,16 +216,24 @@ TEST_F(SymbolSearchTest, EachVariantSendsItsCriteria) {
        },
        "-RegExp \"\" -SymTyp 1264 -DatTyp \"mytype\""},
       {"classification key",
-       [&](auto* s, auto* r, auto** e, auto* cc) { return s->SearchSymbolsByClassificationKey(nullptr, props, 42, r, e, cc); },
+       [&](auto* s, auto* r, auto** e, auto* cc) {
+         return s->SearchSymbolsByClassificationKey(nullptr, props, 42, r, e, cc);
+       },
        "-SymTyp 7175 -Key 42"},
       {"a negative key goes as its unsigned value",
-       [&](auto* s, auto* r, auto** e, auto* cc) { return s->SearchSymbolsByClassificationKey(nullptr, props, -1, r, e, cc); },
+       [&](auto* s, auto* r, auto** e, auto* cc) {
+         return s->SearchSymbolsByClassificationKey(nullptr, props, -1, r, e, cc);
+       },
        "-SymTyp 7175 -Key 4294967295"},
       {"full search by name",
-       [&](auto* s, auto* r, auto** e, auto* cc) { return s->SearchSymbols(nullptr, props, name.Get(), 96, reg.Get(), r, e, cc); },
+       [&](auto* s, auto* r, auto** e, auto* cc) {
+         return s->SearchSymbols(nullptr, props, name.Get(), 96, reg.Get(), r, e, cc);
+       },
        "-RegExp \"^p\"[0-9]\" -SymTyp 96 -DatTyp \"mytype\""},
       {"full search by URL",
-       [&](auto* s, auto* r, auto** e, auto* cc) { return s->SearchSymbols(nullptr, props, url.Get(), 0, nullptr, r, e, cc); },
+       [&](auto* s, auto* r, auto** e, auto* cc) {
+         return s->SearchSymbols(nullptr, props, url.Get(), 0, nullptr, r, e, cc);
+       },
        "-RegExp \"\" -SymTyp 0 -TypURL \"KORVO/abc\""},
       {"SearchSymbols2 adds the block types, untested",
        [&](auto* s, auto* r, auto** e, auto* cc) {
@@ -256,7 +289,8 @@ TEST_F(SymbolSearchTest, TheTypeMaskIsCheckedBeforeEverythingElse) {
   ASSERT_EQ(3u, callback.Answers().size());
   EXPECT_EQ(E_INVALIDARG, callback.Answers()[0].result);
   EXPECT_EQ(21u, callback.Answers()[0].userDef);
-  EXPECT_EQ("SearchSymbolsBySymbolTypes. Unknown symbol type 32768:RobSymbolSearchImpl[#]; ", callback.Answers()[0].text);
+  EXPECT_EQ("SearchSymbolsBySymbolTypes. Unknown symbol type 32768:RobSymbolSearchImpl[#]; ",
+            callback.Answers()[0].text);
   EXPECT_TRUE(ctl.Requests().empty());
 
   // 32767 passes the mask check and meets the next one.
@@ -362,7 +396,8 @@ TEST_F(SymbolSearchTest, ASynchronousSearchReadsTheAnswerIntoAnEnumerator) {
   RobRetrievalParams retrieval{0, {}, 2, 1};
   ComPtr<IEnumRobSymbol> symbols;
   ULONG cc = 0;
-  EXPECT_EQ(S_OK, search->SearchSymbolsBySymbolTypes(nullptr, DefaultSearchProps(), 2080, &retrieval, symbols.Out(), &cc));
+  EXPECT_EQ(S_OK,
+            search->SearchSymbolsBySymbolTypes(nullptr, DefaultSearchProps(), 2080, &retrieval, symbols.Out(), &cc));
   EXPECT_EQ("'a'|'/T/M/a'|VAR|0|- / 'b'|'/T/M/b'|PRC|0|-", Elements(symbols.Get()));
   EXPECT_EQ("40,2,0", Retrieval(retrieval));
   EXPECT_EQ(kNoCC, cc);
@@ -370,15 +405,18 @@ TEST_F(SymbolSearchTest, ASynchronousSearchReadsTheAnswerIntoAnEnumerator) {
   // The controller's refusal: its text, the body's item and the variant's.
   ctl.Answer(OLESTR("no such block"), E_FAIL);
   symbols.Release();
-  EXPECT_EQ(E_FAIL, search->SearchSymbolsBySymbolTypes(nullptr, DefaultSearchProps(), 1, &retrieval, symbols.Out(), &cc));
+  EXPECT_EQ(E_FAIL,
+            search->SearchSymbolsBySymbolTypes(nullptr, DefaultSearchProps(), 1, &retrieval, symbols.Out(), &cc));
   EXPECT_EQ("no such blockRobSymbolSearchImpl[#]; RobSymbolSearchImpl[#]; ", Error());
   EXPECT_EQ(nullptr, symbols.Get());
 
   // A malformed answer: the unpack's item, the body's, the variant's.
   ctl.Answer(OLESTR("7;0;"));
-  EXPECT_EQ(E_FAIL, search->SearchSymbolsBySymbolTypes(nullptr, DefaultSearchProps(), 1, &retrieval, symbols.Out(), &cc));
-  EXPECT_EQ("UnpackSearchSymbols. Invalid data:RobSymbolSearchImpl[#]; RobSymbolSearchImpl[#]; RobSymbolSearchImpl[#]; ",
-            Error());
+  EXPECT_EQ(E_FAIL,
+            search->SearchSymbolsBySymbolTypes(nullptr, DefaultSearchProps(), 1, &retrieval, symbols.Out(), &cc));
+  EXPECT_EQ(
+      "UnpackSearchSymbols. Invalid data:RobSymbolSearchImpl[#]; RobSymbolSearchImpl[#]; RobSymbolSearchImpl[#]; ",
+      Error());
   EXPECT_EQ("40,2,0", Retrieval(retrieval));
 }
 
@@ -391,7 +429,8 @@ TEST_F(SymbolSearchTest, AnAsynchronousSearchLeavesThePresetsForTheCallersUnpack
   IEnumRobSymbol* symbols = reinterpret_cast<IEnumRobSymbol*>(8);
   ULONG cc = 0;
   CBstr reg = Bstr("x");
-  EXPECT_EQ(S_OK, search->SearchSymbolsByRegularExpression(&rip, DefaultSearchProps(), reg.Get(), &retrieval, &symbols, &cc));
+  EXPECT_EQ(S_OK,
+            search->SearchSymbolsByRegularExpression(&rip, DefaultSearchProps(), reg.Get(), &retrieval, &symbols, &cc));
   EXPECT_EQ(nullptr, symbols);
   EXPECT_EQ(kNoCC, cc);
   ASSERT_TRUE(ctl.WaitIdle());
@@ -450,7 +489,8 @@ TEST(SymbolSearchAnswerTest, UnpackSearchSymbolsReadsTheHeaderAndTheRecords) {
       {"7;0;1;0;a;/a;", E_FAIL, "<none>", "9,9,9", parseFailed.c_str()},
       // The answer ends where the second record should begin.
       {"7;0;2;0;a;/T/M/a;VAR;", E_FAIL, "<none>", "9,9,9", invalid.c_str()},
-      {nullptr, E_FAIL, "<none>", "9,9,9", "CRobSymbolSearch::UnpackSearchSymbols. Empty variant:RobSymbolSearchImpl[#]; "},
+      {nullptr, E_FAIL, "<none>", "9,9,9",
+       "CRobSymbolSearch::UnpackSearchSymbols. Empty variant:RobSymbolSearchImpl[#]; "},
   };
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.answer != nullptr ? c.answer : "(not a BSTR)");

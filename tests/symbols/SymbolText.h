@@ -47,23 +47,40 @@ class Fields {
 
 inline const char* TypeCode(RobSymbolType type) {
   switch (type) {
-    case RobSymbolType_NoSymbol: return "NONE";
-    case RobSymbolType_Atomic: return "ATM";
-    case RobSymbolType_Record: return "REC";
-    case RobSymbolType_Alias: return "ALI";
-    case RobSymbolType_RecordComponent: return "RCP";
-    case RobSymbolType_Constant: return "CON";
-    case RobSymbolType_Variable: return "VAR";
-    case RobSymbolType_Persistent: return "PER";
-    case RobSymbolType_Parameter: return "PAR";
-    case RobSymbolType_Label: return "LAB";
-    case RobSymbolType_For: return "FOR";
-    case RobSymbolType_Function: return "FUN";
-    case RobSymbolType_Procedure: return "PRC";
-    case RobSymbolType_Trap: return "TRP";
-    case RobSymbolType_Module: return "MOD";
-    case RobSymbolType_Task: return "TSK";
-    default: return "?";
+    case RobSymbolType_NoSymbol:
+      return "NONE";
+    case RobSymbolType_Atomic:
+      return "ATM";
+    case RobSymbolType_Record:
+      return "REC";
+    case RobSymbolType_Alias:
+      return "ALI";
+    case RobSymbolType_RecordComponent:
+      return "RCP";
+    case RobSymbolType_Constant:
+      return "CON";
+    case RobSymbolType_Variable:
+      return "VAR";
+    case RobSymbolType_Persistent:
+      return "PER";
+    case RobSymbolType_Parameter:
+      return "PAR";
+    case RobSymbolType_Label:
+      return "LAB";
+    case RobSymbolType_For:
+      return "FOR";
+    case RobSymbolType_Function:
+      return "FUN";
+    case RobSymbolType_Procedure:
+      return "PRC";
+    case RobSymbolType_Trap:
+      return "TRP";
+    case RobSymbolType_Module:
+      return "MOD";
+    case RobSymbolType_Task:
+      return "TSK";
+    default:
+      return "?";
   }
 }
 
@@ -168,6 +185,8 @@ std::string DescribeProps(const Ex& props) {
   std::string out = std::string(TypeCode(props.type)) + "|" + std::to_string(props.named) + "|";
   return out + (props.pProps == nullptr ? std::string("-") : Members(props.type, *props.pProps));
 }
-inline std::string Describe(const RobSymbol& s) { return Text(s.name) + "|" + Text(s.symbolURL) + "|" + DescribeProps(s.props); }
+inline std::string Describe(const RobSymbol& s) {
+  return Text(s.name) + "|" + Text(s.symbolURL) + "|" + DescribeProps(s.props);
+}
 
 }  // namespace symtest

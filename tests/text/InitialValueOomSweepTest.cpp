@@ -41,12 +41,12 @@ class InitialValueOomSweepTest : public TextTest {
          },
          [&](RobInParams* rip) { return text->GetInitialValue(rip, url.Get(), index.Get(), &record, &cc); },
          [&](VARIANT* v) { return text->UnpackInitialValue(v, &record, &cc); },
-         [&] { return Narrow(record.value) + " " + Narrow(record.index) + " cc " + ShowCount(cc); },
-         "[1,2,3] {1} cc 9", "<null> <null> cc none"},
+         [&] { return Narrow(record.value) + " " + Narrow(record.index) + " cc " + ShowCount(cc); }, "[1,2,3] {1} cc 9",
+         "<null> <null> cc none"},
         {"SetInitialValue", "-CC 8", [&] { cc = 0; },
          [&](RobInParams* rip) { return text->SetInitialValue(rip, url.Get(), index.Get(), value.Get(), &cc); },
-         [&](VARIANT* v) { return text->UnpackSetInitialValue(v, &cc); }, [&] { return "cc " + ShowCount(cc); },
-         "cc 8", "cc none"},
+         [&](VARIANT* v) { return text->UnpackSetInitialValue(v, &cc); }, [&] { return "cc " + ShowCount(cc); }, "cc 8",
+         "cc none"},
     };
   }
   void TearDown() override {

@@ -55,8 +55,7 @@ TEST_F(InitialValueTest, RequestsNameTheSymbolAndNarrowOnlyTheFirstPageByIndex) 
       {"S", nullptr, 0, 5, "Get InitialValues -symbol S -number 0 -count 5"},
       {"", "{1}", 0xFFFFFFFF, 1, "Get InitialValues -symbol  -number -1 -count 1"},
       // No 299-character room: a long URL goes whole.
-      {longUrl.c_str(), "{1,2}", 0, 3,
-       nullptr},
+      {longUrl.c_str(), "{1,2}", 0, 3, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sent != nullptr ? c.sent : "long URL");
@@ -69,7 +68,8 @@ TEST_F(InitialValueTest, RequestsNameTheSymbolAndNarrowOnlyTheFirstPageByIndex) 
     ComPtr<IEnumRobInitValue> values;
     ULONG cc = 0;
     EXPECT_EQ(S_OK, text->GetInitialValues(nullptr, url.Get(), index.Get(), &retrieval, values.Out(), &cc));
-    const std::string sent = c.sent != nullptr ? c.sent : "Get InitialValues -symbol " + longUrl + "{1,2} -number 0 -count 3";
+    const std::string sent =
+        c.sent != nullptr ? c.sent : "Get InitialValues -symbol " + longUrl + "{1,2} -number 0 -count 3";
     EXPECT_EQ(sent, OnlyRequest());
     EXPECT_EQ(7u, cc);
   }
@@ -184,10 +184,9 @@ TEST_F(InitialValueTest, UnpackInitialValuesReadsEachValueByItsLength) {
       {"-noelts,all,mark,cc 1,1,1,5  {1,1,1,2} {1} 1 1 2 ab", E_FAIL, "1,1,1", 5, "<no enum>", invalid},
       {"-noelts,all,mark,cc 1,1,1,5 {1,1,1,2} {1} 1 1", E_FAIL, "1,1,1", 5, "<no enum>", invalid},
       // Fewer elements than announced; a count no answer of this size can hold.
-      {"-noelts,all,mark,cc 3,1,1,5 {1,1,1,2} {1} 1 1 2 ab;{1,1,1,2} {2} 1 1 2 cd;", E_FAIL, "3,1,1", 5,
-       "<no enum>", invalid},
-      {"-noelts,all,mark,cc 4294967295,1,0,5 {1,1,1,2} {1} 1 1 2 ab", E_FAIL, "-1,1,0", 5, "<no enum>",
+      {"-noelts,all,mark,cc 3,1,1,5 {1,1,1,2} {1} 1 1 2 ab;{1,1,1,2} {2} 1 1 2 cd;", E_FAIL, "3,1,1", 5, "<no enum>",
        invalid},
+      {"-noelts,all,mark,cc 4294967295,1,0,5 {1,1,1,2} {1} 1 1 2 ab", E_FAIL, "-1,1,0", 5, "<no enum>", invalid},
       {"-noelts,all,mark,cc 2,1,0", E_FAIL, "9,9,9", kNoCC, "<no enum>",
        "UnpackInitialValues. Invalid data header:RobKorvoModuleImpl[#]; "},
       {"{1,1,1,2} {1} 1 1 2 ab", E_FAIL, "9,9,9", kNoCC, "<no enum>",
@@ -277,8 +276,8 @@ TEST_F(InitialValueTest, UnpackInitialValueTakesTheRestOfTheAnswer) {
     RobInitValue got{{{7, 7}, {7, 7}}, nullptr, nullptr, 7, 7};
     ULONG cc = 0;
     EXPECT_EQ(c.hr, text->UnpackInitialValue(answer.Get(), &got, &cc));
-    const bool untouched = got.value == nullptr && got.index == nullptr && got.seq_no == 7 && got.size == 7 &&
-                           got.range.endPos.col == 7;
+    const bool untouched =
+        got.value == nullptr && got.index == nullptr && got.seq_no == 7 && got.size == 7 && got.range.endPos.col == 7;
     EXPECT_EQ(c.value, untouched ? std::string("untouched") : Show(got));
     EXPECT_EQ(c.cc, cc);
     EXPECT_EQ(c.error, Error());

@@ -19,7 +19,8 @@ class TextAllocationTest : public TextTest {
   // errors, when given, collects the last error text of every failed run.
   void EveryFailure(const char* answer, const std::function<HRESULT(std::string*)>& op, const std::string& succeeded,
                     const std::string& failedOuts, std::set<std::string>* errors = nullptr) {
-    SweepComAllocations(ctl, answer, op, succeeded, failedOuts, 0, [&] { return Error(); }, errors);
+    SweepComAllocations(
+        ctl, answer, op, succeeded, failedOuts, 0, [&] { return Error(); }, errors);
   }
 };
 

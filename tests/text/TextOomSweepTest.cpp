@@ -66,9 +66,7 @@ std::string ShowCC(const Outs& o) { return Num(o.cc); }
 std::string ShowExtent(const Outs& o) { return Num(o.a) + "," + Num(o.b) + " cc " + Num(o.cc); }
 std::string ShowSync(const Outs& o) { return Num(static_cast<ULONG>(o.sync)); }
 std::string ShowTextCC(const Outs& o) { return Narrow(o.text.Get()) + " cc " + Num(o.cc); }
-std::string ShowRange(const Outs& o) {
-  return Narrow(o.text.Get()) + " status " + Num(o.status) + " cc " + Num(o.cc);
-}
+std::string ShowRange(const Outs& o) { return Narrow(o.text.Get()) + " status " + Num(o.status) + " cc " + Num(o.cc); }
 std::string ShowFound(const Outs& o) { return Num(o.pos.line) + "," + Num(o.pos.col) + " cc " + Num(o.cc); }
 
 unsigned short kAbc[] = {'a', 'b', 'c'};
@@ -97,15 +95,15 @@ struct OpCase {
 const OpCase kCases[] = {
     {"GetModuleAttributes",
      [](const Ops& o, RobInParams* rip, Outs& out) { return o.module->GetModuleAttributes(rip, &out.a); },
-     [](const Ops& o, VARIANT* v, Outs& out) { return o.module->UnpackModuleAttributes(v, &out.a); }, "101001",
-     ShowA, "37", "untouched"},
+     [](const Ops& o, VARIANT* v, Outs& out) { return o.module->UnpackModuleAttributes(v, &out.a); }, "101001", ShowA,
+     "37", "untouched"},
     {"GetTextExt",
      [](const Ops& o, RobInParams* rip, Outs& out) { return o.text->GetTextExt(rip, &out.a, &out.b, &out.cc); },
      [](const Ops& o, VARIANT* v, Outs& out) { return o.text->UnpackTextExt(v, &out.a, &out.b, &out.cc); },
      "120,80 -CC 7", ShowExtent, "120,80 cc 7", "untouched,untouched cc none"},
     {"GetChangeCount", [](const Ops& o, RobInParams* rip, Outs& out) { return o.text->GetChangeCount(rip, &out.cc); },
-     [](const Ops& o, VARIANT* v, Outs& out) { return o.text->UnpackChangeCount(v, &out.cc); }, "-CC 5", ShowCC,
-     "5", "none"},
+     [](const Ops& o, VARIANT* v, Outs& out) { return o.text->UnpackChangeCount(v, &out.cc); }, "-CC 5", ShowCC, "5",
+     "none"},
     {"SyncPers", [](const Ops& o, RobInParams* rip, Outs& out) { return o.text->SyncPers(rip, &out.cc); },
      [](const Ops& o, VARIANT* v, Outs& out) { return o.text->UnpackSyncPers(v, &out.cc); }, "-CC 12", ShowCC, "12",
      "none"},
@@ -132,8 +130,8 @@ const OpCase kCases[] = {
      [](const Ops& o, RobInParams* rip, Outs& out) {
        return o.text->SearchText(rip, RobPos{1, 0}, o.searched, &out.pos, &out.cc);
      },
-     [](const Ops& o, VARIANT* v, Outs& out) { return o.text->UnpackSearchText(v, &out.pos, &out.cc); },
-     "12,4 -CC 3", ShowFound, "12,4 cc 3", "0,0 cc none"},
+     [](const Ops& o, VARIANT* v, Outs& out) { return o.text->UnpackSearchText(v, &out.pos, &out.cc); }, "12,4 -CC 3",
+     ShowFound, "12,4 cc 3", "0,0 cc none"},
     {"CopyToBuffer", [](const Ops& o, RobInParams* rip, Outs&) { return o.text->CopyToBuffer(rip, kRange); }, nullptr,
      "", ShowNone, "", ""},
     {"PasteFromBuffer",
@@ -147,8 +145,8 @@ const OpCase kCases[] = {
      [](const Ops& o, RobInParams* rip, Outs&) { return o.text->CopyFileToBuffer(rip, o.localFile); }, nullptr, "",
      ShowNone, "", ""},
     {"CopyFileToBuffer, a controller file",
-     [](const Ops& o, RobInParams* rip, Outs&) { return o.text->CopyFileToBuffer(rip, o.controllerFile); }, nullptr,
-     "", ShowNone, "", ""},
+     [](const Ops& o, RobInParams* rip, Outs&) { return o.text->CopyFileToBuffer(rip, o.controllerFile); }, nullptr, "",
+     ShowNone, "", ""},
     {"SetText",
      [](const Ops& o, RobInParams* rip, Outs& out) {
        return o.text->SetText(rip, 9, kModule, out.text.Out(), &out.cc);
@@ -184,22 +182,21 @@ class TextOomSweepTest : public WholeModuleTest {
   // One operation swept; async asks for the asynchronous form.
   void Sweep(const OpCase& c, bool async) {
     Outs outs;
-    SweepOperation(
-        ctl, sweepCallback,
-        CSweptOperation{c.answer,
-                        [&] {
-                          outs.Reset();
-                          if (c.plantsControllerFile) store->Write(OLESTR("(TEMP$)/GETTEXT1"), "MODULE G");
-                        },
-                        [&](RobInParams* rip) { return c.request(ops, rip, outs); },
-                        [&](VARIANT* answer) { return c.unpack(ops, answer, outs); }, [&] { return c.show(outs); },
-                        c.succeeded,
-                        [&](const std::string& stage) {
-                          const bool requestPresets = async && stage != "unpack" && c.asyncFailed != nullptr;
-                          return std::string(requestPresets ? c.asyncFailed : c.failed);
-                        },
-                        [&] { EXPECT_EQ(std::vector<std::string>{}, LocalFiles()); }},
-        async);
+    SweepOperation(ctl, sweepCallback,
+                   CSweptOperation{c.answer,
+                                   [&] {
+                                     outs.Reset();
+                                     if (c.plantsControllerFile) store->Write(OLESTR("(TEMP$)/GETTEXT1"), "MODULE G");
+                                   },
+                                   [&](RobInParams* rip) { return c.request(ops, rip, outs); },
+                                   [&](VARIANT* answer) { return c.unpack(ops, answer, outs); },
+                                   [&] { return c.show(outs); }, c.succeeded,
+                                   [&](const std::string& stage) {
+                                     const bool requestPresets = async && stage != "unpack" && c.asyncFailed != nullptr;
+                                     return std::string(requestPresets ? c.asyncFailed : c.failed);
+                                   },
+                                   [&] { EXPECT_EQ(std::vector<std::string>{}, LocalFiles()); }},
+                   async);
   }
 
   CScratchFolder files;

@@ -68,8 +68,8 @@ class CScratchFolder {
     static std::atomic<unsigned> counter{0};
     std::random_device random;
     for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
-      const fs::path candidate = fs::temp_directory_path() /
-                                 ("whole-module-r" + std::to_string(random()) + "-" + std::to_string(++counter));
+      const fs::path candidate =
+          fs::temp_directory_path() / ("whole-module-r" + std::to_string(random()) + "-" + std::to_string(++counter));
       std::error_code error;
       if (fs::create_directory(candidate, error)) m_path = candidate;
     }
@@ -153,7 +153,9 @@ class WholeModuleTest : public TextTest {
   std::vector<std::string> FileCallLines() const {
     std::vector<std::string> lines;
     for (const ScriptedFileCall& call : ctl.FileCalls()) {
-      const char* kind = call.kind == ScriptedFileKind::Put ? "Put" : call.kind == ScriptedFileKind::Get ? "Get" : "Remove";
+      const char* kind = call.kind == ScriptedFileKind::Put   ? "Put"
+                         : call.kind == ScriptedFileKind::Get ? "Get"
+                                                              : "Remove";
       std::string line = std::string(kind) + " " + Shown(call.path1);
       if (call.kind != ScriptedFileKind::Remove) line += " " + Shown(call.path2);
       lines.push_back(line);

@@ -135,22 +135,60 @@ TEST_F(WholeModuleTest, SetTextPathsAndCleanUpOnEveryOutcome) {
   const HRESULT refused = static_cast<HRESULT>(0xC0048401);
   const HRESULT noSpace = static_cast<HRESULT>(0xC0040999);
   const Case cases[] = {
-      {"upload call fails", [](ScriptedController& c) { c.FailFile(E_ACCESSDENIED, OLESTR("disk full")); },
-       E_ACCESSDENIED, "disk fullRobKorvoModuleImpl[#]; ", true, {"Put <temp>/<name> (TEMP$)/<name>"}, 0, nullptr,
+      {"upload call fails",
+       [](ScriptedController& c) { c.FailFile(E_ACCESSDENIED, OLESTR("disk full")); },
+       E_ACCESSDENIED,
+       "disk fullRobKorvoModuleImpl[#]; ",
+       true,
+       {"Put <temp>/<name> (TEMP$)/<name>"},
+       0,
+       nullptr,
        kNoCC},
-      {"upload refused", [&](ScriptedController& c) { c.FileAnswer(OLESTR("no space left"), noSpace); }, noSpace,
-       "no space leftRobKorvoModuleImpl[#]; ", true, {"Put <temp>/<name> (TEMP$)/<name>"}, 0, nullptr, kNoCC},
-      {"request not sent", [](ScriptedController& c) { c.FailSend(E_UNEXPECTED, OLESTR("link down")); }, E_UNEXPECTED,
-       "link downRobKorvoModuleImpl[#]; ", true,
-       {"Put <temp>/<name> (TEMP$)/<name>", "Remove (TEMP$)/<name>"}, 0, nullptr, kNoCC},
-      {"controller refuses the text", [&](ScriptedController& c) { c.Answer(OLESTR("Syntax error line 3"), refused); },
-       refused, "Syntax error line 3RobKorvoModuleImpl[#]; ", false,
-       {"Put <temp>/<name> (TEMP$)/<name>", "Remove (TEMP$)/<name>"}, 0, nullptr, kNoCC},
-      {"answer without the new name", [](ScriptedController& c) { c.Answer(OLESTR("-NewModuleName   ")); }, E_FAIL,
-       "UnpackSetText: Could not read the new module name:RobKorvoModuleImpl[#]; RobKorvoModuleImpl[#]; ", false,
-       {"Put <temp>/<name> (TEMP$)/<name>"}, 1, nullptr, kNoCC},
-      {"success code passes", [](ScriptedController& c) { c.Answer(OLESTR("-CC 9"), S_FALSE); }, S_FALSE, nullptr,
-       false, {"Put <temp>/<name> (TEMP$)/<name>"}, 1, nullptr, 9},
+      {"upload refused",
+       [&](ScriptedController& c) { c.FileAnswer(OLESTR("no space left"), noSpace); },
+       noSpace,
+       "no space leftRobKorvoModuleImpl[#]; ",
+       true,
+       {"Put <temp>/<name> (TEMP$)/<name>"},
+       0,
+       nullptr,
+       kNoCC},
+      {"request not sent",
+       [](ScriptedController& c) { c.FailSend(E_UNEXPECTED, OLESTR("link down")); },
+       E_UNEXPECTED,
+       "link downRobKorvoModuleImpl[#]; ",
+       true,
+       {"Put <temp>/<name> (TEMP$)/<name>", "Remove (TEMP$)/<name>"},
+       0,
+       nullptr,
+       kNoCC},
+      {"controller refuses the text",
+       [&](ScriptedController& c) { c.Answer(OLESTR("Syntax error line 3"), refused); },
+       refused,
+       "Syntax error line 3RobKorvoModuleImpl[#]; ",
+       false,
+       {"Put <temp>/<name> (TEMP$)/<name>", "Remove (TEMP$)/<name>"},
+       0,
+       nullptr,
+       kNoCC},
+      {"answer without the new name",
+       [](ScriptedController& c) { c.Answer(OLESTR("-NewModuleName   ")); },
+       E_FAIL,
+       "UnpackSetText: Could not read the new module name:RobKorvoModuleImpl[#]; RobKorvoModuleImpl[#]; ",
+       false,
+       {"Put <temp>/<name> (TEMP$)/<name>"},
+       1,
+       nullptr,
+       kNoCC},
+      {"success code passes",
+       [](ScriptedController& c) { c.Answer(OLESTR("-CC 9"), S_FALSE); },
+       S_FALSE,
+       nullptr,
+       false,
+       {"Put <temp>/<name> (TEMP$)/<name>"},
+       1,
+       nullptr,
+       9},
   };
   Bind();
   for (const Case& c : cases) {
@@ -382,7 +420,8 @@ TEST_F(WholeModuleTest, GetTextDownloadsTheNamedFileRemovesItAndDeletesTheLocalC
     Utf16String text;
   };
   const Case cases[] = {
-      {"module", std::string("MODULE M\r\n\xE9\r\nENDMODULE"), Utf16String(W("MODULE M\r\n")) + OLECHAR(0xE9) + W("\r\nENDMODULE")},
+      {"module", std::string("MODULE M\r\n\xE9\r\nENDMODULE"),
+       Utf16String(W("MODULE M\r\n")) + OLECHAR(0xE9) + W("\r\nENDMODULE")},
       {"a zero byte is a character like any other", std::string("A\0B", 3), Utf16String(W("A")) + OLECHAR(0) + W("B")},
       {"empty file", std::string(), Utf16String()},
   };
@@ -495,28 +534,47 @@ TEST_F(WholeModuleTest, GetTextFailuresReachTheCallerAndLeaveNoFileBehind) {
     ctl.Answer(W(kDownload));
   };
   const Case cases[] = {
-      {"asynchronous call", RobCallType_Async, [] {}, E_INVALIDARG,
-       "GetText. Only Sync calltype supported:RobKorvoModuleImpl[#]; ", {}, kNoCC},
-      {"request not sent", RobCallType_Sync, [&] { ctl.FailSend(E_UNEXPECTED, OLESTR("link down")); },
-       E_UNEXPECTED, "link downRobKorvoModuleImpl[#]; ", {}, kNoCC},
-      {"controller refuses with its own text", RobCallType_Sync,
-       [&] { ctl.Answer(OLESTR("Module not loaded"), notLoaded); }, notLoaded,
-       "Module not loadedRobKorvoModuleImpl[#]; ", {}, kNoCC},
-      {"controller refuses without text", RobCallType_Sync, [&] { ctl.AnswerNoText(notLoaded); }, notLoaded,
-       "Controller error, no errinfo available; RobKorvoModuleImpl[#]; ", {}, kNoCC},
+      {"asynchronous call",
+       RobCallType_Async,
+       [] {},
+       E_INVALIDARG,
+       "GetText. Only Sync calltype supported:RobKorvoModuleImpl[#]; ",
+       {},
+       kNoCC},
+      {"request not sent",
+       RobCallType_Sync,
+       [&] { ctl.FailSend(E_UNEXPECTED, OLESTR("link down")); },
+       E_UNEXPECTED,
+       "link downRobKorvoModuleImpl[#]; ",
+       {},
+       kNoCC},
+      {"controller refuses with its own text",
+       RobCallType_Sync,
+       [&] { ctl.Answer(OLESTR("Module not loaded"), notLoaded); },
+       notLoaded,
+       "Module not loadedRobKorvoModuleImpl[#]; ",
+       {},
+       kNoCC},
+      {"controller refuses without text",
+       RobCallType_Sync,
+       [&] { ctl.AnswerNoText(notLoaded); },
+       notLoaded,
+       "Controller error, no errinfo available; RobKorvoModuleImpl[#]; ",
+       {},
+       kNoCC},
       {"download call fails", RobCallType_Sync,
        [&] {
          download();
          ctl.FailFile(E_ACCESSDENIED, OLESTR("link lost"));
        },
        E_ACCESSDENIED, "link lostRobKorvoModuleImpl[#]; RobKorvoModuleImpl[#]; ", getAndRemove, 5},
-      {"controller file missing", RobCallType_Sync,
-       [&] {
-         ctl.Answer(OLESTR("-FilePath \"(TEMP$)/GONE\""));
-       },
+      {"controller file missing",
+       RobCallType_Sync,
+       [&] { ctl.Answer(OLESTR("-FilePath \"(TEMP$)/GONE\"")); },
        ScriptedFolderStore::kNoSuchFile,
        "no such controller file (TEMP$)/GONERobKorvoModuleImpl[#]; RobKorvoModuleImpl[#]; ",
-       {"Get (TEMP$)/GONE " + Downloaded(), "Remove (TEMP$)/GONE"}, kNoCC},
+       {"Get (TEMP$)/GONE " + Downloaded(), "Remove (TEMP$)/GONE"},
+       kNoCC},
       {"downloaded file cannot be opened", RobCallType_Sync,
        [&] {
          download();
@@ -527,8 +585,8 @@ TEST_F(WholeModuleTest, GetTextFailuresReachTheCallerAndLeaveNoFileBehind) {
       {"downloaded file too large", RobCallType_Sync,
        [&] {
          download();
-         ctl.SetFileStore(std::make_shared<CSpoilingStore>(
-             store, [](const fs::path& p) { fs::resize_file(p, 0x100000000ull); }));
+         ctl.SetFileStore(
+             std::make_shared<CSpoilingStore>(store, [](const fs::path& p) { fs::resize_file(p, 0x100000000ull); }));
        },
        kTempFile, "File > 4GB...:RobKorvoModuleImpl[#]; RobKorvoModuleImpl[#]; ", getAndRemove, 5},
   };

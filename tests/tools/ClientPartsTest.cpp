@@ -147,7 +147,13 @@ TEST(ModuleUrl, RefusesWhatTheComponentCouldNotTakeWhole) {
       {"/VC1/KORVO/" + name64 + "/M", "task name"},
       {"/" + name64 + "/KORVO/T/M", "controller name"},
       // 63 characters of two bytes each in UTF-8 are still 63.
-      {"/VC1/KORVO/T_ROB1/" + [] { std::string s; for (int i = 0; i < 63; ++i) s += "\xC3\xA9"; return s; }(), nullptr},
+      {"/VC1/KORVO/T_ROB1/" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 63; ++i) s += "\xC3\xA9";
+             return s;
+           }(),
+       nullptr},
       {"/VC1/KORVO/T_ROB1/MainModule/CellData", "names one module"},
       {"/VC1/KORVO/T_ROB1/MainModule/", "names one module"},
       {"/VC1/MainModule", nullptr},
@@ -202,7 +208,8 @@ TEST(PageLoop, AListEndsAtItsLastPageOrFailsWhenItCannotGoOn) {
     if (end == PagesEnd::Stuck) EXPECT_NE(std::string::npos, why.find("GetThings")) << why;
   }
   std::string why;
-  EXPECT_EQ(PagesEnd::Failed, ReadListPages("GetThings", [](RobRetrievalParams&) { return false; }, why));
+  EXPECT_EQ(PagesEnd::Failed, ReadListPages(
+                                  "GetThings", [](RobRetrievalParams&) { return false; }, why));
   // A mark that goes on forever is bounded too.
   EXPECT_EQ(PagesEnd::Stuck, ReadListPages(
                                  "GetThings",
@@ -582,7 +589,7 @@ TEST(ProgressBar, DrawsOnlyWhatChangesAndEndsItsLine) {
     unsigned draws;
   } cases[] = {
       // 50,000 notifications over 5 s: one draw a percent at most.
-      {"fast notifications", Steps(50000, 1, 0) , 2},
+      {"fast notifications", Steps(50000, 1, 0), 2},
       {"one percent each 200 ms", Steps(100, 1, 200), 101},
       {"one percent each 10 ms", Steps(100, 1, 10), 11},
       {"the same value again", {{5, 10, 0}, {5, 10, 500}, {5, 10, 1000}}, 1},
@@ -603,7 +610,8 @@ TEST(ProgressBar, FitsTheTerminalItDrawsOn) {
   for (int columns : {200, 80, 48, 47, 20, 13, 12, 6, 1}) {
     std::FILE* file = std::tmpfile();
     {
-      CProgressBar bar(file, true, [] { return std::uint64_t(0); }, columns);
+      CProgressBar bar(
+          file, true, [] { return std::uint64_t(0); }, columns);
       bar.Show(10, 10);
     }
     std::string out;
@@ -696,9 +704,14 @@ const OLECHAR* Units(const std::u16string& text) { return reinterpret_cast<const
 
 TEST(Utf8, WholeTextsAsThePlainLoopWritesThem) {
   Random random{7};
-  std::vector<std::u16string> texts = {u"", u"a", u"MODULE M\n", std::u16string(40000, u'x'),
-                                       std::u16string(1, char16_t(0xD800)), std::u16string(1, char16_t(0xDC00)),
-                                       u"\u00e9t\u00e9 \u20ac", std::u16string(u"ab") + char16_t(0xD83D)};
+  std::vector<std::u16string> texts = {u"",
+                                       u"a",
+                                       u"MODULE M\n",
+                                       std::u16string(40000, u'x'),
+                                       std::u16string(1, char16_t(0xD800)),
+                                       std::u16string(1, char16_t(0xDC00)),
+                                       u"\u00e9t\u00e9 \u20ac",
+                                       std::u16string(u"ab") + char16_t(0xD83D)};
   for (int n = 0; n < 200; ++n) texts.push_back(RandomUtf16(random, random.Next() % (n < 150 ? 100 : 40000)));
   for (const std::u16string& text : texts) EXPECT_EQ(ToUtf8(Units(text), text.size()), PlainUtf8(text));
 }
@@ -732,7 +745,9 @@ TEST(Utf8, PiecesAppendAsTheWholeText) {
   append.Append(Units(highThenA), 1);
   append.Append(Units(highThenA) + 1, 1);
   append.Finish();
-  EXPECT_EQ(out, "\xF0\x9F\x98\x80\xEF\xBF\xBD" "a");
+  EXPECT_EQ(out,
+            "\xF0\x9F\x98\x80\xEF\xBF\xBD"
+            "a");
 }
 
 }  // namespace

@@ -87,10 +87,9 @@ class ClientTest : public ::testing::Test {
   }
   ClientRun ClientOnce(const std::string& args, const std::string& url) {
     const fs::path errFile = work / "stderr.txt";
-    std::string command = "\"" + program.string() + "\" --controller \"" + controller.string() +
-                          "\" --seed \"" + HostPath(ROB_EXAMPLE_CONTROLLER) + "\"" +
-                          (url.empty() ? std::string() : " --url " + url) + " " + args + " 2>\"" +
-                          errFile.string() + "\"";
+    std::string command = "\"" + program.string() + "\" --controller \"" + controller.string() + "\" --seed \"" +
+                          HostPath(ROB_EXAMPLE_CONTROLLER) + "\"" + (url.empty() ? std::string() : " --url " + url) +
+                          " " + args + " 2>\"" + errFile.string() + "\"";
 #ifdef _WIN32
     // cmd.exe drops the outer quotes of a command line that starts with one.
     command = "\"" + command + "\"";
@@ -165,17 +164,18 @@ TEST_F(ClientTest, ShowsTheModuleAndPrintsItAsTextAndJson) {
 // Keys are what scripts address: snake_case, never a blank in them.
 TEST_F(ClientTest, JsonKeysAreSnakeCase) {
   const fs::path down = work / "down.mod";
-  for (const std::string& args : std::vector<std::string>{"info", "print --to 2", "search ENDPROC", "insert --at 2,0 x", "copy --from 1,0 --to 1,3",
-                                 "paste --from 1,0 --to 1,0 --mode before", "sync", "download \"" + down.string() + "\"",
-                                 "search nothere", "bogus", "props slot"}) {
+  for (const std::string& args :
+       std::vector<std::string>{"info", "print --to 2", "search ENDPROC", "insert --at 2,0 x",
+                                "copy --from 1,0 --to 1,3", "paste --from 1,0 --to 1,0 --mode before", "sync",
+                                "download \"" + down.string() + "\"", "search nothere", "bogus", "props slot"}) {
     const nlohmann::json out = Json(args);
     std::vector<const nlohmann::json*> objects{&out};
     while (!objects.empty()) {
       const nlohmann::json* object = objects.back();
       objects.pop_back();
       for (auto item = object->begin(); item != object->end(); ++item) {
-        EXPECT_EQ(std::string::npos, item.key().find_first_not_of("abcdefghijklmnopqrstuvwxyz_")) << args << ": "
-                                                                                                  << item.key();
+        EXPECT_EQ(std::string::npos, item.key().find_first_not_of("abcdefghijklmnopqrstuvwxyz_"))
+            << args << ": " << item.key();
         if (item->is_object()) objects.push_back(&*item);
       }
     }
@@ -515,7 +515,8 @@ TEST_F(ClientTest, ArgumentsNobodyMeantAreRefusedBeforeAnythingIsSent) {
   // A text that begins with '-' goes in after "--".
   const nlohmann::json dashed = Json("insert --at 2,0 -- \"-x\"");
   EXPECT_TRUE(dashed.value("ok", false)) << dashed.dump();
-  EXPECT_EQ(Json("print --to 2")["text"], "MODULE MainModule\n-x  ! Example cell: take parts from the feeder and lay them on the tray.\n");
+  EXPECT_EQ(Json("print --to 2")["text"],
+            "MODULE MainModule\n-x  ! Example cell: take parts from the feeder and lay them on the tray.\n");
 }
 
 // An index goes to the controller as the brace group it reads: 1 as {1},
@@ -658,8 +659,8 @@ TEST_F(ClientTest, TemporaryFilesOfKilledRunsAreRemovedByTheNext) {
   // Runs killed in the middle of their transfers.
   for (const char* wait : {"0.05", "0.2"}) {
     const std::string command = "\"" + withTemp.string() + "\" --controller \"" + controller.string() + "\" --url " +
-                                url + " download \"" + (work / "killed.mod").string() + "\" >/dev/null & pid=$!; sleep " +
-                                wait + "; kill -9 $pid; wait $pid";
+                                url + " download \"" + (work / "killed.mod").string() +
+                                "\" >/dev/null & pid=$!; sleep " + wait + "; kill -9 $pid; wait $pid";
     std::system(command.c_str());
   }
   EXPECT_EQ(0, Client("info", url).status);
@@ -790,32 +791,46 @@ using J = nlohmann::json;
 
 TEST_F(ClientFamilyTest, StructureAtTheGivenPositions) {
   RunCases({
-      {kMain, "object --at 3,2", {{"/range/to", J{3, 25}}, {"/object_type/name", "PersistentDeclaration"},
-                                  {"/data_type", "num"}}},
+      {kMain,
+       "object --at 3,2",
+       {{"/range/to", J{3, 25}}, {"/object_type/name", "PersistentDeclaration"}, {"/data_type", "num"}}},
       {kMain, "object --at 10,6 --dest outer", {{"/range/from", J{9, 4}}, {"/object_type/code", 24}}},
-      {kMain, "symbol --at 11,6", {{"/symbol/name", "LayPart"}, {"/symbol/symbol_type", "procedure"},
-                                   {"/symbol/parameters", 1},
-                                   {"/symbol/symbol_url", "/VC1/KORVO/T_ROB1/MainModule/LayPart"}}},
+      {kMain,
+       "symbol --at 11,6",
+       {{"/symbol/name", "LayPart"},
+        {"/symbol/symbol_type", "procedure"},
+        {"/symbol/parameters", 1},
+        {"/symbol/symbol_url", "/VC1/KORVO/T_ROB1/MainModule/LayPart"}}},
       {kMain, "routine --at 11,6", {{"/routine/name", "LayPart"}}},
       {kMain, "decl slot", {{"/declaration/from", J{4, 2}}, {"/declaration/to", J{4, 19}}, {"/value/to", J{4, 18}}}},
       // A URL begins with '/', which is no option on Windows either.
       {kMain, "decl /VC1/KORVO/T_ROB1/MainModule/slot", {{"/declaration/from", J{4, 2}}}},
-      {kMain, "objlist main --type statements", {{"/list/to", J{16, 19}}, {"/first_object/to", J{8, 13}},
-                                                 {"/last_object/from", J{16, 4}}}},
-      {kMain, "children --from 8,4 --to 8,13", {{"/object_type/name", "AssignmentStatement"},
-                                                {"/parts/0/to", J{8, 7}}, {"/parts/1/from", J{8, 12}}}},
-      {kMain, "args --at 11,6", {{"/arguments/0/range/from", J{11, 14}}, {"/arguments/0/data_type", "num"},
-                                 {"/arguments/0/object_type/name", "DataObjectReference"}}},
+      {kMain,
+       "objlist main --type statements",
+       {{"/list/to", J{16, 19}}, {"/first_object/to", J{8, 13}}, {"/last_object/from", J{16, 4}}}},
+      {kMain,
+       "children --from 8,4 --to 8,13",
+       {{"/object_type/name", "AssignmentStatement"}, {"/parts/0/to", J{8, 7}}, {"/parts/1/from", J{8, 12}}}},
+      {kMain,
+       "args --at 11,6",
+       {{"/arguments/0/range/from", J{11, 14}},
+        {"/arguments/0/data_type", "num"},
+        {"/arguments/0/object_type/name", "DataObjectReference"}}},
   });
 }
 
 TEST_F(ClientFamilyTest, InitialValuesAndRules) {
   RunCases({
-      {kMain, "initvalues partsDone", {{"/values/0/value", "0"}, {"/values/0/range/from", J{3, 24}},
-                                       {"/values/0/index", "{1}"}}},
+      {kMain,
+       "initvalues partsDone",
+       {{"/values/0/value", "0"}, {"/values/0/range/from", J{3, 24}}, {"/values/0/index", "{1}"}}},
       {kMain, "initvalue partsDone", {{"/initial_value/value", "0"}, {"/change_count", 0}}},
-      {kMain, "template Travel --at 20,4", {{"/arguments/0/name", "ToPoint"}, {"/arguments/0/data_type", "pose"},
-                                            {"/arguments/1/name", "Speed"}, {"/selected_parameter", 0}}},
+      {kMain,
+       "template Travel --at 20,4",
+       {{"/arguments/0/name", "ToPoint"},
+        {"/arguments/0/data_type", "pose"},
+        {"/arguments/1/name", "Speed"},
+        {"/selected_parameter", 0}}},
       {kMain, "typetemplate num --at 3,2", {{"/arguments/0/data_type", "num"}, {"/arguments/0/value", "0"}}},
       {kMain, "validate num 42", {{"/valid", true}, {"/answer", "42"}}},
       {kMain, "preftypes Travel ToPoint", {{"/types", J::array({{{"name", "ToPoint"}, {"data_type", "pose"}}})}}},
@@ -841,8 +856,9 @@ TEST_F(ClientFamilyTest, PositionModificationAndTuning) {
       {kCellData, "offset --from 4,26 --to 4,47 --pos 0 0 -5 --coords tool", {{"/offset", true}}},
       {kCellData, "commit --from 4,26 --to 4,47", {{"/committed", true}}},
       {kCellData, "restore --from 4,26 --to 4,47", {{"/restored", true}}},
-      {kCellData, "original --from 4,26 --to 4,47", {{"/original_value", "[600,-200,310,0,180,0]"},
-                                                     {"/change_count", 0}}},
+      {kCellData,
+       "original --from 4,26 --to 4,47",
+       {{"/original_value", "[600,-200,310,0,180,0]"}, {"/change_count", 0}}},
   });
 }
 
@@ -851,42 +867,68 @@ TEST_F(ClientFamilyTest, PositionModificationAndTuning) {
 // parts the answer's output level left out.
 TEST_F(ClientFamilyTest, SymbolSearchAndInformation) {
   const std::string main = kMain;
-  const J noParts = {{"name", "slot"}, {"symbol_url", main + "/slot"}, {"symbol_type", "variable"},
-                     {"named", nullptr}, {"properties", nullptr}};
-  const J index = {{"linked", 0}, {"type_url", "/VC1/KORVO/num"}, {"data_type", "num"}, {"required", true},
-                   {"mode", "in"}, {"dimension_count", 0}, {"parameter", 1}, {"alternative", 0}, {"heap", 0}};
+  const J noParts = {{"name", "slot"},
+                     {"symbol_url", main + "/slot"},
+                     {"symbol_type", "variable"},
+                     {"named", nullptr},
+                     {"properties", nullptr}};
+  const J index = {{"linked", 0},  {"type_url", "/VC1/KORVO/num"}, {"data_type", "num"}, {"required", true},
+                   {"mode", "in"}, {"dimension_count", 0},         {"parameter", 1},     {"alternative", 0},
+                   {"heap", 0}};
   RunCases({
-      {kMain, "symbols --type routine", {{"/found", 3}, {"/symbols/0/name", "main"}, {"/symbols/2/name", "LayPart"},
-                                         {"/symbols/2/symbol_type", "procedure"}, {"/change_count", nullptr}}},
-      {kMain, "symbols --regexp \"Part$\" --output all", {{"/symbols/0/name", "TakePart"},
-                                                      {"/symbols/1/named", true},
-                                                      {"/symbols/1/properties/parameters", 1},
-                                                      {"/symbols/1/properties/storage", "loaded"}}},
+      {kMain,
+       "symbols --type routine",
+       {{"/found", 3},
+        {"/symbols/0/name", "main"},
+        {"/symbols/2/name", "LayPart"},
+        {"/symbols/2/symbol_type", "procedure"},
+        {"/change_count", nullptr}}},
+      {kMain,
+       "symbols --regexp \"Part$\" --output all",
+       {{"/symbols/0/name", "TakePart"},
+        {"/symbols/1/named", true},
+        {"/symbols/1/properties/parameters", 1},
+        {"/symbols/1/properties/storage", "loaded"}}},
       {kMain, "symbols --data-type num", {{"/symbols/0/name", "partsDone"}, {"/symbols/1", noParts}}},
       {kMain, "symbols --regexp \"^s\" --data-type num", {{"/symbols", J::array({noParts})}}},
       {kMain, "symbols --type variable --regexp \"^l\"", {{"/symbols/0/name", "lastMessage"}}},
       {kMain, "symbols --key 0", {{"/found", 3}, {"/symbols/1/name", "TakePart"}}},
-      {kMain, "symbols --method scope --at 28,4 --type variable",
+      {kMain,
+       "symbols --method scope --at 28,4 --type variable",
        {{"/asked/at", "28,4"}, {"/symbols/0/symbol_url", main + "/LayPart/target"}, {"/found", 3}}},
-      {kMain, "symbols --block LayPart --type parameter,variable",
+      {kMain,
+       "symbols --block LayPart --type parameter,variable",
        {{"/symbols/0/symbol_type", "parameter"}, {"/symbols/1/name", "target"}}},
-      {kMain, "props partsDone", {{"/symbol_url", main + "/partsDone"}, {"/symbol_type", "persistent"},
-                                  {"/interface", "IRobKorvoSymbolInfo2"}, {"/properties/data_type", "num"},
-                                  {"/properties/dimensions", J::array()}, {"/change_count", nullptr}}},
+      {kMain,
+       "props partsDone",
+       {{"/symbol_url", main + "/partsDone"},
+        {"/symbol_type", "persistent"},
+        {"/interface", "IRobKorvoSymbolInfo2"},
+        {"/properties/data_type", "num"},
+        {"/properties/dimensions", J::array()},
+        {"/change_count", nullptr}}},
       {kMain, "props slot", {{"/properties/task_var", 0}, {"/properties/read_only", 0}}},
       // Before coclass 8 the older record, which has no task_var.
-      {kMain, "--class 7 props slot", {{"/interface", "IRobKorvoSymbolInfo"}, {"/properties/task_var", nullptr},
-                                       {"/properties/type_url", "/VC1/KORVO/num"}}},
+      {kMain,
+       "--class 7 props slot",
+       {{"/interface", "IRobKorvoSymbolInfo"},
+        {"/properties/task_var", nullptr},
+        {"/properties/type_url", "/VC1/KORVO/num"}}},
       {kMain, "props LayPart", {{"/symbol_type", "procedure"}, {"/properties/parameters", 1}}},
-      {kMain, "params LayPart", {{"/parameters", J::array({{{"name", "index"},
-                                                            {"symbol_url", main + "/LayPart/index"},
-                                                            {"symbol_type", "parameter"},
-                                                            {"named", true},
-                                                            {"properties", index}}})}}},
+      {kMain,
+       "params LayPart",
+       {{"/parameters", J::array({{{"name", "index"},
+                                   {"symbol_url", main + "/LayPart/index"},
+                                   {"symbol_type", "parameter"},
+                                   {"named", true},
+                                   {"properties", index}}})}}},
       {kMain, "params main", {{"/parameters", J::array()}}},
-      {kMain, "components /VC1/KORVO/pose", {{"/components/0/name", "x"}, {"/components/5/name", "rz"},
-                                             {"/components/5/properties/component", 6},
-                                             {"/components/2/properties/data_type", "num"}}},
+      {kMain,
+       "components /VC1/KORVO/pose",
+       {{"/components/0/name", "x"},
+        {"/components/5/name", "rz"},
+        {"/components/5/properties/component", 6},
+        {"/components/2/properties/data_type", "num"}}},
   });
   const struct {
     const char* args;
@@ -895,16 +937,19 @@ TEST_F(ClientFamilyTest, SymbolSearchAndInformation) {
       {"symbols --type routine",
        "found: 3\nsymbols:\n  name main, symbol url /VC1/KORVO/T_ROB1/MainModule/main, symbol type procedure, "
        "named none, properties none\n"},
-      {"props slot", "symbol type: variable\nnamed: true\nproperties: linked 0, local 0, type url /VC1/KORVO/num, "
-                     "data type num, dimensions [], read only 0, storage loaded, heap 0, task var 0\n"},
-      {"params LayPart", "parameters:\n  name index, symbol url /VC1/KORVO/T_ROB1/MainModule/LayPart/index, "
-                         "symbol type parameter, named true, properties linked 0, type url /VC1/KORVO/num, "
-                         "data type num, required true, mode in, dimension count 0, parameter 1, alternative 0, "
-                         "heap 0\n"},
+      {"props slot",
+       "symbol type: variable\nnamed: true\nproperties: linked 0, local 0, type url /VC1/KORVO/num, "
+       "data type num, dimensions [], read only 0, storage loaded, heap 0, task var 0\n"},
+      {"params LayPart",
+       "parameters:\n  name index, symbol url /VC1/KORVO/T_ROB1/MainModule/LayPart/index, "
+       "symbol type parameter, named true, properties linked 0, type url /VC1/KORVO/num, "
+       "data type num, required true, mode in, dimension count 0, parameter 1, alternative 0, "
+       "heap 0\n"},
       {"params main", "parameters: []\n"},
-      {"components /VC1/KORVO/pose", "  name rz, symbol url /VC1/KORVO/pose/rz, symbol type record component, "
-                                     "named true, properties linked 0, type url /VC1/KORVO/num, data type num, "
-                                     "component 6, offset 40\nchange count: none\n"},
+      {"components /VC1/KORVO/pose",
+       "  name rz, symbol url /VC1/KORVO/pose/rz, symbol type record component, "
+       "named true, properties linked 0, type url /VC1/KORVO/num, data type num, "
+       "component 6, offset 40\nchange count: none\n"},
   };
   for (const auto& t : texts) {
     const ClientRun run = Client(t.args);
@@ -960,7 +1005,8 @@ TEST_F(ClientFamilyTest, MissingInterfacesAndBadPositionsAreSaidSo) {
     const char* error;
   } cases[] = {
       {"--class 3 object --at 3,2", 1, "QueryInterface(IRobKorvoObject3)", "coclass 3 answers no IRobKorvoObject3"},
-      {"--class 5 preftypes Travel ToPoint", 1, "QueryInterface(IRobKorvoRules3)", "coclass 5 answers no IRobKorvoRules3"},
+      {"--class 5 preftypes Travel ToPoint", 1, "QueryInterface(IRobKorvoRules3)",
+       "coclass 5 answers no IRobKorvoRules3"},
       {"--class 6 modify --from 3,27 --to 3,48", 1, "QueryInterface(IModifyPosition2)", "coclass 6 answers no"},
       {"object --at 3", 2, "usage", "--at takes LINE,COLUMN"},
       {"children --from 8,4 --to 8,99999999999", 2, "usage", "--to takes LINE,COLUMN"},
@@ -985,11 +1031,12 @@ class ClientRegistryTest : public ClientTest {
   // The platform's registering program, run to its end: its exit status.
   int Registering(const fs::path& library, bool unregister) {
 #ifdef _WIN32
-    std::wstring command = std::wstring(L"regsvr32.exe /s ") + (unregister ? L"/u \"" : L"\"") + library.wstring() + L"\"";
+    std::wstring command =
+        std::wstring(L"regsvr32.exe /s ") + (unregister ? L"/u \"" : L"\"") + library.wstring() + L"\"";
     return RunToEnd(command);
 #else
-    const std::string command = "\"" + std::string(ROB_REGSVR_PATH) + "\" -s " + (unregister ? "-u \"" : "\"") +
-                                library.string() + "\"";
+    const std::string command =
+        "\"" + std::string(ROB_REGSVR_PATH) + "\" -s " + (unregister ? "-u \"" : "\"") + library.string() + "\"";
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 #endif
@@ -1037,7 +1084,8 @@ TEST_F(ClientRegistryTest, TheRegisteredComponentIsTheOneCreated) {
   int status = 0;
   const nlohmann::json gone = Json("info", kMainModule, &status);
   EXPECT_EQ(1, status);
-  EXPECT_NE(std::string::npos, gone.value("error", "").find("the registered component cannot be loaded")) << gone.dump();
+  EXPECT_NE(std::string::npos, gone.value("error", "").find("the registered component cannot be loaded"))
+      << gone.dump();
   // Which library, and how to mend the registration.
   EXPECT_NE(std::string::npos, gone.value("error", "").find("Register it again")) << gone.dump();
 #ifndef _WIN32
@@ -1050,7 +1098,8 @@ TEST_F(ClientRegistryTest, TheRegisteredComponentIsTheOneCreated) {
   ASSERT_EQ(0, Registering(library, true));
   const nlohmann::json unregistered = Json("info", kMainModule, &status);
   EXPECT_EQ(1, status);
-  EXPECT_NE(std::string::npos, unregistered.value("error", "").find("cannot load " + (clientFolder / built.filename()).string()))
+  EXPECT_NE(std::string::npos,
+            unregistered.value("error", "").find("cannot load " + (clientFolder / built.filename()).string()))
       << unregistered.dump();
   fs::remove(library);
 }

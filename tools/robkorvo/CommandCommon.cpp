@@ -57,9 +57,12 @@ bool RangeOption(const std::string& from, const std::string& to, RobPosExt& rang
 bool ReadList(const char* what, const ListPage& page, Report& report) {
   std::string why;
   switch (ReadListPages(what, page, why)) {
-    case PagesEnd::Read: return true;
-    case PagesEnd::Failed: return false;
-    case PagesEnd::Stuck: return LocalFailure(report, why);
+    case PagesEnd::Read:
+      return true;
+    case PagesEnd::Failed:
+      return false;
+    case PagesEnd::Stuck:
+      return LocalFailure(report, why);
   }
   return false;
 }

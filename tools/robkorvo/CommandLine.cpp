@@ -123,8 +123,9 @@ size_t CCommandLine::IndexOfSub(const CLI::App* sub) const {
 
 bool CCommandLine::CheckGlobals(std::string& why) const {
   if (m_options.external && (m_app.count("--controller") > 0 || m_app.count("--seed") > 0)) {
-    why = "--external uses the connection component registered on this machine; --controller and --seed are for "
-          "the virtual controller";
+    why =
+        "--external uses the connection component registered on this machine; --controller and --seed are for "
+        "the virtual controller";
     return false;
   }
   return CheckModuleUrl(m_options.url, why);

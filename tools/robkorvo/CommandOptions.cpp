@@ -67,8 +67,8 @@ bool PrepareSymbolIndex(const CLI::App& sub, CArgs& args, Report& report, std::s
   report["asked"] = {{"symbol", args.symbol}, {"index", given ? Report(args.index) : Report()}};
   if (!given) return true;
   const std::string& typed = args.index;
-  const bool braced = typed.size() > 2 && typed.front() == '{' && typed.back() == '}' &&
-                      IsIndexList(typed.substr(1, typed.size() - 2));
+  const bool braced =
+      typed.size() > 2 && typed.front() == '{' && typed.back() == '}' && IsIndexList(typed.substr(1, typed.size() - 2));
   if (!braced && !IsIndexList(typed)) {
     why = "--index takes element numbers joined by commas, as {2} or {1,3} (or 2 or 1,3), not \"" + typed + "\"";
     return false;

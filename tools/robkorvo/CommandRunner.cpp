@@ -35,8 +35,9 @@ COutcome SessionOutcome(const CSession& session, bool external) {
   const CFailure& failure = session.Failure();
   COutcome outcome{failure.what, HexCode(failure.hr), failure.error, failure.fromAnswer};
   if (external && failure.what == "Init" && failure.hr == REGDB_E_CLASSNOTREG) {
-    outcome.error.message = "no controller connection component is registered on this machine (--external); leave "
-                            "--external out to use the virtual controller";
+    outcome.error.message =
+        "no controller connection component is registered on this machine (--external); leave "
+        "--external out to use the virtual controller";
   }
   return outcome;
 }
@@ -102,6 +103,7 @@ int RunCommand(CCommandLine& line, CPrinter& printer) {
   }
   bar.Finish();
   if (ok) return printer.Success(*report);
-  if (report->contains("error")) return printer.Failure({command.name, Report(), {(*report)["error"].get<std::string>(), {}}});
+  if (report->contains("error"))
+    return printer.Failure({command.name, Report(), {(*report)["error"].get<std::string>(), {}}});
   return printer.Failure(SessionOutcome(session, options.external));
 }

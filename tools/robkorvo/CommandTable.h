@@ -22,8 +22,8 @@ struct CRun {
 };
 
 enum CommandTraits : unsigned {
-  kAsyncForm = 1,  // has an asynchronous form, so --async applies
-  kChanges = 2,    // changes the module or the controller's state
+  kAsyncForm = 1,     // has an asynchronous form, so --async applies
+  kChanges = 2,       // changes the module or the controller's state
   kDashIsOutput = 4,  // a file of "-" is standard output: the report goes to standard error
 };
 

@@ -9,9 +9,9 @@
 
 // --- shared shapes (CommandOptions.cpp) ---
 void NoOptions(CLI::App& sub, CArgs& args);
-void AtOption(CLI::App& sub, CArgs& args);            // --at LINE,COLUMN, required
-void RangeOptionPair(CLI::App& sub, CArgs& args);     // --from and --to LINE,COLUMN, required
-void SymbolArgument(CLI::App& sub, CArgs& args);      // SYMBOL
+void AtOption(CLI::App& sub, CArgs& args);              // --at LINE,COLUMN, required
+void RangeOptionPair(CLI::App& sub, CArgs& args);       // --from and --to LINE,COLUMN, required
+void SymbolArgument(CLI::App& sub, CArgs& args);        // SYMBOL
 void SymbolIndexArguments(CLI::App& sub, CArgs& args);  // SYMBOL [--index I]
 bool PrepareNothing(const CLI::App& sub, CArgs& args, Report& report, std::string& why);
 bool PrepareAt(const CLI::App& sub, CArgs& args, Report& report, std::string& why);

@@ -57,8 +57,8 @@ CComponentLibrary::~CComponentLibrary() {
 bool CComponentLibrary::Load(const std::string& path) {
   if (path.empty()) {
     ComPtr<IClassFactory> probe;
-    const HRESULT hr = CoGetClassObject(CLSID_RobKorvoModule8, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                                        probe.OutVoid());
+    const HRESULT hr =
+        CoGetClassObject(CLSID_RobKorvoModule8, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, probe.OutVoid());
     if (SUCCEEDED(hr)) {
       m_registered = true;
       m_path = "registered";

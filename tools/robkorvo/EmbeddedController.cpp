@@ -3,7 +3,6 @@
 #include "connection/virtual/VirtualControllerRegistration.h"
 #include "tools/robkorvo/LocalFile.h"
 
-
 CEmbeddedController::CEmbeddedController(std::unique_ptr<VirtualControllerRegistration> registration)
     : m_registration(std::move(registration)) {}
 

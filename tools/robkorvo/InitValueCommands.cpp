@@ -22,8 +22,7 @@ Report InitValueJson(const RobInitValue& v) {
 
 // Symbol URL and index, with a null index when none was given.
 bool SymbolArgs(CRun& run, CBstr& url, CBstr& index) {
-  return ToBstr(SymbolUrl(run.session, run.args.symbol), url) &&
-         (!run.args.hasIndex || ToBstr(run.args.index, index));
+  return ToBstr(SymbolUrl(run.session, run.args.symbol), url) && (!run.args.hasIndex || ToBstr(run.args.index, index));
 }
 
 }  // namespace

@@ -135,8 +135,8 @@ bool CRunFolder::Start(std::string& why) {
     return false;
   }
   m_folder = folder;
-  const HANDLE lock = CreateFileW((folder / kLockName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE lock =
+      CreateFileW((folder / kLockName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (lock == INVALID_HANDLE_VALUE) {
     why = "cannot lock the temporary folder " + folder.u8string() + ": " + LastError();
     return false;

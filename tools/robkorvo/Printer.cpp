@@ -175,9 +175,7 @@ int CPrinter::Version(const std::string& version) const {
   return Printed(kExitOk);
 }
 
-const char* CPrinter::OutOfMemoryText() const noexcept {
-  return Changed() ? kChangedOutOfMemory : kOutOfMemoryText;
-}
+const char* CPrinter::OutOfMemoryText() const noexcept { return Changed() ? kChangedOutOfMemory : kOutOfMemoryText; }
 
 namespace {
 

@@ -86,7 +86,9 @@ bool RunTemplate(CRun& run) {
             return rules->GenerateInstructionTemplate2(rip, name.Get(), a.parNum, a.altNum, a.position, &params,
                                                        list.Out(), &select, &cc);
           },
-          [&](VARIANT* answer) { return rules->UnpackInstructionTemplate2(answer, &params, list.Out(), &select, &cc); })) {
+          [&](VARIANT* answer) {
+            return rules->UnpackInstructionTemplate2(answer, &params, list.Out(), &select, &cc);
+          })) {
     return false;
   }
   Report args = Report::array();
@@ -116,7 +118,9 @@ bool RunTypeTemplate(CRun& run) {
   ULONG cc = kNoChangeCount;
   if (!run.session.Call(
           "GenerateDataTypeTemplate",
-          [&](RobInParams* rip) { return rules->GenerateDataTypeTemplate(rip, name.Get(), pos, &params, list.Out(), &cc); },
+          [&](RobInParams* rip) {
+            return rules->GenerateDataTypeTemplate(rip, name.Get(), pos, &params, list.Out(), &cc);
+          },
           [&](VARIANT* answer) { return rules->UnpackDataTypeTemplate(answer, &params, list.Out(), &cc); })) {
     return false;
   }
@@ -153,7 +157,9 @@ bool RunPrefTypes(CRun& run) {
     ComPtr<IEnumRobPreferableDataTypes> list;
     if (!run.session.Call(
             "GetPreferableDataTypes",
-            [&](RobInParams* rip) { return rules->GetPreferableDataTypes(rip, name.Get(), param.Get(), &params, list.Out()); },
+            [&](RobInParams* rip) {
+              return rules->GetPreferableDataTypes(rip, name.Get(), param.Get(), &params, list.Out());
+            },
             [&](VARIANT* answer) { return rules->UnpackPreferableDataTypes(answer, &params, list.Out()); })) {
       return false;
     }

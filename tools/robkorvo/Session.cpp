@@ -51,9 +51,10 @@ bool CSession::Query(REFIID iid, const char* name, void** out) {
   *out = nullptr;
   const HRESULT hr = m_module->QueryInterface(iid, out);
   if (SUCCEEDED(hr)) return true;
-  m_failure = {hr, std::string("QueryInterface(") + name + ")",
-               {"coclass " + std::to_string(m_classVersion) + " answers no " + name + "; pick another with --class",
-                {}}};
+  m_failure = {
+      hr,
+      std::string("QueryInterface(") + name + ")",
+      {"coclass " + std::to_string(m_classVersion) + " answers no " + name + "; pick another with --class", {}}};
   return false;
 }
 

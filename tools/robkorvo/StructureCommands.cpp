@@ -12,6 +12,8 @@
 
 namespace {
 
+// One table in the type numbers' order, several to a line.
+// clang-format off
 #define ROB_OBJECT_TYPES(X)                                                                                         \
   X(NoObject) X(PlaceHolder) X(End) X(Module) X(ConstantDeclaration) X(VariableDeclaration) X(PersistentDeclaration) \
   X(FunctionDeclaration) X(ProcedureDeclaration) X(TrapDeclaration) X(RequiredParameter) X(OptionalParameter)      \
@@ -22,6 +24,7 @@ namespace {
   X(Expression) X(LiteralExpression) X(DataObjectReference) X(ObjectName) X(ObjectNameReference) X(ValueType)      \
   X(DataType) X(ArrayDimmensions) X(Comment) X(ProcedureEvaluateAndCall) X(AliasTypeDeclaration)                   \
   X(RecordDeclaration) X(RecordComponentDeclaration)
+// clang-format on
 
 struct CObjectTypeInfo {
   const char* name;
@@ -41,9 +44,9 @@ Report TypeJson(LONG type) {
 }
 
 const char* const kDestinations[] = {"inner", "outer", "outer2", "before", "after", "statement", "inner-statement"};
-const char* const kListTypes[] = {"statements", "backward-statements", "error-statements", "undo-statements",
-                                  "type-decls",  "data-decls",          "parameter-decls",  "routine-decls",
-                                  "attributes"};
+const char* const kListTypes[] = {"statements",      "backward-statements", "error-statements",
+                                  "undo-statements", "type-decls",          "data-decls",
+                                  "parameter-decls", "routine-decls",       "attributes"};
 
 Report SymbolJson(RobSymbol& symbol) {
   Report out = Report::object();
@@ -105,8 +108,7 @@ bool PrepareObjList(const CLI::App&, CArgs& args, Report& report, std::string&) 
 
 bool RunObject(CRun& run) {
   auto* obj = FaceOf<IRobKorvoObject3>(run);
-  const auto dest =
-      static_cast<RobObjectDestination2>(IndexOf(kDestinations, std::size(kDestinations), run.args.dest));
+  const auto dest = static_cast<RobObjectDestination2>(IndexOf(kDestinations, std::size(kDestinations), run.args.dest));
   const RobPos pos = run.args.position;
   CRecord<RobObject3> found;
   ULONG cc = kNoChangeCount;
@@ -152,8 +154,7 @@ bool RunObjList(CRun& run) {
   auto* obj = FaceOf<IRobKorvoObject2>(run);
   CBstr url;
   if (!ToBstr(SymbolUrl(run.session, run.args.symbol), url)) return OutOfMemory(run.report);
-  const auto type =
-      static_cast<RobObjectListType>(IndexOf(kListTypes, std::size(kListTypes), run.args.list) + 1);
+  const auto type = static_cast<RobObjectListType>(IndexOf(kListTypes, std::size(kListTypes), run.args.list) + 1);
   RobPosExt range{}, first{}, last{};
   ULONG cc = kNoChangeCount;
   if (!run.session.Call(

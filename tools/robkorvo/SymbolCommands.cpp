@@ -22,20 +22,31 @@ struct CTypeName {
   LONG mask;
 };
 const CTypeName kTypeNames[] = {
-    {"atomic", RobSymbolType_Atomic},       {"record", RobSymbolType_Record},
-    {"alias", RobSymbolType_Alias},         {"component", RobSymbolType_RecordComponent},
-    {"constant", RobSymbolType_Constant},   {"variable", RobSymbolType_Variable},
-    {"persistent", RobSymbolType_Persistent}, {"parameter", RobSymbolType_Parameter},
-    {"label", RobSymbolType_Label},         {"for", RobSymbolType_For},
-    {"function", RobSymbolType_Function},   {"procedure", RobSymbolType_Procedure},
-    {"trap", RobSymbolType_Trap},           {"module", RobSymbolType_Module},
-    {"task", RobSymbolType_Task},           {"routine", RobSymbolType_Routine},
+    {"atomic", RobSymbolType_Atomic},
+    {"record", RobSymbolType_Record},
+    {"alias", RobSymbolType_Alias},
+    {"component", RobSymbolType_RecordComponent},
+    {"constant", RobSymbolType_Constant},
+    {"variable", RobSymbolType_Variable},
+    {"persistent", RobSymbolType_Persistent},
+    {"parameter", RobSymbolType_Parameter},
+    {"label", RobSymbolType_Label},
+    {"for", RobSymbolType_For},
+    {"function", RobSymbolType_Function},
+    {"procedure", RobSymbolType_Procedure},
+    {"trap", RobSymbolType_Trap},
+    {"module", RobSymbolType_Module},
+    {"task", RobSymbolType_Task},
+    {"routine", RobSymbolType_Routine},
 };
 
 const CTypeName kOutputNames[] = {
-    {"none", RobSymbolSearchOutput_None},           {"name", RobSymbolSearchOutput_Name},
-    {"url", RobSymbolSearchOutput_URL},             {"noprops", RobSymbolSearchOutput_NoProps},
-    {"propsonly", RobSymbolSearchOutput_PropsOnly}, {"props", RobSymbolSearchOutput_Props},
+    {"none", RobSymbolSearchOutput_None},
+    {"name", RobSymbolSearchOutput_Name},
+    {"url", RobSymbolSearchOutput_URL},
+    {"noprops", RobSymbolSearchOutput_NoProps},
+    {"propsonly", RobSymbolSearchOutput_PropsOnly},
+    {"props", RobSymbolSearchOutput_Props},
     {"all", RobSymbolSearchOutput_All},
 };
 
@@ -46,13 +57,20 @@ using Variant = SearchVariant;
 
 const char* VariantCall(Variant v) {
   switch (v) {
-    case Variant::ByTypes: return "SearchSymbolsBySymbolTypes";
-    case Variant::ByRegExp: return "SearchSymbolsByRegularExpression";
-    case Variant::ByDataType: return "SearchSymbolsByDataType";
-    case Variant::ByDataTypeAndRegExp: return "SearchSymbolsByDataTypeAndRegExp";
-    case Variant::ByKey: return "SearchSymbolsByClassificationKey";
-    case Variant::Full: return "SearchSymbols";
-    case Variant::Full2: return "SearchSymbols2";
+    case Variant::ByTypes:
+      return "SearchSymbolsBySymbolTypes";
+    case Variant::ByRegExp:
+      return "SearchSymbolsByRegularExpression";
+    case Variant::ByDataType:
+      return "SearchSymbolsByDataType";
+    case Variant::ByDataTypeAndRegExp:
+      return "SearchSymbolsByDataTypeAndRegExp";
+    case Variant::ByKey:
+      return "SearchSymbolsByClassificationKey";
+    case Variant::Full:
+      return "SearchSymbols";
+    case Variant::Full2:
+      return "SearchSymbols2";
   }
   return "";
 }
@@ -120,9 +138,11 @@ bool PrepareSearchOptions(const CLI::App& sub, CSearchArgs& o, Report& report, s
   const bool regexp = sub.count("--regexp") > 0, dataType = sub.count("--data-type") > 0;
   const bool types = sub.count("--type") > 0, key = sub.count("--key") > 0, source = sub.count("--source") > 0;
   if (types && !ParseTypes(o.types, o.typeMask)) {
-    why = "--type takes type names joined by commas (atomic, record, alias, component, constant, variable, "
-          "persistent, parameter, label, for, function, procedure, trap, module, task, routine) or a mask from 0 "
-          "to 32767, not \"" + o.types + "\"";
+    why =
+        "--type takes type names joined by commas (atomic, record, alias, component, constant, variable, "
+        "persistent, parameter, label, for, function, procedure, trap, module, task, routine) or a mask from 0 "
+        "to 32767, not \"" +
+        o.types + "\"";
     return false;
   }
   if (key && !ParseNumber(o.key, o.keyValue)) {
@@ -134,8 +154,8 @@ bool PrepareSearchOptions(const CLI::App& sub, CSearchArgs& o, Report& report, s
     return false;
   }
   if (!ParseOutput(o.output, o.outputLevel)) {
-    why = "--output takes none, name, url, noprops, propsonly, props, all or a level from 0 to 15, not \"" +
-          o.output + "\"";
+    why = "--output takes none, name, url, noprops, propsonly, props, all or a level from 0 to 15, not \"" + o.output +
+          "\"";
     return false;
   }
   if (sub.count("--at") > 0 && !PositionOption(o.at, "--at", o.pos, why)) return false;
@@ -222,8 +242,7 @@ bool Search(const CSearchArgs& o, CSession& session, Report& report) {
       case Variant::ByDataType:
         return any->SearchSymbolsByDataType(rip, props, dataType.Get(), &params, out.Out(), &cc);
       case Variant::ByDataTypeAndRegExp:
-        return any->SearchSymbolsByDataTypeAndRegExp(rip, props, dataType.Get(), regexp.Get(), &params, out.Out(),
-                                                     &cc);
+        return any->SearchSymbolsByDataTypeAndRegExp(rip, props, dataType.Get(), regexp.Get(), &params, out.Out(), &cc);
       case Variant::ByKey:
         return any->SearchSymbolsByClassificationKey(rip, props, o.keyValue, &params, out.Out(), &cc);
       case Variant::Full:
@@ -333,8 +352,7 @@ void SymbolSearchOptions(CLI::App& sub, CArgs& args) {
   sub.add_option("--type", o.types,
                  "symbol types joined by commas: atomic, record, alias, component, constant, variable, persistent, "
                  "parameter, label, for, function, procedure, trap, module, task, routine; or a mask below 32768");
-  sub.add_option("--data-type", o.dataType, "data type name, or its type URL when it begins KORVO/")
-      ->check(NonEmpty());
+  sub.add_option("--data-type", o.dataType, "data type name, or its type URL when it begins KORVO/")->check(NonEmpty());
   sub.add_option("--key", o.key, "classification key (alone)");
   sub.add_option("--source", o.source,
                  "kinds of blocks to search, a mask (IRobKorvoSymbolSearch2, coclass 6 and later); --type then "

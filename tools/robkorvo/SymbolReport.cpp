@@ -17,7 +17,7 @@ Report Named(LONG value, const char* const (&names)[N], LONG first = 0) {
 
 const char* const kValueTypes[] = {"unknown", "value", "semi-value", "non-value", "none"};
 const char* const kStorages[] = {"loaded", "installed", "builtin"};
-const char* const kBuiltinTypes[] = {"any", "num", "bool", "string", "switch", "pos",
+const char* const kBuiltinTypes[] = {"any",    "num",  "bool",   "string", "switch", "pos",
                                      "orient", "pose", "errnum", "intnum", "taskid"};
 
 Report Storage(RobSymbolStorage storage) { return Named(static_cast<LONG>(storage), kStorages); }
@@ -26,12 +26,18 @@ Report BuiltinType(RobSymbolBuiltinType type) { return Named(static_cast<LONG>(t
 
 Report Mode(RobSymbolTransferMode mode) {
   switch (mode) {
-    case RobSymbolTransferMode_In: return "in";
-    case RobSymbolTransferMode_Var: return "var";
-    case RobSymbolTransferMode_Pers: return "pers";
-    case RobSymbolTransferMode_InOut: return "inout";
-    case RobSymbolTransferMode_Ref: return "ref";
-    default: return static_cast<LONG>(mode);
+    case RobSymbolTransferMode_In:
+      return "in";
+    case RobSymbolTransferMode_Var:
+      return "var";
+    case RobSymbolTransferMode_Pers:
+      return "pers";
+    case RobSymbolTransferMode_InOut:
+      return "inout";
+    case RobSymbolTransferMode_Ref:
+      return "ref";
+    default:
+      return static_cast<LONG>(mode);
   }
 }
 
@@ -52,14 +58,20 @@ template <class U>
 Report PropertiesOf(RobSymbolType type, const U& p) {
   switch (type) {
     case RobSymbolType_Atomic:
-      return {{"size", p.Atomic.size},          {"value_type", ValueType(p.Atomic.valtyp)},
-              {"type_url", Text(p.Atomic.typurl)}, {"data_type", Text(p.Atomic.dattyp)},
-              {"storage", Storage(p.Atomic.storage)}, {"builtin_type", BuiltinType(p.Atomic.arltyp)},
+      return {{"size", p.Atomic.size},
+              {"value_type", ValueType(p.Atomic.valtyp)},
+              {"type_url", Text(p.Atomic.typurl)},
+              {"data_type", Text(p.Atomic.dattyp)},
+              {"storage", Storage(p.Atomic.storage)},
+              {"builtin_type", BuiltinType(p.Atomic.arltyp)},
               {"key", p.Atomic.key}};
     case RobSymbolType_Record:
-      return {{"local", p.Record.local},   {"size", p.Record.size},
-              {"value_type", ValueType(p.Record.valtyp)}, {"components", p.Record.ncom},
-              {"storage", Storage(p.Record.storage)}, {"builtin_type", BuiltinType(p.Record.arltyp)},
+      return {{"local", p.Record.local},
+              {"size", p.Record.size},
+              {"value_type", ValueType(p.Record.valtyp)},
+              {"components", p.Record.ncom},
+              {"storage", Storage(p.Record.storage)},
+              {"builtin_type", BuiltinType(p.Record.arltyp)},
               {"key", p.Record.key}};
     case RobSymbolType_Alias: {
       Report out = DataObject(p.Alias);
@@ -128,10 +140,11 @@ Report PropertiesOf(RobSymbolType type, const U& p) {
     case RobSymbolType_Trap:
       return {{"local", p.Trap.local}, {"key", p.Trap.key}, {"storage", Storage(p.Trap.storage)}};
     case RobSymbolType_Module:
-      return {{"system_module", p.Module.sysmod}, {"encoded", p.Module.encode},   {"no_view", p.Module.noview},
-              {"no_step_in", p.Module.nostepin},  {"view_only", p.Module.viewonly}, {"read_only", p.Module.readonly},
+      return {{"system_module", p.Module.sysmod},   {"encoded", p.Module.encode},
+              {"no_view", p.Module.noview},         {"no_step_in", p.Module.nostepin},
+              {"view_only", p.Module.viewonly},     {"read_only", p.Module.readonly},
               {"file_name", Text(p.Module.filnam)}, {"modified_time", p.Module.m_time},
-              {"changed", p.Module.changed},      {"change_count", p.Module.change_count}};
+              {"changed", p.Module.changed},        {"change_count", p.Module.change_count}};
     case RobSymbolType_Task:
       return {{"change_count", p.Task.change_count}};
     default:
@@ -143,22 +156,38 @@ Report PropertiesOf(RobSymbolType type, const U& p) {
 
 const char* SymbolTypeName(RobSymbolType type) {
   switch (type) {
-    case RobSymbolType_Atomic: return "atomic";
-    case RobSymbolType_Record: return "record";
-    case RobSymbolType_Alias: return "alias";
-    case RobSymbolType_RecordComponent: return "record component";
-    case RobSymbolType_Constant: return "constant";
-    case RobSymbolType_Variable: return "variable";
-    case RobSymbolType_Persistent: return "persistent";
-    case RobSymbolType_Parameter: return "parameter";
-    case RobSymbolType_Label: return "label";
-    case RobSymbolType_For: return "for";
-    case RobSymbolType_Function: return "function";
-    case RobSymbolType_Procedure: return "procedure";
-    case RobSymbolType_Trap: return "trap";
-    case RobSymbolType_Module: return "module";
-    case RobSymbolType_Task: return "task";
-    default: return nullptr;
+    case RobSymbolType_Atomic:
+      return "atomic";
+    case RobSymbolType_Record:
+      return "record";
+    case RobSymbolType_Alias:
+      return "alias";
+    case RobSymbolType_RecordComponent:
+      return "record component";
+    case RobSymbolType_Constant:
+      return "constant";
+    case RobSymbolType_Variable:
+      return "variable";
+    case RobSymbolType_Persistent:
+      return "persistent";
+    case RobSymbolType_Parameter:
+      return "parameter";
+    case RobSymbolType_Label:
+      return "label";
+    case RobSymbolType_For:
+      return "for";
+    case RobSymbolType_Function:
+      return "function";
+    case RobSymbolType_Procedure:
+      return "procedure";
+    case RobSymbolType_Trap:
+      return "trap";
+    case RobSymbolType_Module:
+      return "module";
+    case RobSymbolType_Task:
+      return "task";
+    default:
+      return nullptr;
   }
 }
 
@@ -171,15 +200,24 @@ BSTR DataTypeOf(const RobSymbolPropertiesEx& props) {
   const RobSymbolProperties* p = props.pProps;
   if (p == nullptr) return nullptr;
   switch (props.type) {
-    case RobSymbolType_Atomic: return p->Atomic.dattyp;
-    case RobSymbolType_Alias: return p->Alias.dattyp;
-    case RobSymbolType_RecordComponent: return p->RecordComponent.dattyp;
-    case RobSymbolType_Constant: return p->Constant.dattyp;
-    case RobSymbolType_Variable: return p->Variable.dattyp;
-    case RobSymbolType_Persistent: return p->Persistent.dattyp;
-    case RobSymbolType_Parameter: return p->Parameter.dattyp;
-    case RobSymbolType_Function: return p->Function.dattyp;
-    default: return nullptr;
+    case RobSymbolType_Atomic:
+      return p->Atomic.dattyp;
+    case RobSymbolType_Alias:
+      return p->Alias.dattyp;
+    case RobSymbolType_RecordComponent:
+      return p->RecordComponent.dattyp;
+    case RobSymbolType_Constant:
+      return p->Constant.dattyp;
+    case RobSymbolType_Variable:
+      return p->Variable.dattyp;
+    case RobSymbolType_Persistent:
+      return p->Persistent.dattyp;
+    case RobSymbolType_Parameter:
+      return p->Parameter.dattyp;
+    case RobSymbolType_Function:
+      return p->Function.dattyp;
+    default:
+      return nullptr;
   }
 }
 

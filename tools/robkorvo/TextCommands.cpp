@@ -211,8 +211,10 @@ bool RunPrint(CRun& run) {
   };
   CTextRead read;
   switch (ReadTextPages(ToRange(range), page, sink, read)) {
-    case TextEnd::Read: break;
-    case TextEnd::Failed: return false;
+    case TextEnd::Read:
+      break;
+    case TextEnd::Failed:
+      return false;
     case TextEnd::Changing:
       return LocalFailure(run.report, "the module changed while it was read, " + std::to_string(kTextAttempts) +
                                           " times; nothing of it is shown");
@@ -253,8 +255,7 @@ bool RunSearch(CRun& run) {
 bool RunReplace(CRun& run) { return EditRange(run, RobReplaceMode_ReplaceText, run.args.textRange); }
 
 bool RunInsert(CRun& run) {
-  return EditRange(run, run.args.after ? RobReplaceMode_InsertAfter : RobReplaceMode_InsertBefore,
-                   run.args.textRange);
+  return EditRange(run, run.args.after ? RobReplaceMode_InsertAfter : RobReplaceMode_InsertBefore, run.args.textRange);
 }
 
 bool RunCopy(CRun& run) {
@@ -275,8 +276,7 @@ bool RunPaste(CRun& run) {
   if (!run.session.Call(
           "PasteFromBuffer",
           [&](RobInParams* rip) {
-            return text->PasteFromBuffer(rip, mode, ToRange(run.args.textRange), QueryMode(run.args), name.Out(),
-                                         &cc);
+            return text->PasteFromBuffer(rip, mode, ToRange(run.args.textRange), QueryMode(run.args), name.Out(), &cc);
           },
           [&](VARIANT* answer) { return text->UnpackPasteFromBuffer(answer, name.Out(), &cc); })) {
     return false;

@@ -252,8 +252,7 @@ bool RunDownload(CRun& run) {
   IRobKorvoText* text = TextOf(run);
   CBstr content;
   ULONG cc = kNoChangeCount;
-  if (!run.session.CallSyncOnly("GetText",
-                                [&](RobInParams* rip) { return text->GetText(rip, content.Out(), &cc); })) {
+  if (!run.session.CallSyncOnly("GetText", [&](RobInParams* rip) { return text->GetText(rip, content.Out(), &cc); })) {
     return false;
   }
   std::string why;

@@ -15,8 +15,8 @@ Text Quoted(TextView text) {
 Text PosText(Pos pos) { return WireFormat(u"%d,%d", pos.line, pos.col); }
 
 Answer Malformed(const Request& request, const char* grammar) {
-  return Fail(kBadRequest, request.resource + u": malformed argument string " + Quoted(request.args) +
-                               u", expected " + Ascii(grammar));
+  return Fail(kBadRequest, request.resource + u": malformed argument string " + Quoted(request.args) + u", expected " +
+                               Ascii(grammar));
 }
 
 Answer NoArguments(const Request& request) {

@@ -127,13 +127,14 @@ bool ParseState(std::string_view latin1, ModuleStates* states, std::string* erro
 }
 
 std::string FormatState(const ModuleStates& states) {
-  std::string text = "# Change count and sync status (0 synchronised, 1 changed since) of each module.\n"
-                     "# Written by the virtual controller; the folder's modules are the truth.\n";
+  std::string text =
+      "# Change count and sync status (0 synchronised, 1 changed since) of each module.\n"
+      "# Written by the virtual controller; the folder's modules are the truth.\n";
   for (const auto& entry : states) {
     std::string module;
     Narrow(entry.first, &module);
-    text += module + " " + std::to_string(entry.second.changeCount) + " " +
-            std::to_string(entry.second.syncStatus) + "\n";
+    text +=
+        module + " " + std::to_string(entry.second.changeCount) + " " + std::to_string(entry.second.syncStatus) + "\n";
   }
   return text;
 }
@@ -197,8 +198,7 @@ std::string Unprotected(const std::string& settings) {
     start = end;
     const size_t first = line.find_first_not_of(" \t");
     if (first != std::string::npos && line.compare(first, 9, "protected") == 0 &&
-        (line.size() == first + 9 || IsBlank(line[first + 9]) || line[first + 9] == '\r' ||
-         line[first + 9] == '\n')) {
+        (line.size() == first + 9 || IsBlank(line[first + 9]) || line[first + 9] == '\r' || line[first + 9] == '\n')) {
       continue;
     }
     kept += line;
@@ -277,7 +277,8 @@ bool PrepareWorkingFolder(const fs::path& seed, const fs::path& given, std::stri
     if (!ReadFileBytes(copy, kSettingsFile, &settings, &why)) return give_up("cannot read the copied settings: " + why);
     // Written afresh: the copy's settings are a file of the controller's own,
     // whatever mode the seed's had.
-    if (!RemoveFileAt(copy, kSettingsFile, &why) || !ReplaceFileAtomically(copy, kSettingsFile, Unprotected(settings), &why)) {
+    if (!RemoveFileAt(copy, kSettingsFile, &why) ||
+        !ReplaceFileAtomically(copy, kSettingsFile, Unprotected(settings), &why)) {
       return give_up("cannot write the copied settings: " + why);
     }
   }

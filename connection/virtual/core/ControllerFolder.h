@@ -31,7 +31,7 @@ struct FolderSettings {
   Text name;  // the controller of the URL
   uint32_t maxMessageSize = kDefaultMessageSize;
   uint32_t mediumMessageSize = kDefaultMessageSize;
-  bool isProtected = false;  // a seed to copy, never a folder to work in
+  bool isProtected = false;                // a seed to copy, never a folder to work in
   std::map<Text, std::string> attributes;  // "task/module" -> six '0'/'1'
 };
 

@@ -90,9 +90,14 @@ bool CopyFileAtomically(const Dir& sourceDir, const std::filesystem::path& sourc
         if (got == 0) kernel = false;
         copied += got;
         break;
-      case KernelCopy::kReadFailed: *sourceFailed = true; return false;
-      case KernelCopy::kWriteFailed: return false;
-      case KernelCopy::kUnsupported: kernel = false; break;
+      case KernelCopy::kReadFailed:
+        *sourceFailed = true;
+        return false;
+      case KernelCopy::kWriteFailed:
+        return false;
+      case KernelCopy::kUnsupported:
+        kernel = false;
+        break;
     }
   }
   constexpr size_t kPiece = 64 * 1024;
@@ -110,8 +115,8 @@ bool CopyFileAtomically(const Dir& sourceDir, const std::filesystem::path& sourc
   return writer.Commit(why, durable);
 }
 
-bool ReplaceFileAtomically(const Dir& dir, const std::filesystem::path& name, std::string_view bytes,
-                           std::string* why, bool durable) {
+bool ReplaceFileAtomically(const Dir& dir, const std::filesystem::path& name, std::string_view bytes, std::string* why,
+                           bool durable) {
   AtomicFileWriter writer;
   return writer.Open(dir, name, why) && writer.Write(bytes.data(), bytes.size(), why) && writer.Commit(why, durable);
 }

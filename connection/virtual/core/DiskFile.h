@@ -50,8 +50,8 @@ class Dir {
   // The folder relative names below from: each part a folder and no link,
   // each opened through the one before it; create makes the missing parts.
   // EntryKind::Folder when it is open; otherwise what the part *at was.
-  EntryKind OpenBelow(const Dir& from, const std::filesystem::path& relative, bool create,
-                      std::filesystem::path* at, std::string* why);
+  EntryKind OpenBelow(const Dir& from, const std::filesystem::path& relative, bool create, std::filesystem::path* at,
+                      std::string* why);
   // Another handle on the same folder.
   bool CopyOf(const Dir& other);
   bool IsOpen() const { return m_handle != -1; }
@@ -168,15 +168,14 @@ class LocalFileWriter {
 };
 
 // Open, Write, Commit in one.
-bool ReplaceFileAtomically(const Dir& dir, const std::filesystem::path& name, std::string_view bytes,
-                           std::string* why, bool durable = true);
+bool ReplaceFileAtomically(const Dir& dir, const std::filesystem::path& name, std::string_view bytes, std::string* why,
+                           bool durable = true);
 
 // The file source copied over target as ReplaceFileAtomically writes it, in
 // pieces, so that no copy of it is held; *sourceFailed tells a source that
 // could not be read from a target that could not be written.
 bool CopyFileAtomically(const Dir& sourceDir, const std::filesystem::path& source, const Dir& targetDir,
-                        const std::filesystem::path& target, bool* sourceFailed, std::string* why,
-                        bool durable = true);
+                        const std::filesystem::path& target, bool* sourceFailed, std::string* why, bool durable = true);
 
 // Puts the file from in target's place by renaming it (atomic, as the
 // writer's last step), with the mode, owner and group of the file it
@@ -271,8 +270,7 @@ class FolderHold {
   bool Make(const Dir& parent, const std::filesystem::path& name);
   // Renames the held folder from to to in parent (its place for good), the
   // hold given up.
-  bool MoveTo(const Dir& parent, const std::filesystem::path& from, const std::filesystem::path& to,
-              std::string* why);
+  bool MoveTo(const Dir& parent, const std::filesystem::path& from, const std::filesystem::path& to, std::string* why);
   void Drop();
 
  private:

@@ -130,8 +130,8 @@ bool Dir::Open(const std::filesystem::path& path, std::string* why) {
   return true;
 }
 
-EntryKind Dir::OpenBelow(const Dir& from, const std::filesystem::path& relative, bool create,
-                         std::filesystem::path* at, std::string* why) {
+EntryKind Dir::OpenBelow(const Dir& from, const std::filesystem::path& relative, bool create, std::filesystem::path* at,
+                         std::string* why) {
   Close();
   int fd = ::fcntl(Fd(from), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {
@@ -157,11 +157,11 @@ EntryKind Dir::OpenBelow(const Dir& from, const std::filesystem::path& relative,
       const int error = errno;
       struct stat info;
       const EntryKind kind = ::fstatat(fd, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? KindOfMode(info.st_mode)
-                             : errno == ENOENT                                           ? EntryKind::Missing
-                                                                                         : EntryKind::Unreadable;
+                             : errno == ENOENT                                            ? EntryKind::Missing
+                                                                                          : EntryKind::Unreadable;
       errno = error;
-      *why = kind == EntryKind::Link      ? std::string(kLinkReason)
-             : kind == EntryKind::Missing ? std::string("no such folder")
+      *why = kind == EntryKind::Link                                      ? std::string(kLinkReason)
+             : kind == EntryKind::Missing                                 ? std::string("no such folder")
              : kind == EntryKind::Folder || kind == EntryKind::Unreadable ? Reason("cannot open the folder")
                                                                           : std::string("it is not a folder");
       ::close(fd);
@@ -464,8 +464,9 @@ bool FolderLock::Open(const Dir& dir, const std::filesystem::path& name, bool wr
                       std::string* why) {
   *missing = false;
   m_writable = writable;
-  const int fd = writable ? ::openat(Fd(dir), name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644)
-                          : ::openat(Fd(dir), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int fd = writable
+                     ? ::openat(Fd(dir), name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644)
+                     : ::openat(Fd(dir), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     *missing = errno == ENOENT;
     *why = errno == ELOOP ? std::string(kLinkReason) : Reason("cannot open");

@@ -85,10 +85,14 @@ EntryKind KindOfHandle(HANDLE handle) {
 
 const char* KindReason(EntryKind kind) {
   switch (kind) {
-    case EntryKind::Missing: return "no such file";
-    case EntryKind::Link: return kLinkReason;
-    case EntryKind::Folder: return "it is a folder, not a file";
-    default: return "it is not a regular file";
+    case EntryKind::Missing:
+      return "no such file";
+    case EntryKind::Link:
+      return kLinkReason;
+    case EntryKind::Folder:
+      return "it is a folder, not a file";
+    default:
+      return "it is not a regular file";
   }
 }
 
@@ -149,8 +153,8 @@ bool Dir::Open(const std::filesystem::path& path, std::string* why) {
   return true;
 }
 
-EntryKind Dir::OpenBelow(const Dir& from, const std::filesystem::path& relative, bool create,
-                         std::filesystem::path* at, std::string* why) {
+EntryKind Dir::OpenBelow(const Dir& from, const std::filesystem::path& relative, bool create, std::filesystem::path* at,
+                         std::string* why) {
   if (!CopyOf(from)) {
     *why = Reason("cannot open the folder");
     return EntryKind::Unreadable;
@@ -293,8 +297,8 @@ bool InFile::Open(const Dir& dir, const std::filesystem::path& name, std::string
 }
 
 bool InFile::OpenLocal(const std::filesystem::path& path, std::string* why) {
-  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     *why = Reason("cannot open the file");
     return false;
@@ -375,7 +379,8 @@ bool AtomicFileWriter::Commit(std::string* why, bool durable) {
   CloseHandle(AsHandle(m_handle));
   const std::filesystem::path temp = m_dir.Path() / m_temp;
   // A rename replaces a name, a link's too, and follows nothing.
-  if (!MoveFileExW(temp.c_str(), (m_dir.Path() / m_target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExW(temp.c_str(), (m_dir.Path() / m_target).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     *why = Reason("cannot rename into place");
     DeleteFileW(temp.c_str());
     return false;
@@ -439,9 +444,9 @@ bool FolderLock::Open(const Dir& dir, const std::filesystem::path& name, bool wr
                       std::string* why) {
   *missing = false;
   m_writable = writable;
-  const HANDLE handle = OpenAsItself(dir.Path() / name, writable ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, writable ? OPEN_ALWAYS : OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL);
+  const HANDLE handle =
+      OpenAsItself(dir.Path() / name, writable ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE, writable ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (handle == INVALID_HANDLE_VALUE) {
     *missing = IsMissing(GetLastError());
     *why = Reason("cannot open");
@@ -495,8 +500,8 @@ bool FolderLock::Peek(uint64_t* generation) {
   DWORD got = 0;
   // A lock file no writer has raised yet is empty: a read at its end fails
   // with ERROR_HANDLE_EOF, and reads generation 0.
-  const bool read = ReadFile(AsHandle(m_handle), text, kGenerationSize, &got, &at) != FALSE ||
-                    GetLastError() == ERROR_HANDLE_EOF;
+  const bool read =
+      ReadFile(AsHandle(m_handle), text, kGenerationSize, &got, &at) != FALSE || GetLastError() == ERROR_HANDLE_EOF;
   if (!read) got = 0;
   uint64_t value = 0;
   for (DWORD i = 0; i < got && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + uint64_t(text[i] - '0');

@@ -22,8 +22,7 @@ struct EditArgs {
   Text text;
 };
 
-constexpr const char* kEditGrammar =
-    "-InsMode Replace|Before|After -BegPos line,col -EndPos line,col -QMode Try|Force";
+constexpr const char* kEditGrammar = "-InsMode Replace|Before|After -BegPos line,col -EndPos line,col -QMode Try|Force";
 constexpr const char* kEditTextGrammar =
     "-InsMode Replace|Before|After -BegPos line,col -EndPos line,col -QMode Try|Force -Text count text";
 
@@ -100,8 +99,8 @@ Answer VirtualController::Edit(Module& module, const Request& request, bool with
                                            : u", outside the module; ") +
                                  Describe(text));
   } else if (to < from) {
-    return Fail(kOutOfRange, request.resource + u": the range ends at " + PosText(edit.end) + u", before it begins at " +
-                                 PosText(edit.begin));
+    return Fail(kOutOfRange, request.resource + u": the range ends at " + PosText(edit.end) +
+                                 u", before it begins at " + PosText(edit.begin));
   }
   // Nothing put in and nothing taken out is no edit: the count stays.
   if (bytes.empty() && (edit.mode != InsertMode::Replace || to == from)) {
@@ -109,9 +108,15 @@ Answer VirtualController::Edit(Module& module, const Request& request, bool with
   }
   std::string changed = text.Bytes();
   switch (edit.mode) {
-    case InsertMode::Replace: changed.replace(from, to - from, bytes); break;
-    case InsertMode::Before: changed.insert(from, bytes); break;
-    case InsertMode::After: changed.insert(to, bytes); break;
+    case InsertMode::Replace:
+      changed.replace(from, to - from, bytes);
+      break;
+    case InsertMode::Before:
+      changed.insert(from, bytes);
+      break;
+    case InsertMode::After:
+      changed.insert(to, bytes);
+      break;
   }
   Text message;
   const int32_t result = Commit(module, std::move(changed), &message);

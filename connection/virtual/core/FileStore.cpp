@@ -76,9 +76,13 @@ auto KernelOrMemory(InFile& in, Writer& writer, std::string* why) {
           }
           copied += *got;
           return CopyEnd::Done;
-        case KernelCopy::kReadFailed: return CopyEnd::ReadFailed;
-        case KernelCopy::kWriteFailed: return CopyEnd::WriteFailed;
-        case KernelCopy::kUnsupported: kernel = false; break;
+        case KernelCopy::kReadFailed:
+          return CopyEnd::ReadFailed;
+        case KernelCopy::kWriteFailed:
+          return CopyEnd::WriteFailed;
+        case KernelCopy::kUnsupported:
+          kernel = false;
+          break;
       }
       piece.resize(kPiece);
     }
@@ -137,9 +141,9 @@ int32_t FileStore::Map(TextView controllerPath, bool create, StoredFile* out, Te
   const EntryKind reached = out->folder.OpenBelow(base, relative, create, &at, &why);
   if (reached == EntryKind::Folder) return kOk;
   if (reached == EntryKind::Link) {
-    *message = Ascii("controller path ") + Quoted(controllerPath) +
-               Ascii(" leads through a link, " + PathForMessage(base.Path() / at) +
-                     ", and the controller follows no links");
+    *message =
+        Ascii("controller path ") + Quoted(controllerPath) +
+        Ascii(" leads through a link, " + PathForMessage(base.Path() / at) + ", and the controller follows no links");
     return kBadRequest;
   }
   if (create && reached == EntryKind::Unreadable) {

@@ -23,8 +23,8 @@ namespace vc {
 using Progress = std::function<void(uint64_t done, uint64_t total)>;
 
 struct TransferOutcome {
-  int32_t result = 0;   // the controller's verdict (see Results.h)
-  Text message;         // why, when result is negative or localFailure is set
+  int32_t result = 0;         // the controller's verdict (see Results.h)
+  Text message;               // why, when result is negative or localFailure is set
   bool localFailure = false;  // the client's own file could not be read or written
 };
 

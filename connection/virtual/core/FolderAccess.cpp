@@ -59,7 +59,8 @@ bool NameOf(const std::basic_string<Char>& native, Text* name) {
 bool ModuleNameOf(const fs::path& file, Text* name) {
   const auto& native = file.native();
   const fs::path::string_type extension = fs::path(kModuleExtension).native();
-  if (native.size() <= extension.size() || native.compare(native.size() - extension.size(), extension.size(), extension) != 0) {
+  if (native.size() <= extension.size() ||
+      native.compare(native.size() - extension.size(), extension.size(), extension) != 0) {
     return false;
   }
   return NameOf(native.substr(0, native.size() - extension.size()), name);
@@ -88,8 +89,9 @@ bool VirtualController::Load(std::string* error) {
     }
   }
   if (m_settings.isProtected) {
-    *error = where + " is protected: it is a seed to copy, not a folder to work in (give a working folder and this "
-                     "one as its seed)";
+    *error = where +
+             " is protected: it is a seed to copy, not a folder to work in (give a working folder and this "
+             "one as its seed)";
     return false;
   }
   if (m_settings.name.empty()) {
@@ -222,7 +224,8 @@ bool VirtualController::LoadModules(std::string* error) {
   for (const auto& attributes : m_settings.attributes) {
     const auto module = modules.find(attributes.first);
     if (module == modules.end()) {
-      *error = where + "/" + kSettingsFile + ": attributes for " + ToUtf8(attributes.first) + ", which is no module here";
+      *error =
+          where + "/" + kSettingsFile + ": attributes for " + ToUtf8(attributes.first) + ", which is no module here";
       return false;
     }
     module->second.attributes = attributes.second;

@@ -60,14 +60,13 @@ size_t LineStarts::UpperBound(size_t offset) const {
     return static_cast<size_t>(std::upper_bound(m_32.begin(), m_32.end(), static_cast<uint32_t>(offset)) -
                                m_32.begin());
   }
-  return static_cast<size_t>(std::upper_bound(m_64.begin(), m_64.end(), static_cast<uint64_t>(offset)) -
-                             m_64.begin());
+  return static_cast<size_t>(std::upper_bound(m_64.begin(), m_64.end(), static_cast<uint64_t>(offset)) - m_64.begin());
 }
 
 size_t LineStarts::UpperBoundNear(size_t offset, size_t near) const {
   const size_t size = Size();
   if (size == 0) return 0;
-  size_t low = 0;     // a start at index low - 1 is not after offset (or low is 0)
+  size_t low = 0;      // a start at index low - 1 is not after offset (or low is 0)
   size_t high = size;  // the start at index high is after offset (or high is size)
   near = near < size ? near : size - 1;
   // Galloping: steps of 1, 2, 4 ... away from near until offset is passed.

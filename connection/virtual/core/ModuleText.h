@@ -93,7 +93,7 @@ class ModuleText {
   size_t LineLength(size_t index) const;  // 0-based line index, line end included
 
   std::string m_bytes;
-  LineStarts m_starts;  // start offset of every line, and of the empty rest after a final line end
+  LineStarts m_starts;   // start offset of every line, and of the empty rest after a final line end
   size_t m_longest = 0;  // the longest line without its line end
 };
 
@@ -136,7 +136,7 @@ class StreamSearch {
   std::string m_needle;
   bool m_matchable;
   Phase m_phase = Phase::kLocate;
-  uint64_t m_size = 0;        // bytes added so far
+  uint64_t m_size = 0;  // bytes added so far
   // Over the bytes before the window: line ends, and where the last line began.
   uint64_t m_lineEnds = 0;
   uint64_t m_lineStart = 0;
@@ -144,7 +144,7 @@ class StreamSearch {
   // occurrence; m_window[0] is at m_windowStart.
   std::string m_window;
   uint64_t m_windowStart = 0;
-  uint64_t m_offset = 0;      // of begin, once located
+  uint64_t m_offset = 0;  // of begin, once located
   bool m_found = false;
   uint64_t m_at = 0;
 };

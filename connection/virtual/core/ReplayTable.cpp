@@ -28,10 +28,18 @@ bool Unescape(TextView in, Text* out, std::string* why) {
       return false;
     }
     switch (in[i]) {
-      case u'\\': out->push_back(u'\\'); break;
-      case u'n': out->push_back(u'\n'); break;
-      case u'r': out->push_back(u'\r'); break;
-      case u't': out->push_back(u'\t'); break;
+      case u'\\':
+        out->push_back(u'\\');
+        break;
+      case u'n':
+        out->push_back(u'\n');
+        break;
+      case u'r':
+        out->push_back(u'\r');
+        break;
+      case u't':
+        out->push_back(u'\t');
+        break;
       case u'x':
       case u'u': {
         const size_t digits = in[i] == u'x' ? 2 : 4;
@@ -140,7 +148,8 @@ bool ReplayTable::Parse(std::string_view latin1, std::string* error) {
     if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
     if (line.empty() || line.front() == u'#') continue;
     if (line.size() < 2 || line[1] != u' ') {
-      if (line == u"@" || line == u">" || line == u"<") return fail(lineNumber, "the marker needs a blank and its text");
+      if (line == u"@" || line == u">" || line == u"<")
+        return fail(lineNumber, "the marker needs a blank and its text");
       return fail(lineNumber, "a line begins with '#', '@ ', '> ' or '< '");
     }
     const TextView body = line.substr(2);
@@ -160,7 +169,8 @@ bool ReplayTable::Parse(std::string_view latin1, std::string* error) {
         if (pending) return fail(requestLine, "a request without an answer line");
         const size_t verbEnd = body.find(u' ');
         const TextView verb = body.substr(0, verbEnd);
-        if (verb.empty() || verbEnd == TextView::npos) return fail(lineNumber, "a request is: > VERB RESOURCE [ARGUMENTS]");
+        if (verb.empty() || verbEnd == TextView::npos)
+          return fail(lineNumber, "a request is: > VERB RESOURCE [ARGUMENTS]");
         const TextView afterVerb = body.substr(verbEnd + 1);
         const size_t resourceEnd = afterVerb.find(u' ');
         const TextView resource = afterVerb.substr(0, resourceEnd);
@@ -179,7 +189,9 @@ bool ReplayTable::Parse(std::string_view latin1, std::string* error) {
         const size_t resultEnd = body.find(u' ');
         ReplayAnswer answer;
         if (!ParseResult(body.substr(0, resultEnd), &answer.result)) {
-          return fail(lineNumber, "the result is S_OK, S_FALSE, E_FAIL, E_INVALIDARG, E_NOTIMPL, a decimal or 0x hexadecimal number");
+          return fail(
+              lineNumber,
+              "the result is S_OK, S_FALSE, E_FAIL, E_INVALIDARG, E_NOTIMPL, a decimal or 0x hexadecimal number");
         }
         if (resultEnd != TextView::npos && !Unescape(body.substr(resultEnd + 1), &answer.text, &why)) {
           return fail(lineNumber, why);

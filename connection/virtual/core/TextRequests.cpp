@@ -104,8 +104,8 @@ Answer VirtualController::GetTextRange(Module& module, const Request& request) {
   size_t from = 0;
   size_t to = 0;
   if (!text.PointOffset(begin, &from)) {
-    return Fail(kOutOfRange, request.resource + u": the range begins at " + PosText(begin) +
-                                 u", outside the module; " + Describe(text));
+    return Fail(kOutOfRange, request.resource + u": the range begins at " + PosText(begin) + u", outside the module; " +
+                                 Describe(text));
   }
   // An end past the module or past its line reads to the end of either. The
   // empty module has no line: an end on line 0 (its extent's last line) reads
@@ -117,12 +117,12 @@ Answer VirtualController::GetTextRange(Module& module, const Request& request) {
   } else if (end.line >= 1 && end.col >= 0 && !text.CharOffset(end, &to)) {
     to = text.LineEnd(end.line);
   } else if (!text.EndOffset(end, &to)) {
-    return Fail(kOutOfRange, request.resource + u": the range ends at " + PosText(end) + u", outside the module; " +
-                                 Describe(text));
+    return Fail(kOutOfRange,
+                request.resource + u": the range ends at " + PosText(end) + u", outside the module; " + Describe(text));
   }
   if (to < from) {
-    return Fail(kOutOfRange, request.resource + u": the range ends at " + PosText(end) + u", before it begins at " +
-                                 PosText(begin));
+    return Fail(kOutOfRange,
+                request.resource + u": the range ends at " + PosText(end) + u", before it begins at " + PosText(begin));
   }
   // The whole answer stays below the message size; what does not fit is left
   // for the next request, and the status says so.
@@ -179,8 +179,8 @@ Answer VirtualController::SearchText(Module& module, const Request& request) {
   std::string bytes;
   const size_t at = WireToModule(needle, &bytes) ? module.text.Bytes().find(bytes, from) : std::string::npos;
   if (at == std::string::npos) {
-    return Fail(kNotFound, request.resource + u": " + Quoted(needle) + u" does not occur from " + PosText(begin) +
-                               u" on");
+    return Fail(kNotFound,
+                request.resource + u": " + Quoted(needle) + u" does not occur from " + PosText(begin) + u" on");
   }
   const Pos found = module.text.PositionOf(at);
   return Answer{kOk, WireFormat(u"%d,%d -CC %lu", found.line, found.col, module.state.changeCount)};
@@ -197,8 +197,8 @@ Answer VirtualController::SearchFile(Module& module, const Request& request, Pos
   if (Failed(opened)) return Fail(opened, request.resource + u": " + message);
   if (!ReadFileInPiecesWhile(
           folder, module.file, [&search](const char* piece, size_t size) { return search.Add(piece, size); }, &why)) {
-    return Fail(kStoreFailed, request.resource + u": cannot read module " + module.task + u"/" + module.name + u": " +
-                                  FromUtf8(why));
+    return Fail(kStoreFailed,
+                request.resource + u": cannot read module " + module.task + u"/" + module.name + u": " + FromUtf8(why));
   }
   const StreamSearch::Result result = search.Finish();
   if (result.outcome == StreamSearch::Outcome::kOutOfRange) {
@@ -206,8 +206,8 @@ Answer VirtualController::SearchFile(Module& module, const Request& request, Pos
                                  u", outside the module; " + Describe(result.lines, result.endPoint));
   }
   if (result.outcome == StreamSearch::Outcome::kNotFound) {
-    return Fail(kNotFound, request.resource + u": " + Quoted(needle) + u" does not occur from " + PosText(begin) +
-                               u" on");
+    return Fail(kNotFound,
+                request.resource + u": " + Quoted(needle) + u" does not occur from " + PosText(begin) + u" on");
   }
   return Answer{kOk, WireFormat(u"%d,%d -CC %lu", result.found.line, result.found.col, module.state.changeCount)};
 }

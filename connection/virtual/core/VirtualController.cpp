@@ -25,7 +25,8 @@ const VirtualController::Served VirtualController::kServed[] = {
     {u"GET", u"SyncPersStatus", &VirtualController::SyncPersStatus, false, true},
     {u"GET", u"TextRange", &VirtualController::GetTextRange, true, true},
     {u"SET", u"TextRange", &VirtualController::SetTextRange, true, false},
-    {u"GET", u"SearchText", &VirtualController::SearchText, false, true},  // reads the text itself, or searches its file
+    {u"GET", u"SearchText", &VirtualController::SearchText, false,
+     true},  // reads the text itself, or searches its file
     {u"SET", u"CopyToBuffer", &VirtualController::CopyToBuffer, true, false},
     {u"SET", u"PasteFromBuffer", &VirtualController::PasteFromBuffer, true, false},
     {u"SET", u"CopyFileToBuffer", &VirtualController::CopyFileToBuffer, false, false},
@@ -95,9 +96,8 @@ bool VirtualController::AnswerFromHeld(const Request& request, Answer* answer) {
   uint64_t generation = 0;
   if (!m_folderLock.IsOpen() || !m_folderLock.Peek(&generation) || generation != m_generation) return false;
   const Text verb = VerbKey(request.verb);
-  const auto served = std::find_if(std::begin(kServed), std::end(kServed), [&](const Served& s) {
-    return verb == s.verb && request.resource == s.resource;
-  });
+  const auto served = std::find_if(std::begin(kServed), std::end(kServed),
+                                   [&](const Served& s) { return verb == s.verb && request.resource == s.resource; });
   if (served == std::end(kServed) || !served->readsHeld) return false;
   Answer refusal;
   Module fresh;
@@ -124,8 +124,9 @@ Answer VirtualController::Dispatch(Module& module, const Request& request) {
   }
   if (const DerivedHandler derived = FindDerived(verb, request.resource)) return Derive(module, request, derived);
   return Fail(kNoAnswer, u"no answer for " + request.verb + u" " + request.resource + u" " + Quoted(request.args) +
-                             u" on " + request.url + u": the virtual controller does not serve it and its replay "
-                                                     u"table has no entry for it");
+                             u" on " + request.url +
+                             u": the virtual controller does not serve it and its replay "
+                             u"table has no entry for it");
 }
 
 int32_t VirtualController::LoadModel(Module& module, Text* message) {
@@ -141,8 +142,8 @@ int32_t VirtualController::LoadModel(Module& module, Text* message) {
     if (module.model->EntryAt(entry).owner != 0) continue;
     const model::Span name = module.model->EntryAt(entry).Name();
     if (m_catalogue.Find(model::TextOf(bytes, name)) == nullptr) continue;
-    module.model = model::ModuleModel::Refused(name.begin, std::string(model::TextOf(bytes, name)) +
-                                                               " is a built-in name, which no module may declare");
+    module.model = model::ModuleModel::Refused(
+        name.begin, std::string(model::TextOf(bytes, name)) + " is a built-in name, which no module may declare");
     break;
   }
   return kOk;
@@ -248,8 +249,8 @@ VirtualController::Module* VirtualController::Resolve(const Request& request, An
     return nullptr;
   }
   if (parts[0] != TextView(m_settings.name)) {
-    *refusal = Fail(kNoModule, u"no controller " + Quoted(parts[0]) + u" here; this folder holds controller " +
-                                   m_settings.name);
+    *refusal = Fail(kNoModule,
+                    u"no controller " + Quoted(parts[0]) + u" here; this folder holds controller " + m_settings.name);
     return nullptr;
   }
   for (const TextView name : {parts[2], parts[3]}) {
@@ -267,8 +268,8 @@ VirtualController::Module* VirtualController::Resolve(const Request& request, An
   const Text task(parts[2]);
   const Text key = task + u"/" + Text(parts[3]);
   if (m_links.count(task) != 0 || m_links.count(key) != 0) {
-    *refusal = Fail(kBadRequest, (m_links.count(task) != 0 ? u"task folder " + task : u"module file " + key) +
-                                     Ascii(kLinkRule));
+    *refusal = Fail(kBadRequest,
+                    (m_links.count(task) != 0 ? u"task folder " + task : u"module file " + key) + Ascii(kLinkRule));
     return nullptr;
   }
   const auto unreadable = m_unreadable.find(task);
@@ -289,8 +290,8 @@ VirtualController::Module* VirtualController::Resolve(const Request& request, An
       create->file = fs::path(create->name + Ascii(kModuleExtension));
       return nullptr;
     }
-    *refusal = Fail(kNoModule, u"no module " + Text(parts[3]) + u" in task " + task + u" on controller " +
-                                   m_settings.name);
+    *refusal =
+        Fail(kNoModule, u"no module " + Text(parts[3]) + u" in task " + task + u" on controller " + m_settings.name);
     return nullptr;
   }
   return &found->second;

@@ -94,8 +94,8 @@ class VirtualController {
     Text task;
     Text name;
     std::filesystem::path file;  // its name in the task folder
-    ModuleText text;    // once loaded
-    bool loaded = false;  // read when a request first needs the text
+    ModuleText text;             // once loaded
+    bool loaded = false;         // read when a request first needs the text
     // What was read of the text, made when a request first needs it; it goes
     // whenever the text does, so no model outlives its text.
     std::shared_ptr<const model::ModuleModel> model;
@@ -204,16 +204,16 @@ class VirtualController {
   FolderSettings m_settings;
   std::map<Text, Module> m_modules;  // by "task/module"
   std::set<Text> m_tasks;
-  std::set<Text> m_links;            // "task" or "task/module" that is a link, refused
+  std::set<Text> m_links;                    // "task" or "task/module" that is a link, refused
   std::map<Text, std::string> m_unreadable;  // task folders that could not be listed, with why
   ReplayTable m_replay;
   model::Catalogue m_catalogue;
   bool m_hasCatalogue = false;
   FileStore m_store;
   FolderLock m_folderLock;
-  uint64_t m_generation = 0;         // of the folder as last read
+  uint64_t m_generation = 0;  // of the folder as last read
   bool m_readOnly = false;
-  std::filesystem::path m_privateTemp;  // transfer files of a read-only folder
+  std::filesystem::path m_privateTemp;                  // transfer files of a read-only folder
   std::map<Text, std::unique_ptr<FileClaim>> m_claims;  // the transfer files this controller owns
   // The edit buffer, one for the controller; kept in the folder (kBufferFile)
   // unless the folder is read-only or nothing persists.

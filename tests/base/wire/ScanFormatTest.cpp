@@ -64,8 +64,8 @@ TEST(WireScanFormatTest, CursorMovesOnlyWhenTheWholeFormatMatched) {
     size_t start;
     int (*scan)(WireCursor<OLECHAR>&, int32_t*);
     int ret;
-    int32_t value;      // stored by the first conversion (0: not stored)
-    size_t position;    // of the cursor afterwards
+    int32_t value;    // stored by the first conversion (0: not stored)
+    size_t position;  // of the cursor afterwards
   };
   const Case cases[] = {
       {"{1,2} rest", 0, [](WireCursor<OLECHAR>& c, int32_t* v) { return WireScan(c, F("{%d,%*d} "), v); }, 1, 1, 6},

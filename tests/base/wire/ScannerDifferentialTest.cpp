@@ -248,10 +248,14 @@ std::string Piece(Rng& rng, Style style, const std::vector<std::string>& tokens)
     case 8:
       if (!real) return Digits(rng, kMaxSignificantDigits);
       switch (rng.Below(4)) {
-        case 0: return Digits(rng, 25) + "." + Digits(rng, 25);
-        case 1: return "." + Digits(rng, 25);
-        case 2: return Digits(rng, 25) + ".";
-        default: return Digits(rng, 25);
+        case 0:
+          return Digits(rng, 25) + "." + Digits(rng, 25);
+        case 1:
+          return "." + Digits(rng, 25);
+        case 2:
+          return Digits(rng, 25) + ".";
+        default:
+          return Digits(rng, 25);
       }
     case 9:
     case 10:
@@ -273,10 +277,14 @@ std::string Piece(Rng& rng, Style style, const std::vector<std::string>& tokens)
       return std::string(1, rng.Pick(kPunctuation));
     case 15:
       switch (rng.Below(4)) {
-        case 0: return std::string(1, '\0');
-        case 1: return std::string(1, char(1 + rng.Below(8)));
-        case 2: return std::string(1, char(0x7F));
-        default: return std::string(1, char(0x80 + rng.Below(0x80)));
+        case 0:
+          return std::string(1, '\0');
+        case 1:
+          return std::string(1, char(1 + rng.Below(8)));
+        case 2:
+          return std::string(1, char(0x7F));
+        default:
+          return std::string(1, char(0x80 + rng.Below(0x80)));
       }
     default:
       if (tokens.empty()) return std::string(1, rng.Pick(kPunctuation));
@@ -320,9 +328,12 @@ std::vector<std::string> ShortInputs(std::string_view alphabet) {
 
 std::string_view ShortAlphabet(Style style) {
   switch (style) {
-    case Style::Integers: return std::string_view(" 7-+,x}\0", 8);
-    case Style::Words: return std::string_view(" a/;,\t-\0", 8);
-    default: return std::string_view(" 70-+.z\0", 8);
+    case Style::Integers:
+      return std::string_view(" 7-+,x}\0", 8);
+    case Style::Words:
+      return std::string_view(" a/;,\t-\0", 8);
+    default:
+      return std::string_view(" 70-+.z\0", 8);
   }
 }
 
@@ -400,7 +411,8 @@ TEST(WireScanDifferentialTest, Strings) {
   Check<Text, Pos>(F("%1s%n"), s, {}, 23);
   Check<Text, Text, Pos>(F("%s %s%n"), s, {}, 24);
   Check<Text, Pos>(F("%*s%s%n"), s, {}, 25);
-  Check<Text, Pos>(F("-NewModuleName %32s%n"), s, {"-NewModuleName ", "-NewModuleName", "-New", "ModuleName3456789"}, 26);
+  Check<Text, Pos>(F("-NewModuleName %32s%n"), s, {"-NewModuleName ", "-NewModuleName", "-New", "ModuleName3456789"},
+                   26);
   Check<Text, Pos>(F("%[^;]%n"), s, {";"}, 27);
   Check<Text, Pos>(F("%3[^;]%n"), s, {";"}, 28);
   Check<Text, Pos>(F("%200[^;]%n"), s, {";", std::string(120, 'q')}, 29);
@@ -451,8 +463,8 @@ TEST(WireScanDifferentialTest, Reals) {
 TEST(WireScanDifferentialTest, ReaderFormats) {
   const Style s = Style::Integers;
   Check<Int, Pos>(F("-Status %d%n"), s, {"-Status ", "-Status", "-St"}, 71);
-  Check<Int, Int, Int, Int, Int, ULong, Pos>(F("-Head %d,%d;%d,%d;%d;%lu;%n"), s,
-                                             {"-Head ", "-Head", ",", ";", "1,0;"}, 72);
+  Check<Int, Int, Int, Int, Int, ULong, Pos>(F("-Head %d,%d;%d,%d;%d;%lu;%n"), s, {"-Head ", "-Head", ",", ";", "1,0;"},
+                                             72);
   Check<Int, Int, Int, Int, Int, Pos>(F("%d,%d;%d,%d;%d;%n"), s, {",", ";", "1,0;"}, 73);
   Check<Int, Pos>(F("%d %n"), s, {}, 74);
   Check<Int, Pos>(F("[%d] %n"), s, {"[", "]", "[1] ", "[2]"}, 75);
@@ -460,8 +472,7 @@ TEST(WireScanDifferentialTest, ReaderFormats) {
   Check<Int, Int, Int, Int, Int, Int, Int, Int, Pos>(F("%d %d %d %d %d %d %d %d%n"), s, {}, 77);
   Check<Int, Int, Int, Int, Pos>(F("{%d,%d} {%d,%d}%n"), s, {"{", ",", "}", "} {", "{1,"}, 78);
   Check<Int, Int, Int, Int, Int, Int, Int, Int, Int, Int, Int, Int, Pos>(
-      F("{{%d,%d},{%d,%d}} {{%d,%d},{%d,%d}} {{%d,%d},{%d,%d}}%n"), s, {"{{", "},{", "}}", "}} {{", ",", "{1,2},"},
-      79);
+      F("{{%d,%d},{%d,%d}} {{%d,%d},{%d,%d}} {{%d,%d},{%d,%d}}%n"), s, {"{{", "},{", "}}", "}} {{", ",", "{1,2},"}, 79);
   Check<Int, Int, Int, Int, Int, Long, Long, TextView, Int, Pos>(F("%d %d %d %d %d %ld %ld %s %d%n"), s,
                                                                  {"<NONE>", "num", "7 "}, 80);
   Check<Int, Int, Int, Int, Int, Long, Long, Pos>(F("%d %d %d %d %d %ld %ld %n"), s, {"7 "}, 81);
@@ -485,8 +496,8 @@ TEST(WireScanDifferentialTest, ReaderFormatsOnWholeAnswers) {
   CheckAnswer<Int, Pos>(F("[%d] %n"), "[1] 3 {1,0,2,0}");
   CheckAnswer<Int, Pos>(F("%d %n"), "3 {1,0,2,0}");
   CheckAnswer<Int, Int, Int, Int, Int, Int, Pos>(F("%d %d {%d,%d,%d,%d} %n"), "1 0 {20,12,20,16} 2 0 {");
-  CheckAnswer<Int, Int, Int, Int, Int, Int, Int, TextView, Long, Long, Pos>(
-      F("%d %d {%d,%d,%d,%d} %d %s %ld %ld %n"), "1 0 {20,12,20,16} 35 num 0 0 2 1 {");
+  CheckAnswer<Int, Int, Int, Int, Int, Int, Int, TextView, Long, Long, Pos>(F("%d %d {%d,%d,%d,%d} %d %s %ld %ld %n"),
+                                                                            "1 0 {20,12,20,16} 35 num 0 0 2 1 {");
   CheckAnswer<Int, Int, Int, Int, Int, Int, Int, Int, Pos>(F("%d %d %d %d %d %d %d %d%n"), "3 2 8 4 8 13 0 0 ");
   CheckAnswer<Int, Int, Int, Int, Pos>(F("{%d,%d} {%d,%d}%n"), "{8,4} {8,13} ");
   CheckAnswer<Int, Int, Int, Int, Int, Int, Int, Int, Int, Int, Int, Int, Pos>(

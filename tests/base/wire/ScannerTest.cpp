@@ -61,12 +61,19 @@ struct IntCase {
 
 int ScanInts(Utf16View input, const OLECHAR* format, std::vector<uint32_t>& t) {
   switch (t.size()) {
-    case 1: return WireScan(input, format, &t[0]);
-    case 2: return WireScan(input, format, &t[0], &t[1]);
-    case 3: return WireScan(input, format, &t[0], &t[1], &t[2]);
-    case 4: return WireScan(input, format, &t[0], &t[1], &t[2], &t[3]);
-    case 5: return WireScan(input, format, &t[0], &t[1], &t[2], &t[3], &t[4]);
-    default: ADD_FAILURE() << "no dispatch for " << t.size() << " targets"; return 99;
+    case 1:
+      return WireScan(input, format, &t[0]);
+    case 2:
+      return WireScan(input, format, &t[0], &t[1]);
+    case 3:
+      return WireScan(input, format, &t[0], &t[1], &t[2]);
+    case 4:
+      return WireScan(input, format, &t[0], &t[1], &t[2], &t[3]);
+    case 5:
+      return WireScan(input, format, &t[0], &t[1], &t[2], &t[3], &t[4]);
+    default:
+      ADD_FAILURE() << "no dispatch for " << t.size() << " targets";
+      return 99;
   }
 }
 
@@ -128,8 +135,7 @@ TEST(WireScanTest, IntegerConversions) {
       {"{%d,%d,%d,%d} %n", "{", -1, {kUnset, kUnset, kUnset, kUnset, kUnset}},
       {"-noelts,all,mark,cc %lu,%d,%lu,%lu%n", "-noelts,all,mark,cc 3,1,0,17 rest", 4, {3, 1, 0, 17, 28}},
       {"-noelts,all,mark,cc %lu,%d,%lu,%lu%n", "-noelts,all,mark,cc 3,1,0", 3, {3, 1, 0, kUnset, kUnset}},
-      {"-noelts,all,mark,cc %lu,%d,%lu,%lu%n", "-noelts,all,mark,cc", -1,
-       {kUnset, kUnset, kUnset, kUnset, kUnset}},
+      {"-noelts,all,mark,cc %lu,%d,%lu,%lu%n", "-noelts,all,mark,cc", -1, {kUnset, kUnset, kUnset, kUnset, kUnset}},
       {"-noelts,all,mark,cc %lu,%d,%lu,%lu%n", "-noelts,all", -1, {kUnset, kUnset, kUnset, kUnset, kUnset}},
       {"-noelts,all,mark,cc %lu,%d,%lu,%lu%n", "-noelts,some", 0, {kUnset, kUnset, kUnset, kUnset, kUnset}},
       // %n is the position and is not counted
@@ -148,9 +154,21 @@ TEST(WireScanTest, IntegerConversions) {
       {"{%d,%d,%d,%d} %n", "{1,2,3,4}", 4, {1, 2, 3, 4, kUnset}, 8},
       {"ab%n", "ab", -1, {kUnset}, 1},
       // ... and so is a NUL inside it
-      {"%d", "12\0" "34"sv, 1, {12}},
-      {"%d%n", "\0" "5"sv, -1, {kUnset, kUnset}},
-      {"%d %d", "1\0" " 2"sv, 1, {1, kUnset}},
+      {"%d",
+       "12\0"
+       "34"sv,
+       1,
+       {12}},
+      {"%d%n",
+       "\0"
+       "5"sv,
+       -1,
+       {kUnset, kUnset}},
+      {"%d %d",
+       "1\0"
+       " 2"sv,
+       1,
+       {1, kUnset}},
       {"{%d,%d,%d,%d} %n", "{1,2,3,4}\0 "sv, 4, {1, 2, 3, 4, 9}},
       {"-CC %lu", "-CC\0 5"sv, -1, {kUnset}},
   };
@@ -241,13 +259,21 @@ TextResult ScanText(Utf16View input, const OLECHAR* format, bool withPosition) {
 
 TextResult ScanTextInto(size_t capacity, Utf16View input, const OLECHAR* format, bool withPosition) {
   switch (capacity) {
-    case 2: return ScanText<2>(input, format, withPosition);
-    case 4: return ScanText<4>(input, format, withPosition);
-    case 6: return ScanText<6>(input, format, withPosition);
-    case 33: return ScanText<33>(input, format, withPosition);
-    case 64: return ScanText<64>(input, format, withPosition);
-    case 201: return ScanText<201>(input, format, withPosition);
-    default: ADD_FAILURE() << "no array of " << capacity; return TextResult();
+    case 2:
+      return ScanText<2>(input, format, withPosition);
+    case 4:
+      return ScanText<4>(input, format, withPosition);
+    case 6:
+      return ScanText<6>(input, format, withPosition);
+    case 33:
+      return ScanText<33>(input, format, withPosition);
+    case 64:
+      return ScanText<64>(input, format, withPosition);
+    case 201:
+      return ScanText<201>(input, format, withPosition);
+    default:
+      ADD_FAILURE() << "no array of " << capacity;
+      return TextResult();
   }
 }
 
@@ -295,10 +321,22 @@ TEST(WireScanTest, StringConversions) {
       {"%[^/]%n", 64, "ab/c", 1, "a", 1, 1},
       {"%[^/]%n", 64, "abc", 1, "ab", 2, 2},
       {"%s%n", 64, "  x", -1, nullptr, kNoPosition, 2},
-      {"%s%n", 64, "ab\0" "cd"sv, 1, "ab", 2},
-      {"%[^;]%n", 64, "a\0" "b;"sv, 1, "a", 1},
-      {"%s%n", 64, "\0" "abc"sv, -1, nullptr},
-      {"%[^;]%n", 64, "\0" "abc"sv, -1, nullptr},
+      {"%s%n", 64,
+       "ab\0"
+       "cd"sv,
+       1, "ab", 2},
+      {"%[^;]%n", 64,
+       "a\0"
+       "b;"sv,
+       1, "a", 1},
+      {"%s%n", 64,
+       "\0"
+       "abc"sv,
+       -1, nullptr},
+      {"%[^;]%n", 64,
+       "\0"
+       "abc"sv,
+       -1, nullptr},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(Trace(c.format, c.input, c.view) + " array " + std::to_string(c.capacity));
@@ -395,7 +433,9 @@ TEST(WireScanTest, ModuleUrlGrammar) {
       {m63, 3, "c", "t", mod63.c_str(), 74, kWhole},
       {m64, 3, "c", "t", mod63.c_str(), 74, kWhole},
       {"/c/KORVO/t/modX", 3, "c", "t", "mod", 14, 14},
-      {"/c/KORVO/t/m\0" "x"sv, 3, "c", "t", "m", 12, kWhole},
+      {"/c/KORVO/t/m\0"
+       "x"sv,
+       3, "c", "t", "m", 12, kWhole},
   };
   const OLECHAR* format = OLESTR("/%63[^/]/KORVO/%63[^/]/%63[^/]%n");
   for (const auto& c : cases) {
@@ -440,7 +480,10 @@ TEST(WireScanTest, CharConversion) {
       {"%c%c%n", "a", 1, "a#", kNoPosition, kWhole},
       {"%c%c%n", "ab", 1, "a#", kNoPosition, 1},
       {"%c%n", "", -1, "##", kNoPosition, kWhole},
-      {"%c%n", "\0" "a"sv, -1, "##", kNoPosition, kWhole},
+      {"%c%n",
+       "\0"
+       "a"sv,
+       -1, "##", kNoPosition, kWhole},
       {",%c%n", ";a", 0, "##", kNoPosition, kWhole},
   };
   for (const auto& c : cases) {
@@ -525,7 +568,10 @@ TEST(WireScanTest, RealConversions) {
       // the end of the range and a NUL
       {"%lf%n", "1.59", 1, 1.5, 3, 3},
       {"%lf%n", "1e5", 1, 1.0, 1, 2},
-      {"%lf%n", "1.5\0" "9"sv, 1, 1.5, 3, kWhole},
+      {"%lf%n",
+       "1.5\0"
+       "9"sv,
+       1, 1.5, 3, kWhole},
       {"%lf%n", "-9", 0, kUnsetReal, kNoPosition, 1},
   };
   for (const auto& c : cases) {
@@ -602,8 +648,14 @@ TEST(WireScanTest, MisuseIsRefusedBeforeAnythingIsRead) {
       {"no targets", [&] { return WireScan(in, OLESTR("%d")); }},
       {"width over the array", [&] { return WireScan(in, OLESTR("%5s"), t.five); }},
       {"array without room", [&] { return WireScan(in, OLESTR("%s"), t.one); }},
-      {"span without room", [&] { return WireScan(in, OLESTR("%[^;]"), WireSpan<OLECHAR>{t.five, 1}); }},
-      {"empty span", [&] { return WireScan(in, OLESTR("%s"), WireSpan<OLECHAR>{t.five, 0}); }},
+      {"span without room",
+       [&] {
+         return WireScan(in, OLESTR("%[^;]"), WireSpan<OLECHAR>{t.five, 1});
+       }},
+      {"empty span",
+       [&] {
+         return WireScan(in, OLESTR("%s"), WireSpan<OLECHAR>{t.five, 0});
+       }},
       {"double for %d", [&] { return WireScan(in, OLESTR("%d"), &t.d); }},
       {"float for %lf", [&] { return WireScan(in, OLESTR("%lf"), &t.f); }},
       {"double for %f", [&] { return WireScan(in, OLESTR("%f"), &t.d); }},
@@ -663,7 +715,9 @@ TEST(WireCursorTest, ScanMovesOnlyOnAFullMatch) {
 // Each reader moves past what it read, or not at all; none reads past the
 // range, and a NUL is the end.
 TEST(WireCursorTest, ReadersStopAtTheRange) {
-  const Utf16String text = W("  -12 word;rest\0" "9"sv);
+  const Utf16String text =
+      W("  -12 word;rest\0"
+        "9"sv);
   // The range holds the NUL but not the digit after it.
   WireCursor<OLECHAR> cursor{Utf16View(text).substr(0, 16)};
   int32_t i = 0;

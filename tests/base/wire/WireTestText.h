@@ -11,7 +11,6 @@
 #include "base/wire/Misuse.h"
 #include "base/com/Utf16.h"
 
-
 // Byte for byte: each narrow char becomes the UTF-16 unit of the same value.
 inline Utf16String W(std::string_view text) {
   Utf16String out;

@@ -163,9 +163,9 @@ TEST(Regex, MatchesByTheTable) {
 TEST(Regex, OneCompiledExpressionOverManyNames) {
   Regex regex;
   ASSERT_TRUE(Regex::Compile(u"^Path[0-9]+_(in|out)$", &regex).accepted);
-  const std::vector<std::pair<Text, bool>> names = {
-      {u"Path1_in", true}, {u"Path_in", false}, {u"Path12_out", true}, {u"Path12_outx", false}, {u"", false},
-      {u"Path9_in", true}, {u"path9_in", false}, {u"Path99_", false}, {u"Path0_out", true}};
+  const std::vector<std::pair<Text, bool>> names = {{u"Path1_in", true},     {u"Path_in", false}, {u"Path12_out", true},
+                                                    {u"Path12_outx", false}, {u"", false},        {u"Path9_in", true},
+                                                    {u"path9_in", false},    {u"Path99_", false}, {u"Path0_out", true}};
   for (const auto& [name, match] : names) EXPECT_EQ(regex.Matches(name), match) << vc::ToUtf8(name);
 }
 

@@ -143,8 +143,7 @@ class ComTest : public ::testing::Test {
     }
   }
 
-  HRESULT Send(RobInParams* rip, RobOutParams* out, const OLECHAR* verb, const OLECHAR* resource,
-               const OLECHAR* args) {
+  HRESULT Send(RobInParams* rip, RobOutParams* out, const OLECHAR* verb, const OLECHAR* resource, const OLECHAR* args) {
     Bstr v(verb), u(OLESTR("/VC1/KORVO/T_ROB1/M")), r(resource), a(args);
     return connection->SendRequest(rip, out, v, u, r, a);
   }

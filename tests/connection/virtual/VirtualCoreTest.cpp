@@ -222,7 +222,8 @@ TEST_F(CoreTest, RefusalsSayWhatWasNotFound) {
             "no answer for Set Modpos \"-BegPos 12,5 -EndPos 12,6\" on /VC1/KORVO/T_ROB1/M: the virtual controller "
             "does not serve it and its replay table has no entry for it");
   const vc::Answer range = Ask("Get", "TextRange", "-BegPos 9,0 -EndPos 9,1");
-  EXPECT_EQ(U8(range.text), "TextRange: the range begins at 9,0, outside the module; the module has 4 lines and ends at 5,0");
+  EXPECT_EQ(U8(range.text),
+            "TextRange: the range begins at 9,0, outside the module; the module has 4 lines and ends at 5,0");
   const vc::Answer endPoint = Ask("Set", "TextRange", "-InsMode Replace -BegPos 4,0 -EndPos 5,0 -QMode Try -Text 1 x");
   EXPECT_EQ(U8(endPoint.text),
             "TextRange: the range ends at 5,0, the module's end point, which is no character it can end at; the "
@@ -277,9 +278,9 @@ TEST_F(CoreTest, EditsApplyEveryModeAndRaiseTheCount) {
 
 // Device names are refused as what they are, whatever their case or extension.
 TEST_F(CoreTest, DeviceNamesAreRefusedAsDeviceNames) {
-  for (const char* url : {"/VC1/KORVO/T_ROB1/Nul", "/VC1/KORVO/T_ROB1/CON", "/VC1/KORVO/T_ROB1/prn",
-                          "/VC1/KORVO/T_ROB1/Aux", "/VC1/KORVO/T_ROB1/com1", "/VC1/KORVO/T_ROB1/LPT9",
-                          "/VC1/KORVO/nul/M", "/VC1/KORVO/T_ROB1/nul.txt"}) {
+  for (const char* url :
+       {"/VC1/KORVO/T_ROB1/Nul", "/VC1/KORVO/T_ROB1/CON", "/VC1/KORVO/T_ROB1/prn", "/VC1/KORVO/T_ROB1/Aux",
+        "/VC1/KORVO/T_ROB1/com1", "/VC1/KORVO/T_ROB1/LPT9", "/VC1/KORVO/nul/M", "/VC1/KORVO/T_ROB1/nul.txt"}) {
     const vc::Answer answer = Ask("Get", "ChangeCount", "", url);
     EXPECT_EQ(answer.result, vc::kBadRequest) << url;
     EXPECT_NE(U8(answer.text).find("is a reserved device name"), std::string::npos) << url << ": " << U8(answer.text);
@@ -363,9 +364,10 @@ TEST_F(CoreTest, BufferCopiesAndPastes) {
   EXPECT_EQ(U8(pasted.text), "-CC 1");
   EXPECT_EQ(Module(), "MODULE M\n  s := \"hi\";\n  a := 2;\n  s := \"hi\";\nENDMODULE\n");
   // The buffer is the controller's: it pastes into another module too.
-  ASSERT_EQ(Ask("Set", "PasteFromBuffer", "-InsMode After -BegPos 1,0 -EndPos 1,12 -QMode Force", "/VC1/KORVO/T_ROB2/Other")
-                .result,
-            vc::kOk);
+  ASSERT_EQ(
+      Ask("Set", "PasteFromBuffer", "-InsMode After -BegPos 1,0 -EndPos 1,12 -QMode Force", "/VC1/KORVO/T_ROB2/Other")
+          .result,
+      vc::kOk);
   EXPECT_EQ(Module("T_ROB2", "Other"), "MODULE Other\n  s := \"hi\";\nENDMODULE\n");
 
   WriteBytes(root / vc::kFilesFolder / "home" / "snippet.txt", "  b := 3;\n");
@@ -386,17 +388,18 @@ TEST_F(CoreTest, LongRangesArriveInPieces) {
   std::string joined;
   vc::Pos next{1, 0};
   for (int piece = 0; piece < 100; ++piece) {
-    const vc::Answer answer = Ask("Get", "TextRange", "-BegPos " + std::to_string(next.line) + "," +
-                                                          std::to_string(next.col) + " -EndPos 9999,0");
+    const vc::Answer answer =
+        Ask("Get", "TextRange",
+            "-BegPos " + std::to_string(next.line) + "," + std::to_string(next.col) + " -EndPos 9999,0");
     ASSERT_EQ(answer.result, vc::kOk) << U8(answer.text);
     ASSERT_LT(answer.text.size(), 256u);
     const std::string text = U8(answer.text);
     int line0, col0, line1, col1, status;
     unsigned count;
     int header = 0;
-    ASSERT_EQ(std::sscanf(text.c_str(), "-Head %d,%d;%d,%d;%d;%u;%n", &line0, &col0, &line1, &col1, &status, &count,
-                          &header),
-              6);
+    ASSERT_EQ(
+        std::sscanf(text.c_str(), "-Head %d,%d;%d,%d;%d;%u;%n", &line0, &col0, &line1, &col1, &status, &count, &header),
+        6);
     joined += text.substr(static_cast<size_t>(header));
     if (status == 2) break;
     ASSERT_EQ(status, 1);
@@ -420,9 +423,8 @@ TEST_F(CoreTest, WholeTextGoesThroughTheFileStoreWhenLarge) {
   const fs::path local = folder.Path() / "downloaded";
   WriteBytes(local, std::string(300000, 'y'));  // emptied first
   std::vector<std::pair<uint64_t, uint64_t>> progress;
-  const vc::TransferOutcome got = controller->GetFile(U16(path), local, [&](uint64_t done, uint64_t total) {
-    progress.emplace_back(done, total);
-  });
+  const vc::TransferOutcome got =
+      controller->GetFile(U16(path), local, [&](uint64_t done, uint64_t total) { progress.emplace_back(done, total); });
   ASSERT_EQ(got.result, vc::kOk) << U8(got.message);
   EXPECT_EQ(ReadBytes(local), big);
   ASSERT_FALSE(progress.empty());
@@ -467,8 +469,7 @@ TEST_F(CoreTest, WholeTextGoesThroughTheStoreReadOrNot) {
   EXPECT_EQ(download("0"), big);  // not read yet
   EXPECT_EQ(Ask("Get", "TextRange", "-BegPos 1,0 -EndPos 1,3").result, vc::kOk);
   EXPECT_EQ(download("0"), big);  // read
-  ASSERT_EQ(Ask("Set", "TextRange", "-InsMode Before -BegPos 1,0 -EndPos 1,-1 -QMode Try -Text 2 x\n").result,
-            vc::kOk);
+  ASSERT_EQ(Ask("Set", "TextRange", "-InsMode Before -BegPos 1,0 -EndPos 1,-1 -QMode Try -Text 2 x\n").result, vc::kOk);
   EXPECT_EQ(download("1"), "x\n" + big);
   EXPECT_EQ(Ask("Get", "Text", "extra").result, vc::kBadRequest);
   EXPECT_TRUE(TemporaryFiles(root).empty());
@@ -477,7 +478,7 @@ TEST_F(CoreTest, WholeTextGoesThroughTheStoreReadOrNot) {
 // After an upload every answer is of the new text: its extent, ranges and
 // searches, in this controller and in a new one.
 TEST_F(CoreTest, AnUploadIsWhatEveryAnswerThenReads) {
-  EXPECT_EQ(U8(Ask("Get", "ModuleExtension").text), "4,12 -CC 0");  // counted from the file
+  EXPECT_EQ(U8(Ask("Get", "ModuleExtension").text), "4,12 -CC 0");                    // counted from the file
   EXPECT_EQ(Ask("Get", "SearchText", "-BegPos 1,0 -Text \"a :=\"").result, vc::kOk);  // read
   const std::string text = "MODULE M\n  longer := 12345;\n  b := 3;\n  c := 4;\nENDMODULE\n";
   const fs::path local = folder.Path() / "upload";
@@ -507,13 +508,22 @@ TEST_F(CoreTest, SearchesOfAModuleReadOrNotAnswerAlike) {
   big += "ENDMODULE";
   FolderLayout layout;
   layout.modules = {{"T_ROB1/M", big}};
-  const std::vector<std::string> searches = {
-      "-BegPos 1,0 -Text \"ENDMODULE\"", "-BegPos 1,0 -Text \"line 8999 \"", "-BegPos 3000,4 -Text \"line\"",
-      "-BegPos 3000,40 -Text \"line\"", "-BegPos 9001,0 -Text \"END\"", "-BegPos 9002,9 -Text \"x\"",
-      "-BegPos 9002,8 -Text \"E\"", "-BegPos 9002,10 -Text \"E\"", "-BegPos 0,0 -Text \"E\"",
-      "-BegPos 1,0 -Text \"\u20ac\"", "-BegPos 1,0 -Text \"absent\"", "-BegPos 1,0 -Text \"\"",
-      "-BegPos 2,0 -Text \";\r\n  line 2 \"", "-BegPos 1,-1 -Text \"a\"", "-BegPos 1,0 -Text \"4;\r\n  line 1\"",
-      "-BegPos 1,0 -Text x"};
+  const std::vector<std::string> searches = {"-BegPos 1,0 -Text \"ENDMODULE\"",
+                                             "-BegPos 1,0 -Text \"line 8999 \"",
+                                             "-BegPos 3000,4 -Text \"line\"",
+                                             "-BegPos 3000,40 -Text \"line\"",
+                                             "-BegPos 9001,0 -Text \"END\"",
+                                             "-BegPos 9002,9 -Text \"x\"",
+                                             "-BegPos 9002,8 -Text \"E\"",
+                                             "-BegPos 9002,10 -Text \"E\"",
+                                             "-BegPos 0,0 -Text \"E\"",
+                                             "-BegPos 1,0 -Text \"\u20ac\"",
+                                             "-BegPos 1,0 -Text \"absent\"",
+                                             "-BegPos 1,0 -Text \"\"",
+                                             "-BegPos 2,0 -Text \";\r\n  line 2 \"",
+                                             "-BegPos 1,-1 -Text \"a\"",
+                                             "-BegPos 1,0 -Text \"4;\r\n  line 1\"",
+                                             "-BegPos 1,0 -Text x"};
   for (size_t i = 0; i < searches.size(); ++i) {
     const std::string& args = searches[i];
     Open(layout);  // not read
@@ -575,13 +585,15 @@ TEST_F(CoreTest, ReplayTableAnswersWhatItRecords) {
       "> Get ValidateData num 42\n"
       "< S_FALSE\n";
   Open(layout);
-  EXPECT_EQ(U8(Ask("Get", "Object", "-Pos 3,2 -Dest Inner").text), "3 2 3 9 21 0 0 num 0");  // this module's entry first
+  EXPECT_EQ(U8(Ask("Get", "Object", "-Pos 3,2 -Dest Inner").text),
+            "3 2 3 9 21 0 0 num 0");  // this module's entry first
   EXPECT_EQ(U8(Ask("get", "Object", "-Pos 3,2 -Dest Inner", "/VC1/KORVO/T_ROB2/Other").text),
             "3 2 3 9 21 0 0 <NONE> 0");
   const vc::Answer escaped = Ask("Get", "Symbol", "-Pos 1,0\tx");
   EXPECT_EQ(escaped.result, int32_t(0x80040299));
   EXPECT_EQ(U8(escaped.text), "two\nlines \\ \xE2\x82\xAC");
-  EXPECT_EQ(Ask("Get", "Symbol", "-Pos 1,0\tx", "/VC1/KORVO/T_ROB2/Other").result, vc::kBadRequest);  // not recorded: read
+  EXPECT_EQ(Ask("Get", "Symbol", "-Pos 1,0\tx", "/VC1/KORVO/T_ROB2/Other").result,
+            vc::kBadRequest);  // not recorded: read
   EXPECT_EQ(Ask("Set", "Modpos", "-Pos 1,0\tx", "/VC1/KORVO/T_ROB2/Other").result, vc::kNoAnswer);
   const vc::Answer empty = Ask("Get", "ValidateData", "num 42");
   EXPECT_EQ(empty.result, 1);
@@ -645,10 +657,11 @@ TEST(ControllerFolderTest, TheExampleIsASeedThatStaysAsItIs) {
                          u"-InsMode Replace -BegPos 1,0 -EndPos 1,5 -QMode Try -Text 4 EDIT"};
   ASSERT_EQ(controller->Handle(edit).result, vc::kOk);
   EXPECT_EQ(U8(controller->Handle({u"Get", u"/VC1/KORVO/T_ROB1/CellData", u"ModInfo", u""}).text), "010000");
-  EXPECT_EQ(U8(controller->Handle({u"Get", u"/VC1/KORVO/T_ROB1/MainModule", u"RulesInstr", u"-Name Travel -Line 20 -Col 4"})
-                   .text)
-                .rfind("[2]0 {2}", 0),
-            0u);
+  EXPECT_EQ(
+      U8(controller->Handle({u"Get", u"/VC1/KORVO/T_ROB1/MainModule", u"RulesInstr", u"-Name Travel -Line 20 -Col 4"})
+             .text)
+          .rfind("[2]0 {2}", 0),
+      0u);
   // Its largest module fits one answer.
   const std::string whole = U8(controller->Handle({u"Get", u"/VC1/KORVO/T_ROB2/PathData", u"Text", u""}).text);
   EXPECT_EQ(whole, "-CC 0 -Text;" + ReadBytes(work / "T_ROB2" / "PathData.txt"));
@@ -708,12 +721,14 @@ TEST(ModuleExtentTest, IndexedInOnePassAsTheLinesGiveIt) {
   };
   for (const std::string& text : texts) {
     const vc::ModuleText whole{std::string(text)};
-    const std::string shown = text.size() < 40 ? text : text.substr(0, 20) + "... (" + std::to_string(text.size()) + ")";
+    const std::string shown =
+        text.size() < 40 ? text : text.substr(0, 20) + "... (" + std::to_string(text.size()) + ")";
     EXPECT_EQ(std::make_pair(whole.LineCount(), whole.LongestLine()), PlainExtent(text)) << '"' << shown << '"';
   }
   TempFolder folder;
   std::string why;
-  EXPECT_FALSE(vc::ReadFileInPieces(DirOf(folder.Path()), "none.txt", [](const char*, size_t) {}, &why));
+  EXPECT_FALSE(vc::ReadFileInPieces(
+      DirOf(folder.Path()), "none.txt", [](const char*, size_t) {}, &why));
   EXPECT_EQ("no such file", why);
 }
 
@@ -767,8 +782,14 @@ TEST(StreamSearchTest, AnswersAsTheTextHeldWhole) {
   for (const std::string& text : RandomTexts()) {
     const vc::ModuleText whole{std::string(text)};
     const uint32_t lines = whole.LineCount();
-    std::vector<vc::Pos> begins = {{1, 0}, {0, 0}, {1, -1}, {-1, 0}, whole.EndPoint(), {whole.EndPoint().line, 0},
-                                   {static_cast<int32_t>(lines), 0}, {static_cast<int32_t>(lines) + 2, 0}};
+    std::vector<vc::Pos> begins = {{1, 0},
+                                   {0, 0},
+                                   {1, -1},
+                                   {-1, 0},
+                                   whole.EndPoint(),
+                                   {whole.EndPoint().line, 0},
+                                   {static_cast<int32_t>(lines), 0},
+                                   {static_cast<int32_t>(lines) + 2, 0}};
     for (int k = 0; k < 6; ++k) {
       begins.push_back({static_cast<int32_t>(1 + next() % (lines + 2)), static_cast<int32_t>(next() % 12)});
     }
@@ -823,7 +844,8 @@ TEST(ModuleTextTest, AddressesAsAPlainCountOfLines) {
     const size_t lines = starts.back() < text.size() ? starts.size() : starts.size() - 1;
     ASSERT_EQ(module.LineCount(), lines) << text;
     for (size_t offset = 0; offset <= text.size(); ++offset) {
-      const size_t index = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+      const size_t index =
+          static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
       const vc::Pos expected{static_cast<int32_t>(index + 1), static_cast<int32_t>(offset - starts[index])};
       EXPECT_EQ(module.PositionOf(offset), expected) << offset << " in " << text;
       for (const int32_t near : {0, 1, 2, expected.line - 1, expected.line, expected.line + 1, expected.line + 7,

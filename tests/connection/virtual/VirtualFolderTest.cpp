@@ -84,13 +84,14 @@ void ExpectAllLines(const fs::path& root, const std::vector<std::string>& tags) 
       EXPECT_NE(text.find(line), std::string::npos) << "lost: " << line;
     }
   }
-  EXPECT_EQ(text.size(), kModuleM.size() + [&] {
-    size_t size = 0;
-    for (const std::string& tag : tags) {
-      for (int i = 0; i < kEditsPerWriter; ++i) size += tag.size() + 2 + std::to_string(i).size();
-    }
-    return size;
-  }());
+  EXPECT_EQ(
+      text.size(), kModuleM.size() + [&] {
+        size_t size = 0;
+        for (const std::string& tag : tags) {
+          for (int i = 0; i < kEditsPerWriter; ++i) size += tag.size() + 2 + std::to_string(i).size();
+        }
+        return size;
+      }());
   EXPECT_EQ(U8(Ask(*controller, "Get", "ChangeCount").text),
             "-CC " + std::to_string(tags.size() * static_cast<size_t>(kEditsPerWriter)));
 }
@@ -286,8 +287,7 @@ TEST(SharedFolderTest, AFolderHeldTooLongIsRefusedWithItsReason) {
   ASSERT_TRUE(other.Acquire(0, &why)) << why;
   const vc::Answer busy = Ask(*controller, "Get", "ChangeCount");
   EXPECT_EQ(busy.result, vc::kBusy);
-  EXPECT_NE(U8(busy.text).find("another process has held the controller folder"), std::string::npos)
-      << U8(busy.text);
+  EXPECT_NE(U8(busy.text).find("another process has held the controller folder"), std::string::npos) << U8(busy.text);
   EXPECT_EQ(controller->RemoveFile(u"(TEMP$)/00000001").result, vc::kBusy);
   std::string error;
   EXPECT_EQ(vc::VirtualController::Open(root, impatient, &error), nullptr);
@@ -488,8 +488,9 @@ TEST(FolderFilesTest, AReadOnlyFolderIsReadAndNotWritten) {
     // A copy to the buffer lives as long as the controller.
     ASSERT_EQ(Ask(*controller, "Set", "CopyToBuffer", "-BegPos 1,0 -EndPos 1,1").result, vc::kOk);
     for (const char* edit : {"TextRange", "PasteFromBuffer"}) {
-      const std::string args = std::string(edit) == "TextRange" ? InsertLine("y") : "-InsMode Replace -BegPos 1,0 "
-                                                                                     "-EndPos 1,-1 -QMode Try";
+      const std::string args = std::string(edit) == "TextRange" ? InsertLine("y")
+                                                                : "-InsMode Replace -BegPos 1,0 "
+                                                                  "-EndPos 1,-1 -QMode Try";
       const vc::Answer refused = Ask(*controller, "Set", edit, args);
       EXPECT_EQ(refused.result, vc::kStoreFailed) << edit;
       EXPECT_NE(U8(refused.text).find("cannot be written"), std::string::npos) << U8(refused.text);
@@ -675,7 +676,8 @@ TEST(SharedFolderTest, OutOfMemoryWhileTheFolderIsReadDropsNoModule) {
       },
       [&](fa::Mode mode, ULONG nth, bool) {
         if (!threw && answer.result != vc::kOk) {
-          EXPECT_EQ(answer.result, int32_t(0x8007000E)) << fa::ModeName(mode) << " at " << nth << ": " << U8(answer.text);
+          EXPECT_EQ(answer.result, int32_t(0x8007000E))
+              << fa::ModeName(mode) << " at " << nth << ": " << U8(answer.text);
           EXPECT_EQ(U8(answer.text), "out of memory") << fa::ModeName(mode) << " at " << nth;
         }
         for (const char* url : {kUrl, "/VC1/KORVO/T_ROB2/Other"}) {
@@ -838,13 +840,17 @@ TEST(FolderFilesTest, NoLinkLeadsOutOfTheFolder) {
          fs::create_directories(root / vc::kFilesFolder / "home");
          fs::create_symlink(outside / "secret.txt", root / vc::kFilesFolder / "home" / "x.txt");
        },
-       [&](vc::VirtualController& c, const fs::path&) { return asked(Ask(c, "SET", "CopyFileToBuffer", "/home/x.txt")); }},
+       [&](vc::VirtualController& c, const fs::path&) {
+         return asked(Ask(c, "SET", "CopyFileToBuffer", "/home/x.txt"));
+       }},
       {"a folder of the store, written through",
        [](const fs::path& root, const fs::path& outside) {
          fs::create_directories(root / vc::kFilesFolder);
          fs::create_directory_symlink(outside, root / vc::kFilesFolder / "out");
        },
-       [](vc::VirtualController& c, const fs::path& local) { return c.PutFile(local, u"/out/new.txt", vc::Progress()); }},
+       [](vc::VirtualController& c, const fs::path& local) {
+         return c.PutFile(local, u"/out/new.txt", vc::Progress());
+       }},
       {"a folder of the store, removed through",
        [](const fs::path& root, const fs::path& outside) {
          fs::create_directories(root / vc::kFilesFolder);
@@ -852,7 +858,9 @@ TEST(FolderFilesTest, NoLinkLeadsOutOfTheFolder) {
        },
        [](vc::VirtualController& c, const fs::path&) { return c.RemoveFile(u"/out/secret.txt"); }},
       {"the transfer folder",
-       [](const fs::path& root, const fs::path& outside) { fs::create_directory_symlink(outside, root / vc::kTempFolder); },
+       [](const fs::path& root, const fs::path& outside) {
+         fs::create_directory_symlink(outside, root / vc::kTempFolder);
+       },
        [](vc::VirtualController& c, const fs::path& local) {
          return c.PutFile(local, u"(TEMP$)/00000001", vc::Progress());
        }},
@@ -870,8 +878,8 @@ TEST(FolderFilesTest, NoLinkLeadsOutOfTheFolder) {
     ASSERT_NE(controller, nullptr) << row.what;
     const vc::TransferOutcome outcome = row.request(*controller, local);
     EXPECT_EQ(outcome.result, vc::kBadRequest) << row.what << ": " << U8(outcome.message);
-    EXPECT_NE(U8(outcome.message).find("follows no links"), std::string::npos) << row.what << ": "
-                                                                                << U8(outcome.message);
+    EXPECT_NE(U8(outcome.message).find("follows no links"), std::string::npos)
+        << row.what << ": " << U8(outcome.message);
     // Outside, everything is as it was.
     EXPECT_EQ(ReadBytes(outside / "secret.txt"), "secret\n") << row.what;
     EXPECT_FALSE(fs::exists(outside / "new.txt")) << row.what;
@@ -986,7 +994,8 @@ TEST(FolderFilesTest, LinksAmongTheControllersOwnFilesAndInASeedAreRefused) {
     ASSERT_NE(controller, nullptr);
     WriteBytes(folder.Path() / "elsewhere.txt", "T_ROB1/M 7 1\n");
     fs::create_symlink(folder.Path() / "elsewhere.txt", root / vc::kBufferFile);
-    const vc::Answer paste = Ask(*controller, "Set", "PasteFromBuffer", "-InsMode Replace -BegPos 1,0 -EndPos 1,-1 -QMode Try");
+    const vc::Answer paste =
+        Ask(*controller, "Set", "PasteFromBuffer", "-InsMode Replace -BegPos 1,0 -EndPos 1,-1 -QMode Try");
     EXPECT_NE(U8(paste.text).find("buffer.txt is a link"), std::string::npos) << U8(paste.text);
     const vc::Answer copy = Ask(*controller, "Set", "CopyToBuffer", "-BegPos 1,0 -EndPos 1,1");
     EXPECT_NE(U8(copy.text).find("is a link"), std::string::npos) << U8(copy.text);

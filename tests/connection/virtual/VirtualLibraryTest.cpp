@@ -34,8 +34,8 @@ constexpr int kLimitSeconds = 120;
 Ended RunClient(const std::string& folder, const std::string& mode) {
   Ended result;
 #ifdef _WIN32
-  std::string narrow = "\"" + std::string(ROB_LIBRARY_CLIENT) + "\" \"" + folder + "\" \"" + ExampleFolder().string() +
-                       "\" " + mode;
+  std::string narrow =
+      "\"" + std::string(ROB_LIBRARY_CLIENT) + "\" \"" + folder + "\" \"" + ExampleFolder().string() + "\" " + mode;
   std::wstring command(narrow.begin(), narrow.end());
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);

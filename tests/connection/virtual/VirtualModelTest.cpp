@@ -63,7 +63,8 @@ class ModelTest : public ::testing::Test {
       if (row.result >= 0) {
         EXPECT_EQ(U8(answer.text), row.text) << row.resource << " " << row.args;
       } else {
-        EXPECT_EQ(U8(answer.text).substr(0, row.text.size()), row.text) << row.resource << " " << row.args << ": " << U8(answer.text);
+        EXPECT_EQ(U8(answer.text).substr(0, row.text.size()), row.text)
+            << row.resource << " " << row.args << ": " << U8(answer.text);
       }
     }
   }
@@ -125,7 +126,8 @@ TEST_F(ModelTest, SymbolAnswersFollowTheExample) {
       {kMain, "Get", "Symbol", "-Pos 11,6", vc::kOk, "#2;LayPart;/VC1/KORVO/T_ROB1/MainModule/LayPart;PRC;1;0;1;0;0;"},
       {kMain, "Get", "Symbol", "-Pos 9,17", vc::kOk,
        "#2;trayColumns;/VC1/KORVO/T_ROB1/CellData/trayColumns;CON;1;0;0;/VC1/KORVO/num;num;0;0;0;"},
-      {kMain, "Get", "Symbol", "-Pos 20,24", vc::kOk, "#2;fast;/VC1/KORVO/fast;CON;1;0;0;/VC1/KORVO/speed;speed;0;2;0;"},
+      {kMain, "Get", "Symbol", "-Pos 20,24", vc::kOk,
+       "#2;fast;/VC1/KORVO/fast;CON;1;0;0;/VC1/KORVO/speed;speed;0;2;0;"},
       {kMain, "Get", "Symbol", "-Pos 3,7", vc::kOk, "#2;num;/VC1/KORVO/num;ATM;1;8;0;/VC1/KORVO/num;num;2;2;0;"},
       {kCell, "Get", "Symbol", "-Pos 13,6", vc::kOk, "#2;x;/VC1/KORVO/pose/x;RCP;1;0;/VC1/KORVO/num;num;1;0;"},
       {kMain, "Get", "Symbol", "-Pos 26,19", vc::kOk,
@@ -151,8 +153,9 @@ TEST_F(ModelTest, SymbolAnswersFollowTheExample) {
   const std::string cell = U8(Ask(kMain, "Get", "SymbolProperties", kCell, controller.get()).text);
   EXPECT_EQ(cell.rfind("#2;MOD;1;0;1;0;0;0;0;CellData.txt;", 0), 0u) << cell;
   EXPECT_EQ(cell.substr(cell.size() - 7), ";0;0;0;") << cell;
-  ASSERT_EQ(Ask(kCell, "Set", "InitialValue", "-symbol /VC1/KORVO/T_ROB1/CellData/trayPitch 70", controller.get()).result,
-            vc::kOk);
+  ASSERT_EQ(
+      Ask(kCell, "Set", "InitialValue", "-symbol /VC1/KORVO/T_ROB1/CellData/trayPitch 70", controller.get()).result,
+      vc::kOk);
   const std::string changed = U8(Ask(kMain, "Get", "SymbolProperties", kCell, controller.get()).text);
   EXPECT_EQ(changed.substr(changed.size() - 7), ";1;0;1;") << changed;
   EXPECT_EQ(U8(Ask(kMain, "Get", "SymbolProperties", "/VC1/KORVO/T_ROB1", controller.get()).text), "#2;TSK;1;0;0;0;1;");
@@ -192,7 +195,8 @@ TEST_F(ModelTest, RefusalsNameWhatAndWhere) {
       {kMain, "Get", "RoutineArguments", "-pos {11,6} -number 0", vc::kBadRequest,
        "RoutineArguments: malformed argument string"},
       {kMain, "Get", "ObjectChilds", "{8,4,8,12}", vc::kNotThere, "ObjectChilds: no object has the range {8,4,8,12}"},
-      {kMain, "Get", "ObjectChilds", "{8,4,99,1}", vc::kOutOfRange, "ObjectChilds: the range 8,4 to 99,1 is not inside"},
+      {kMain, "Get", "ObjectChilds", "{8,4,99,1}", vc::kOutOfRange,
+       "ObjectChilds: the range 8,4 to 99,1 is not inside"},
       {kMain, "Get", "ObjListExt", "-SymUrl /VC1/KORVO/T_ROB1/MainModule -Type Statements", vc::kNotThere,
        "ObjListExt: a module has no Statements list"},
       {kMain, "Get", "ObjListExt", "-SymUrl /VC1/KORVO/T_ROB1/MainModule/slot -Type DataDecls", vc::kNotThere,
@@ -229,10 +233,13 @@ TEST_F(ModelTest, RefusedValuesChangeNothing) {
       {kCell, "Set", "InitialValue", "-symbol /VC1/KORVO/T_ROB1/CellData/feederPick [1,2,3]", vc::kBadRequest,
        "InitialValue: [1,2,3] is no value of data type pose: it has 3 elements and pose has 6 components"},
       {kMain, "Set", "InitialValue", url + "TRUE", vc::kBadRequest, "InitialValue: TRUE is no value of data type num"},
-      {kMain, "Set", "InitialValue", url + "5; x", vc::kBadRequest, "InitialValue: 5; x is no value: ';' at character 2 ends it"},
+      {kMain, "Set", "InitialValue", url + "5; x", vc::kBadRequest,
+       "InitialValue: 5; x is no value: ';' at character 2 ends it"},
       {kMain, "Set", "InitialValue", url + "[1,", vc::kBadRequest, "InitialValue: [1, is no value: it ends before"},
-      {kMain, "Set", "InitialValue", url + "5 ! x", vc::kBadRequest, "InitialValue: 5 ! x is no value: a comment at character 3 cannot be part of it"},
-      {kMain, "Set", "InitialValue", url + "slot", vc::kBadRequest, "InitialValue: slot is no value: 'slot' at character 1 is no literal"},
+      {kMain, "Set", "InitialValue", url + "5 ! x", vc::kBadRequest,
+       "InitialValue: 5 ! x is no value: a comment at character 3 cannot be part of it"},
+      {kMain, "Set", "InitialValue", url + "slot", vc::kBadRequest,
+       "InitialValue: slot is no value: 'slot' at character 1 is no literal"},
       {kMain, "Set", "InitialValue", url + "- 5", vc::kBadRequest, "InitialValue: - 5 is no value"},
       {kMain, "Set", "InitialValue", "-symbol /VC1/KORVO/T_ROB1/MainModule/LayPart/target 5", vc::kNotThere,
        "InitialValue: target has no initial value in the text"},
@@ -313,7 +320,8 @@ class SmallModelTest : public ::testing::Test {
   }
   void Check(const std::string& url, const std::vector<Row>& table) {
     for (const Row& row : table) {
-      const vc::Answer answer = controller->Handle(vc::Request{U16(row.verb), U16(url), U16(row.resource), U16(row.args)});
+      const vc::Answer answer =
+          controller->Handle(vc::Request{U16(row.verb), U16(url), U16(row.resource), U16(row.args)});
       EXPECT_EQ(answer.result, row.result) << row.resource << " " << row.args << ": " << U8(answer.text);
       const std::string text = U8(answer.text);
       EXPECT_EQ(row.result >= 0 ? text : text.substr(0, row.text.size()), row.text) << row.args;
@@ -330,45 +338,50 @@ const char kNumbers[] = "type num size 8 builtin 2 literal number default 0\n";
 TEST_F(SmallModelTest, ArraysAnswerElementByElement) {
   Open({{"T/A", "MODULE A\n  VAR num grid{2,3} := [[1,2,3],[4,5,6]];\n  VAR num odd{2} := [1,2,3];\nENDMODULE\n"}},
        kNumbers);
-  Check("/VC1/KORVO/T/A", {
-      {"Get", "InitialValues", "-symbol /VC1/KORVO/T/A/grid{2} -number 0 -count 2", vc::kOk,
-       "-noelts,all,mark,cc 2,0,5,0 {2,33,2,33} {2,1} 4 1 1 4 {2,35,2,35} {2,2} 5 1 1 5"},
-      {"Get", "InitialValues", "-symbol /VC1/KORVO/T/A/grid -number 5 -count 2", vc::kOk,
-       "-noelts,all,mark,cc 1,1,6,0 {2,37,2,37} {2,3} 6 1 1 6"},
-      {"Get", "InitialValues", "-symbol /VC1/KORVO/T/A/grid -number 0 -count -1", vc::kOk,
-       "-noelts,all,mark,cc 6,1,6,0 {2,25,2,25} {1,1} 1 1 1 1 {2,27,2,27} {1,2} 2 1 1 2 {2,29,2,29} {1,3} 3 1 1 3 "
-       "{2,33,2,33} {2,1} 4 1 1 4 {2,35,2,35} {2,2} 5 1 1 5 {2,37,2,37} {2,3} 6 1 1 6"},
-      {"Get", "InitialValue", "-symbol /VC1/KORVO/T/A/grid{1,3}", vc::kOk, "-Head {2,29,2,29} {1,3} 3 1 0 1 3"},
-      {"Get", "InitialValue", "-symbol /VC1/KORVO/T/A/grid{3,1}", vc::kNotThere, "InitialValue: grid has no element {3,1}"},
-      {"Get", "InitialValue", "-symbol /VC1/KORVO/T/A/odd{1}", vc::kNotThere,
-       "InitialValue: the value of odd does not have the shape of its dimensions {2}"},
-      {"Set", "InitialValue", "-symbol /VC1/KORVO/T/A/grid{2,2} 50", vc::kOk, "-CC 1"},
-      {"Get", "InitialValue", "-symbol /VC1/KORVO/T/A/grid{2,3}", vc::kOk, "-Head {2,38,2,38} {2,3} 6 1 1 1 6"},
-      // Without an index the whole value; with part of one, refused.
-      {"Set", "InitialValue", "-symbol /VC1/KORVO/T/A/grid [[7,8,9],[1,2,3]]", vc::kOk, "-CC 2"},
-      {"Get", "InitialValue", "-symbol /VC1/KORVO/T/A/grid{2,1}", vc::kOk, "-Head {2,33,2,33} {2,1} 4 1 2 1 1"},
-      {"Set", "InitialValue", "-symbol /VC1/KORVO/T/A/grid{2} 5", vc::kNotThere,
-       "InitialValue: grid{2} of 2 dimensions is set whole or one element at a time"},
-      {"Set", "InitialValue", "-symbol /VC1/KORVO/T/A/grid [[7,8,9]]", vc::kBadRequest,
-       "InitialValue: [[7,8,9]] does not have the shape of grid: 1 elements where dimension 1 has 2"},
-      {"Set", "InitialValue", "-symbol /VC1/KORVO/T/A/grid{1,1} \"x\"", vc::kBadRequest,
-       "InitialValue: \"x\" is no value of data type num"},
-      {"Get", "SymbolProperties", "/VC1/KORVO/T/A/grid", vc::kOk, "#2;VAR;1;0;0;/VC1/KORVO/num;num;2;0;0;0;2;3;0;"},
-  });
+  Check(
+      "/VC1/KORVO/T/A",
+      {
+          {"Get", "InitialValues", "-symbol /VC1/KORVO/T/A/grid{2} -number 0 -count 2", vc::kOk,
+           "-noelts,all,mark,cc 2,0,5,0 {2,33,2,33} {2,1} 4 1 1 4 {2,35,2,35} {2,2} 5 1 1 5"},
+          {"Get", "InitialValues", "-symbol /VC1/KORVO/T/A/grid -number 5 -count 2", vc::kOk,
+           "-noelts,all,mark,cc 1,1,6,0 {2,37,2,37} {2,3} 6 1 1 6"},
+          {"Get", "InitialValues", "-symbol /VC1/KORVO/T/A/grid -number 0 -count -1", vc::kOk,
+           "-noelts,all,mark,cc 6,1,6,0 {2,25,2,25} {1,1} 1 1 1 1 {2,27,2,27} {1,2} 2 1 1 2 {2,29,2,29} {1,3} 3 1 1 3 "
+           "{2,33,2,33} {2,1} 4 1 1 4 {2,35,2,35} {2,2} 5 1 1 5 {2,37,2,37} {2,3} 6 1 1 6"},
+          {"Get", "InitialValue", "-symbol /VC1/KORVO/T/A/grid{1,3}", vc::kOk, "-Head {2,29,2,29} {1,3} 3 1 0 1 3"},
+          {"Get", "InitialValue", "-symbol /VC1/KORVO/T/A/grid{3,1}", vc::kNotThere,
+           "InitialValue: grid has no element {3,1}"},
+          {"Get", "InitialValue", "-symbol /VC1/KORVO/T/A/odd{1}", vc::kNotThere,
+           "InitialValue: the value of odd does not have the shape of its dimensions {2}"},
+          {"Set", "InitialValue", "-symbol /VC1/KORVO/T/A/grid{2,2} 50", vc::kOk, "-CC 1"},
+          {"Get", "InitialValue", "-symbol /VC1/KORVO/T/A/grid{2,3}", vc::kOk, "-Head {2,38,2,38} {2,3} 6 1 1 1 6"},
+          // Without an index the whole value; with part of one, refused.
+          {"Set", "InitialValue", "-symbol /VC1/KORVO/T/A/grid [[7,8,9],[1,2,3]]", vc::kOk, "-CC 2"},
+          {"Get", "InitialValue", "-symbol /VC1/KORVO/T/A/grid{2,1}", vc::kOk, "-Head {2,33,2,33} {2,1} 4 1 2 1 1"},
+          {"Set", "InitialValue", "-symbol /VC1/KORVO/T/A/grid{2} 5", vc::kNotThere,
+           "InitialValue: grid{2} of 2 dimensions is set whole or one element at a time"},
+          {"Set", "InitialValue", "-symbol /VC1/KORVO/T/A/grid [[7,8,9]]", vc::kBadRequest,
+           "InitialValue: [[7,8,9]] does not have the shape of grid: 1 elements where dimension 1 has 2"},
+          {"Set", "InitialValue", "-symbol /VC1/KORVO/T/A/grid{1,1} \"x\"", vc::kBadRequest,
+           "InitialValue: \"x\" is no value of data type num"},
+          {"Get", "SymbolProperties", "/VC1/KORVO/T/A/grid", vc::kOk, "#2;VAR;1;0;0;/VC1/KORVO/num;num;2;0;0;0;2;3;0;"},
+      });
 }
 
 // A component after an index is the element's: names inside the index are
 // another reference's.
 TEST_F(SmallModelTest, ComponentsResolveThroughIndexes) {
-  Open({{"T/A", "MODULE A\n  VAR pose ps{2};\n  VAR num i := 1;\n  PROC p()\n    ps{i}.x := i;\n  ENDPROC\nENDMODULE\n"}},
+  Open({{"T/A",
+         "MODULE A\n  VAR pose ps{2};\n  VAR num i := 1;\n  PROC p()\n    ps{i}.x := i;\n  ENDPROC\nENDMODULE\n"}},
        std::string(kNumbers) + "record pose : num x, num y\n");
-  Check("/VC1/KORVO/T/A", {
-      {"Get", "Symbol", "-Pos 5,10", vc::kOk, "#2;x;/VC1/KORVO/pose/x;RCP;1;0;/VC1/KORVO/num;num;1;0;"},
-      {"Get", "Symbol", "-Pos 5,7", vc::kOk, "#2;i;/VC1/KORVO/T/A/i;VAR;1;0;0;/VC1/KORVO/num;num;0;0;0;0;0;"},
-      {"Get", "Object", "-Pos 5,4 -Dest Inner", vc::kOk, "5 4 5 10 35 0 0 num 5"},
-      {"Get", "Object", "-Pos 5,7 -Dest Inner", vc::kOk, "5 7 5 7 35 0 0 num 4"},
-      {"Get", "SymbolProperties", "/VC1/KORVO/T/A/ps", vc::kOk, "#2;VAR;1;0;0;/VC1/KORVO/pose;pose;1;0;0;0;2;0;"},
-  });
+  Check("/VC1/KORVO/T/A",
+        {
+            {"Get", "Symbol", "-Pos 5,10", vc::kOk, "#2;x;/VC1/KORVO/pose/x;RCP;1;0;/VC1/KORVO/num;num;1;0;"},
+            {"Get", "Symbol", "-Pos 5,7", vc::kOk, "#2;i;/VC1/KORVO/T/A/i;VAR;1;0;0;/VC1/KORVO/num;num;0;0;0;0;0;"},
+            {"Get", "Object", "-Pos 5,4 -Dest Inner", vc::kOk, "5 4 5 10 35 0 0 num 5"},
+            {"Get", "Object", "-Pos 5,7 -Dest Inner", vc::kOk, "5 7 5 7 35 0 0 num 4"},
+            {"Get", "SymbolProperties", "/VC1/KORVO/T/A/ps", vc::kOk, "#2;VAR;1;0;0;/VC1/KORVO/pose;pose;1;0;0;0;2;0;"},
+        });
 }
 
 // No module may declare a built-in name; the rest of the task still answers
@@ -377,62 +390,69 @@ TEST_F(SmallModelTest, AModuleDeclaringABuiltInNameDoesNotRead) {
   Open({{"T/A", "MODULE A\n  VAR num a := 1;\n  PROC p()\n    Log a;\n  ENDPROC\nENDMODULE\n"},
         {"T/B", "MODULE B\n  CONST num Log := 2;\nENDMODULE\n"}},
        std::string(kNumbers) + "proc Log(num Value)\n");
-  Check("/VC1/KORVO/T/B", {{"Get", "Object", "-Pos 2,2 -Dest Inner", vc::kUnreadable,
-                            "Object: module T/B does not read at 2,12: Log is a built-in name, which no module may declare"}});
-  Check("/VC1/KORVO/T/A", {
-      {"Get", "Routine", "-Pos 4,4", vc::kOk, "#2;Log;/VC1/KORVO/Log;PRC;1;0;1;0;2;"},
-      {"Get", "Symbol", "-Pos 4,8", vc::kOk, "#2;a;/VC1/KORVO/T/A/a;VAR;1;0;0;/VC1/KORVO/num;num;0;0;0;0;0;"},
-  });
+  Check("/VC1/KORVO/T/B",
+        {{"Get", "Object", "-Pos 2,2 -Dest Inner", vc::kUnreadable,
+          "Object: module T/B does not read at 2,12: Log is a built-in name, which no module may declare"}});
+  Check("/VC1/KORVO/T/A",
+        {
+            {"Get", "Routine", "-Pos 4,4", vc::kOk, "#2;Log;/VC1/KORVO/Log;PRC;1;0;1;0;2;"},
+            {"Get", "Symbol", "-Pos 4,8", vc::kOk, "#2;a;/VC1/KORVO/T/A/a;VAR;1;0;0;/VC1/KORVO/num;num;0;0;0;0;0;"},
+        });
 }
 
 TEST_F(SmallModelTest, WithoutACatalogueBuiltInFactsAreRefused) {
   Open({{"T/A", "MODULE A\n  VAR num n := 1;\n  PROC p()\n    Travel n;\n  ENDPROC\nENDMODULE\n"}}, "");
-  Check("/VC1/KORVO/T/A", {
-      {"Get", "Object", "-Pos 2,2 -Dest Inner", vc::kOk, "2 2 2 16 5 0 0 num 0"},
-      {"Get", "Object", "-Pos 2,15 -Dest Inner", vc::kOk, "2 15 2 15 34 0 0 <NONE> 1"},
-      {"Get", "Symbol", "-Pos 4,4", vc::kNoAnswer,
-       "Symbol: Travel is declared in no module of task T and the controller has no catalogue"},
-      {"Get", "Symbol", "-Pos 2,6", vc::kNoAnswer, "Symbol: data type num is unknown: the controller has no catalogue"},
-      {"Get", "RoutineArguments", "-pos {4,4} -number 0 -count 1", vc::kOk,
-       "-noelts,all,mark,cc 1,1,0,0 [2] 1 0 {4,11,4,11} 35 num 0 0"},
-      {"Get", "SymbolProperties", "/VC1/KORVO/T/A/n", vc::kOk, "#2;VAR;1;0;0;/VC1/KORVO/num;num;0;0;0;0;0;"},
-  });
+  Check("/VC1/KORVO/T/A",
+        {
+            {"Get", "Object", "-Pos 2,2 -Dest Inner", vc::kOk, "2 2 2 16 5 0 0 num 0"},
+            {"Get", "Object", "-Pos 2,15 -Dest Inner", vc::kOk, "2 15 2 15 34 0 0 <NONE> 1"},
+            {"Get", "Symbol", "-Pos 4,4", vc::kNoAnswer,
+             "Symbol: Travel is declared in no module of task T and the controller has no catalogue"},
+            {"Get", "Symbol", "-Pos 2,6", vc::kNoAnswer,
+             "Symbol: data type num is unknown: the controller has no catalogue"},
+            {"Get", "RoutineArguments", "-pos {4,4} -number 0 -count 1", vc::kOk,
+             "-noelts,all,mark,cc 1,1,0,0 [2] 1 0 {4,11,4,11} 35 num 0 0"},
+            {"Get", "SymbolProperties", "/VC1/KORVO/T/A/n", vc::kOk, "#2;VAR;1;0;0;/VC1/KORVO/num;num;0;0;0;0;0;"},
+        });
 }
 
 TEST_F(SmallModelTest, AnElementLargerThanAnAnswerIsRefused) {
   Open({{"T/A", "MODULE A\n  VAR string text := \"" + std::string(300, 'x') + "\";\nENDMODULE\n"}}, "",
        "name VC1\nmaxMessageSize 256\n");
   Check("/VC1/KORVO/T/A", {
-      {"Get", "InitialValues", "-symbol /VC1/KORVO/T/A/text -number 0 -count 1", vc::kTooLarge,
-       "InitialValues: the value of text{1} takes 302 characters; an answer holds 255"},
-      {"Get", "InitialValue", "-symbol /VC1/KORVO/T/A/text", vc::kTooLarge, "InitialValue: the value of text{1} takes"},
-  });
+                              {"Get", "InitialValues", "-symbol /VC1/KORVO/T/A/text -number 0 -count 1", vc::kTooLarge,
+                               "InitialValues: the value of text{1} takes 302 characters; an answer holds 255"},
+                              {"Get", "InitialValue", "-symbol /VC1/KORVO/T/A/text", vc::kTooLarge,
+                               "InitialValue: the value of text{1} takes"},
+                          });
 }
 
 // A place's neighbours at module level are the declarations and comments
 // around it, whichever declaration the place is read from.
 TEST_F(SmallModelTest, ModuleLevelNeighboursCrossDeclarations) {
-  Open({{"T/A", "MODULE A ! m\n  ! c1\n  VAR num a := 1;\n  ! c2\n  ! c3\n  PROC p()\n    a := 2; ! in\n  ENDPROC\n"
-                "  PROC q()\n  ENDPROC\nENDMODULE\n"}},
+  Open({{"T/A",
+         "MODULE A ! m\n  ! c1\n  VAR num a := 1;\n  ! c2\n  ! c3\n  PROC p()\n    a := 2; ! in\n  ENDPROC\n"
+         "  PROC q()\n  ENDPROC\nENDMODULE\n"}},
        kNumbers);
-  Check("/VC1/KORVO/T/A", {
-      {"Get", "Object", "-Pos 1,9 -Dest After", vc::kOk, "2 2 2 5 41 0 0 <NONE> 0"},
-      {"Get", "Object", "-Pos 3,2 -Dest Before", vc::kOk, "2 2 2 5 41 0 0 <NONE> 0"},
-      {"Get", "Object", "-Pos 3,2 -Dest After", vc::kOk, "4 2 4 5 41 0 0 <NONE> 0"},
-      {"Get", "Object", "-Pos 4,3 -Dest Before", vc::kOk, "3 2 3 16 5 0 0 num 0"},
-      {"Get", "Object", "-Pos 4,3 -Dest After", vc::kOk, "5 2 5 5 41 0 0 <NONE> 0"},
-      {"Get", "Object", "-Pos 6,2 -Dest Before", vc::kOk, "5 2 5 5 41 0 0 <NONE> 0"},
-      {"Get", "Object", "-Pos 6,2 -Dest After", vc::kOk, "9 2 10 8 8 0 0 <NONE> 0"},
-      {"Get", "Object", "-Pos 9,2 -Dest Before", vc::kOk, "6 2 8 8 8 0 0 <NONE> 0"},
-      {"Get", "Object", "-Pos 7,13 -Dest Outer", vc::kOk, "6 2 8 8 8 0 0 <NONE> 0"},
-      {"Get", "Object", "-Pos 7,13 -Dest Before", vc::kOk, "7 4 7 10 21 0 0 <NONE> 0"},
-      {"Get", "Object", "-Pos 11,0 -Dest Inner", vc::kOk, "1 0 11 8 3 0 0 <NONE> 0"},
-      {"Get", "Symbol", "-Pos 7,4", vc::kOk, "#2;a;/VC1/KORVO/T/A/a;VAR;1;0;0;/VC1/KORVO/num;num;0;0;0;0;0;"},
-      {"Get", "ObjListExt", "-SymUrl /VC1/KORVO/T/A -Type RtnDecls", vc::kOk,
-       "[2] {{6,2},{10,8}} {{6,2},{8,8}} {{9,2},{10,8}}"},
-      {"Get", "ObjListExt", "-SymUrl /VC1/KORVO/T/A/p -Type Statements", vc::kOk,
-       "[2] {{7,4},{7,10}} {{7,4},{7,10}} {{7,4},{7,10}}"},
-  });
+  Check("/VC1/KORVO/T/A",
+        {
+            {"Get", "Object", "-Pos 1,9 -Dest After", vc::kOk, "2 2 2 5 41 0 0 <NONE> 0"},
+            {"Get", "Object", "-Pos 3,2 -Dest Before", vc::kOk, "2 2 2 5 41 0 0 <NONE> 0"},
+            {"Get", "Object", "-Pos 3,2 -Dest After", vc::kOk, "4 2 4 5 41 0 0 <NONE> 0"},
+            {"Get", "Object", "-Pos 4,3 -Dest Before", vc::kOk, "3 2 3 16 5 0 0 num 0"},
+            {"Get", "Object", "-Pos 4,3 -Dest After", vc::kOk, "5 2 5 5 41 0 0 <NONE> 0"},
+            {"Get", "Object", "-Pos 6,2 -Dest Before", vc::kOk, "5 2 5 5 41 0 0 <NONE> 0"},
+            {"Get", "Object", "-Pos 6,2 -Dest After", vc::kOk, "9 2 10 8 8 0 0 <NONE> 0"},
+            {"Get", "Object", "-Pos 9,2 -Dest Before", vc::kOk, "6 2 8 8 8 0 0 <NONE> 0"},
+            {"Get", "Object", "-Pos 7,13 -Dest Outer", vc::kOk, "6 2 8 8 8 0 0 <NONE> 0"},
+            {"Get", "Object", "-Pos 7,13 -Dest Before", vc::kOk, "7 4 7 10 21 0 0 <NONE> 0"},
+            {"Get", "Object", "-Pos 11,0 -Dest Inner", vc::kOk, "1 0 11 8 3 0 0 <NONE> 0"},
+            {"Get", "Symbol", "-Pos 7,4", vc::kOk, "#2;a;/VC1/KORVO/T/A/a;VAR;1;0;0;/VC1/KORVO/num;num;0;0;0;0;0;"},
+            {"Get", "ObjListExt", "-SymUrl /VC1/KORVO/T/A -Type RtnDecls", vc::kOk,
+             "[2] {{6,2},{10,8}} {{6,2},{8,8}} {{9,2},{10,8}}"},
+            {"Get", "ObjListExt", "-SymUrl /VC1/KORVO/T/A/p -Type Statements", vc::kOk,
+             "[2] {{7,4},{7,10}} {{7,4},{7,10}} {{7,4},{7,10}}"},
+        });
 }
 
 // The reader: what reads, and the first place of what does not.
@@ -444,13 +464,15 @@ TEST(ModuleReaderTest, RefusesAtTheFirstPlaceItCannotRead) {
       {"MODULE X\nENDMODULE", ""},
       {"! first\r\nMODULE X ! named\r\n  CONST num a := -1.5;\r\nENDMODULE\r\n! after\r\n", ""},
       {"MODULE X\n  PROC p(VAR num a, INOUT bool b)\n    WHILE a < 1 DO WHILE b DO a := (a + 1) * -2; ENDWHILE "
-       "ENDWHILE\n    RETURN;\n  ENDPROC\n  FUNC num f() RETURN [1, x.y{2}, g()] MOD 2; ENDFUNC\nENDMODULE\n", ""},
+       "ENDWHILE\n    RETURN;\n  ENDPROC\n  FUNC num f() RETURN [1, x.y{2}, g()] MOD 2; ENDFUNC\nENDMODULE\n",
+       ""},
       {"", "1,0: expected MODULE, found the end of the text"},
       {"MODULE M\n  s := \"hi\";\nENDMODULE\n", "2,2: expected a declaration, a routine or ENDMODULE, found 's'"},
       {"MODULE X\n  var num a;\nENDMODULE\n", "2,2: var reads as the keyword VAR written in another case"},
       {"MODULE X\n  VAR num " + std::string(40, 'a') + ";\nENDMODULE\n", "2,10: the name aaaaaaaaaaaaaaaa... has 40"},
       {"MODULE X\n  VAR num a{1,2,3,4};\nENDMODULE\n", "2,18: a data has at most 3 dimensions"},
-      {"MODULE X\n  VAR num a{0};\nENDMODULE\n", "2,12: expected a dimension's size (a whole number above 0), found '0'"},
+      {"MODULE X\n  VAR num a{0};\nENDMODULE\n",
+       "2,12: expected a dimension's size (a whole number above 0), found '0'"},
       {"MODULE X\n  VAR num a := " + std::string(101, '(') + "1" + std::string(101, ')') + ";\nENDMODULE\n",
        "2,115: expressions nested deeper than 100"},
       {"MODULE X\n  PROC p()\n    a := 1;\nENDMODULE\n", "4,0: expected a statement or ENDPROC, found ENDMODULE"},
@@ -516,8 +538,8 @@ TEST(CatalogueTest, AFaultNamesItsLine) {
 // The example's replay table holds nothing the controller answers itself.
 TEST(ExampleReplayTest, HoldsNoEntryTheModelAnswers) {
   const std::string table = ReadBytes(ExampleFolder() / "replay.txt");
-  for (const char* resource : {"Object ", "ObjectChilds ", "ObjListExt ", "SymbolDecl ", "RoutineArguments ",
-                               "Symbol ", "Routine ", "SymbolProperties ", "InitialValues ", "InitialValue "}) {
+  for (const char* resource : {"Object ", "ObjectChilds ", "ObjListExt ", "SymbolDecl ", "RoutineArguments ", "Symbol ",
+                               "Routine ", "SymbolProperties ", "InitialValues ", "InitialValue "}) {
     for (const char* verb : {"> Get ", "> Set ", "> GET ", "> SET "}) {
       EXPECT_EQ(table.find(std::string(verb) + resource), std::string::npos) << verb << resource;
     }

@@ -52,8 +52,8 @@ class RoundTripTest : public ::testing::TestWithParam<const char*> {
     ASSERT_NE(controller, nullptr) << error;
     const std::string name = GetParam();
     url = std::string("/VC1/KORVO/") + name;
-    ASSERT_TRUE(controller->ModuleBytes(U16(name.substr(0, name.find('/'))), U16(name.substr(name.find('/') + 1)),
-                                        &bytes));
+    ASSERT_TRUE(
+        controller->ModuleBytes(U16(name.substr(0, name.find('/'))), U16(name.substr(name.find('/') + 1)), &bytes));
     text = vc::ModuleText(bytes);
   }
   vc::Answer Ask(const char* verb, const char* resource, const std::string& args) {
@@ -78,7 +78,9 @@ class RoundTripTest : public ::testing::TestWithParam<const char*> {
     return r.startPos.line == 0 && r.startPos.col == 0 && r.endPos.line == 0 && r.endPos.col == 0;
   }
   static bool Holds(const RobPosExt& outer, const RobPosExt& inner) {
-    const auto before = [](const RobPos& a, const RobPos& b) { return a.line < b.line || (a.line == b.line && a.col <= b.col); };
+    const auto before = [](const RobPos& a, const RobPos& b) {
+      return a.line < b.line || (a.line == b.line && a.col <= b.col);
+    };
     return before(outer.startPos, inner.startPos) && before(inner.endPos, outer.endPos);
   }
   // Every character of the module, line by line.
@@ -120,7 +122,8 @@ TEST_P(RoundTripTest, ObjectsAtEveryCharacterReadBackInside) {
         EXPECT_TRUE(Holds(record.range, Span(pos.line, pos.col, pos.line, pos.col))) << args;
       }
       ranges.insert("{" + std::to_string(record.range.startPos.line) + "," + std::to_string(record.range.startPos.col) +
-                    "," + std::to_string(record.range.endPos.line) + "," + std::to_string(record.range.endPos.col) + "}");
+                    "," + std::to_string(record.range.endPos.line) + "," + std::to_string(record.range.endPos.col) +
+                    "}");
     }
   }
   // The parts of every object an answer gave lie in it, as many as its type has.
@@ -152,8 +155,8 @@ TEST_P(RoundTripTest, SymbolsRoutinesAndArgumentsAtEveryCharacter) {
       ASSERT_TRUE(ReadSymbolAnswer(wire, *symbol.Get()).IsOk()) << resource << " " << args << ": " << U8(answer.text);
       // The properties of its URL are the record's properties part.
       const std::string record = U8(answer.text);
-      const std::string symbolUrl = U8(vc::TextView(reinterpret_cast<const char16_t*>(symbol->symbolURL),
-                                                    SysStringLen(symbol->symbolURL)));
+      const std::string symbolUrl =
+          U8(vc::TextView(reinterpret_cast<const char16_t*>(symbol->symbolURL), SysStringLen(symbol->symbolURL)));
       const vc::Answer props = Ask("Get", "SymbolProperties", symbolUrl);
       ASSERT_EQ(props.result, vc::kOk) << symbolUrl << ": " << U8(props.text);
       const size_t afterUrl = record.find(';', record.find(';', 3) + 1) + 1;
@@ -174,8 +177,8 @@ TEST_P(RoundTripTest, SymbolsRoutinesAndArgumentsAtEveryCharacter) {
     // Page by page, one at a time, gives the same elements.
     std::string paged;
     for (ULONG n = 0; n < header.noOfElts; ++n) {
-      const vc::Answer page = Ask("Get", "RoutineArguments", "-pos {" + P(pos) + "} -number " + std::to_string(n) +
-                                                                 " -count 1");
+      const vc::Answer page =
+          Ask("Get", "RoutineArguments", "-pos {" + P(pos) + "} -number " + std::to_string(n) + " -count 1");
       ASSERT_EQ(page.result, vc::kOk);
       paged += U8(page.text).substr(U8(page.text).find(" [2]") + 4);
     }
@@ -207,11 +210,9 @@ TEST_P(RoundTripTest, SymbolsRoutinesAndArgumentsAtEveryCharacter) {
     ApplySymbolDeclaration(declaration, &declRange, &valueRange);
     EXPECT_TRUE(Inside(declRange)) << symbolUrl;
     const std::string name = symbolUrl.substr(symbolUrl.rfind('/') + 1);
-    EXPECT_NE(Range(At(declRange.startPos), At(declRange.endPos)).find(name),
-              std::string::npos)
-        << symbolUrl;
-    for (const char* list : {"DataDecls", "RtnDecls", "TypeDecls", "Attribs", "Statements", "ParDecls",
-                             "BackwardStmts", "ErrorStmts", "UndoStmts"}) {
+    EXPECT_NE(Range(At(declRange.startPos), At(declRange.endPos)).find(name), std::string::npos) << symbolUrl;
+    for (const char* list : {"DataDecls", "RtnDecls", "TypeDecls", "Attribs", "Statements", "ParDecls", "BackwardStmts",
+                             "ErrorStmts", "UndoStmts"}) {
       const vc::Answer answer = Ask("Get", "ObjListExt", "-SymUrl " + symbolUrl + " -Type " + list);
       if (!Answered(answer, symbolUrl + " " + list)) continue;
       const Utf16String wire = Wire(answer.text);
@@ -233,10 +234,9 @@ TEST_P(RoundTripTest, SymbolsRoutinesAndArgumentsAtEveryCharacter) {
       CInitValueText element;
       ASSERT_TRUE(ReadInitialValuesElement(wire, &at, element).IsOk()) << symbolUrl;
       const std::string value(element.value.begin(), element.value.end());
-      EXPECT_EQ(Range(At(element.range.startPos), At(element.range.endPos)), value)
-          << symbolUrl;
-      const vc::Answer one = Ask("Get", "InitialValues", "-symbol " + symbolUrl + " -number " + std::to_string(n) +
-                                                             " -count 1");
+      EXPECT_EQ(Range(At(element.range.startPos), At(element.range.endPos)), value) << symbolUrl;
+      const vc::Answer one =
+          Ask("Get", "InitialValues", "-symbol " + symbolUrl + " -number " + std::to_string(n) + " -count 1");
       ASSERT_EQ(one.result, vc::kOk);
       EXPECT_NE(U8(values.text).find(U8(one.text).substr(U8(one.text).find(" {"))), std::string::npos) << symbolUrl;
     }

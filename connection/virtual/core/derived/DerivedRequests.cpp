@@ -39,8 +39,8 @@ bool OffsetAt(const DerivedContext& context, const Request&, Pos pos, size_t* of
 }
 
 Answer OutsideModule(const DerivedContext& context, const Request& request, Pos pos) {
-  return Fail(kOutOfRange, request.resource + u": " + PosText(pos) + u" is outside the module; " +
-                               Describe(*context.here.text));
+  return Fail(kOutOfRange,
+              request.resource + u": " + PosText(pos) + u" is outside the module; " + Describe(*context.here.text));
 }
 
 Answer Refuse(const Request& request, const Refusal& refusal) {
@@ -77,7 +77,8 @@ bool SameModule(const DerivedContext& context, const Symbol& symbol, const Reque
     return false;
   }
   if (symbol.module.name != context.here.name) {
-    *refusal = Refusal{kNotThere, "declared in module " + symbol.module.name + "; its ranges are in that module's text"};
+    *refusal =
+        Refusal{kNotThere, "declared in module " + symbol.module.name + "; its ranges are in that module's text"};
     return false;
   }
   return true;

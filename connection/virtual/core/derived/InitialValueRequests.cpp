@@ -87,8 +87,8 @@ class Values {
         flat = flat * size + (at - 1);
       }
       if (!fits) {
-        *refusal = Fail(kNotThere, m_request.resource + Widen(": " + m_name + " has no element " +
-                                                              Braced(target.index)));
+        *refusal =
+            Fail(kNotThere, m_request.resource + Widen(": " + m_name + " has no element " + Braced(target.index)));
         return false;
       }
       m_start = flat;
@@ -130,8 +130,9 @@ class Values {
     if (m.At(node).op != '[' || items.size() != m_data->dim[depth]) {
       std::string dims;
       for (uint8_t d = 0; d < m_data->ndim; ++d) dims += (d ? "," : "") + std::to_string(m_data->dim[d]);
-      *refusal = Fail(kNotThere, m_request.resource + Widen(": the value of " + m_name +
-                                                            " does not have the shape of its dimensions {" + dims + "}"));
+      *refusal =
+          Fail(kNotThere, m_request.resource + Widen(": the value of " + m_name +
+                                                     " does not have the shape of its dimensions {" + dims + "}"));
       return false;
     }
     for (size_t i = 0; i < items.size(); ++i) {
@@ -173,9 +174,9 @@ std::string Head(size_t a, bool all, size_t mark, uint32_t cc) {
 
 // The value's own size is what the message gives: that is what a user can change.
 Answer TooLarge(const Request& request, const Values& values, const Element& element, size_t size, size_t room) {
-  return Fail(kTooLarge, request.resource + Widen(": the value of " + values.Name() + element.index + " takes " +
-                                                  std::to_string(size) + " characters; an answer holds " +
-                                                  std::to_string(room)));
+  return Fail(kTooLarge,
+              request.resource + Widen(": the value of " + values.Name() + element.index + " takes " +
+                                       std::to_string(size) + " characters; an answer holds " + std::to_string(room)));
 }
 
 // What follows a whole value: nothing, or why it is no part of it.
@@ -214,10 +215,12 @@ std::string CheckValue(std::string_view value) {
       model::Token literal = token;
       if (minus) {
         literal = lexer.Next(token.end);
-        if (literal.kind != model::Tok::kNumber || literal.begin != token.end) return found + where(token) + " is no literal";
+        if (literal.kind != model::Tok::kNumber || literal.begin != token.end)
+          return found + where(token) + " is no literal";
       }
-      const bool isLiteral = literal.kind == model::Tok::kNumber || literal.kind == model::Tok::kString ||
-                             (literal.kind == model::Tok::kKeyword && (literal.text == "TRUE" || literal.text == "FALSE"));
+      const bool isLiteral =
+          literal.kind == model::Tok::kNumber || literal.kind == model::Tok::kString ||
+          (literal.kind == model::Tok::kKeyword && (literal.text == "TRUE" || literal.text == "FALSE"));
       if (!isLiteral) return "'" + std::string(literal.text) + "'" + where(literal) + " is no literal";
       at = literal.end;
       wantValue = false;
@@ -272,9 +275,9 @@ class TypeFit {
     if (depth == data.ndim) return Fits(node, type);
     const std::vector<int32_t> items = Items(node);
     if (items.size() != data.dim[depth]) {
-      return std::string(model::TextOf(m_text, m_body->At(node).range)) + " does not have the shape of " + name +
-             ": " + std::to_string(items.size()) + " elements where dimension " + std::to_string(depth + 1) +
-             " has " + std::to_string(data.dim[depth]);
+      return std::string(model::TextOf(m_text, m_body->At(node).range)) + " does not have the shape of " + name + ": " +
+             std::to_string(items.size()) + " elements where dimension " + std::to_string(depth + 1) + " has " +
+             std::to_string(data.dim[depth]);
     }
     for (const int32_t item : items) {
       const std::string why = Shape(item, type, data, depth + 1, name);

@@ -20,7 +20,7 @@ namespace {
 constexpr struct {
   int32_t type;
   size_t parts;
-} kPartCounts[] = {{model::kModule, 9},     {model::kConstDecl, 5}, {model::kVarDecl, 5},  {model::kPersDecl, 5},
+} kPartCounts[] = {{model::kModule, 9},     {model::kConstDecl, 5}, {model::kVarDecl, 5},   {model::kPersDecl, 5},
                    {model::kFuncDecl, 9},   {model::kProcDecl, 9},  {model::kParameter, 6}, {model::kReturn, 1},
                    {model::kAssignment, 2}, {model::kWhile, 3},     {model::kCall, 2},      {model::kArgument, 2}};
 
@@ -60,8 +60,12 @@ Answer GetObject(DerivedContext& context, const Request& request) {
   int32_t found = m.Innermost(static_cast<uint32_t>(offset));
   if (found >= 0) {
     switch (which) {
-      case 1: found = m.At(found).parent; break;
-      case 2: found = m.At(found).parent >= 0 ? m.At(m.At(found).parent).parent : -1; break;
+      case 1:
+        found = m.At(found).parent;
+        break;
+      case 2:
+        found = m.At(found).parent >= 0 ? m.At(m.At(found).parent).parent : -1;
+        break;
       case 3:
       case 4: {
         const int32_t parent = m.At(found).parent;
@@ -87,7 +91,8 @@ Answer GetObject(DerivedContext& context, const Request& request) {
         found = statement;
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   if (found < 0) return Answer{kOk, u"0 0 0 0 0 0 0 <NONE> 0"};
@@ -99,12 +104,17 @@ Answer GetObject(DerivedContext& context, const Request& request) {
     case model::kVarDecl:
     case model::kPersDecl:
     case model::kFuncDecl:
-    case model::kParameter: type = std::string(model::TextOf(context.here.Bytes(), node.typeName)); break;
+    case model::kParameter:
+      type = std::string(model::TextOf(context.here.Bytes(), node.typeName));
+      break;
     case model::kArgument:
     case model::kExpression:
     case model::kLiteral:
-    case model::kDataRef: type = symbols.ExpressionType(context.here, m, found); break;
-    default: break;
+    case model::kDataRef:
+      type = symbols.ExpressionType(context.here, m, found);
+      break;
+    default:
+      break;
   }
   return Answer{kOk, Widen(Spaced(*context.here.text, node.range) + " " + std::to_string(node.type) + " 0 0 " +
                            TypeWord(type) + " " + std::to_string(node.exp))};
@@ -137,8 +147,8 @@ Answer GetObjectChilds(DerivedContext& context, const Request& request) {
     }
   }
   if (found < 0) {
-    return Fail(kNotThere, request.resource + u": no object has the range {" + PosText(from) + u"," + PosText(to) +
-                               u"}");
+    return Fail(kNotThere,
+                request.resource + u": no object has the range {" + PosText(from) + u"," + PosText(to) + u"}");
   }
   const Node& node = m.At(found);
   std::string answer = "[1] " + std::to_string(node.type);
@@ -174,8 +184,8 @@ Answer GetObjListExt(DerivedContext& context, const Request& request) {
   TextView url;
   TextView type;
   in.SkipSpace();
-  if (!in.Literal(u"-SymUrl") || !in.Blank() || !in.Word(&url) || !in.Blank() || !in.Literal(u"-Type") ||
-      !in.Blank() || !in.Word(&type) || !in.AtEnd()) {
+  if (!in.Literal(u"-SymUrl") || !in.Blank() || !in.Word(&url) || !in.Blank() || !in.Literal(u"-Type") || !in.Blank() ||
+      !in.Word(&type) || !in.AtEnd()) {
     return Malformed(request, "-SymUrl URL -Type list");
   }
   const std::string list = ToUtf8(type);
@@ -205,23 +215,26 @@ Answer GetObjListExt(DerivedContext& context, const Request& request) {
     part = list == "DataDecls" ? 6 : list == "RtnDecls" ? 7 : list == "TypeDecls" || list == "Attribs" ? -1 : -2;
   } else {
     const int at = isFunc ? 1 : 0;
-    part = list == "Statements"   ? at + 4
-           : list == "DataDecls"  ? at + 3
-           : list == "ParDecls"   ? at + 2
+    part = list == "Statements"                                                                  ? at + 4
+           : list == "DataDecls"                                                                 ? at + 3
+           : list == "ParDecls"                                                                  ? at + 2
            : list == "ErrorStmts" || list == "UndoStmts" || (list == "BackwardStmts" && !isFunc) ? -1
                                                                                                  : -2;
   }
-  static const char* const kLists[] = {"DataDecls", "RtnDecls", "TypeDecls", "Attribs", "Statements",
-                                       "ParDecls", "BackwardStmts", "ErrorStmts", "UndoStmts"};
+  static const char* const kLists[] = {"DataDecls", "RtnDecls",      "TypeDecls",  "Attribs",  "Statements",
+                                       "ParDecls",  "BackwardStmts", "ErrorStmts", "UndoStmts"};
   bool known = false;
   for (const char* name : kLists) known = known || list == name;
   if (!known) {
-    return Malformed(request, "-SymUrl URL -Type DataDecls|RtnDecls|TypeDecls|Attribs|Statements|ParDecls|"
-                              "BackwardStmts|ErrorStmts|UndoStmts");
+    return Malformed(request,
+                     "-SymUrl URL -Type DataDecls|RtnDecls|TypeDecls|Attribs|Statements|ParDecls|"
+                     "BackwardStmts|ErrorStmts|UndoStmts");
   }
   if (part == -2) {
-    return Fail(kNotThere, request.resource + u": " + (owner == 0 ? Text(u"a module") : isFunc ? Text(u"a function")
-                                                                                                : Text(u"a procedure")) +
+    return Fail(kNotThere, request.resource + u": " +
+                               (owner == 0 ? Text(u"a module")
+                                : isFunc   ? Text(u"a function")
+                                           : Text(u"a procedure")) +
                                u" has no " + Text(type) + u" list");
   }
   List found;
@@ -289,17 +302,18 @@ Answer GetRoutineArguments(DerivedContext& context, const Request& request) {
     const int32_t expression = m.At(argument).type == model::kArgument ? m.Kids(argument).back() : argument;
     const std::string type = symbols.ExpressionType(context.here, m, expression);
     if (type.empty()) {
-      return Fail(kNoAnswer, request.resource + Widen(": the data type of argument " + std::to_string(next + 1) +
-                                                      " at " + ToUtf8(PosText(pos)) + " cannot be known" +
-                                                      (context.hasCatalogue ? "" : ": the controller has no catalogue")));
+      return Fail(kNoAnswer,
+                  request.resource +
+                      Widen(": the data type of argument " + std::to_string(next + 1) + " at " + ToUtf8(PosText(pos)) +
+                            " cannot be known" + (context.hasCatalogue ? "" : ": the controller has no catalogue")));
     }
     const std::string element = " " + std::to_string(next + 1) + " 0 " + Braced(text, m.At(expression).range) + " " +
                                 std::to_string(m.At(expression).type) + " " + type + " 0 0";
     if (header(given + 1, true, int32_t(next)).size() + 4 + elements.size() + element.size() > room) {
       if (given == 0) {
         return Fail(kTooLarge, request.resource + Widen(": argument " + std::to_string(next + 1) + " takes " +
-                                                        std::to_string(element.size()) + " characters; an answer holds " +
-                                                        std::to_string(room)));
+                                                        std::to_string(element.size()) +
+                                                        " characters; an answer holds " + std::to_string(room)));
       }
       break;
     }

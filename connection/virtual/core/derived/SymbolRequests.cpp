@@ -34,11 +34,15 @@ std::string WhatIsAt(const DerivedContext& context, size_t offset) {
     if (token.kind == model::Tok::kEnd || token.begin > offset) return "it is a blank";
     if (offset < token.end) {
       switch (token.kind) {
-        case model::Tok::kKeyword: return std::string(token.text) + " is a keyword";
-        case model::Tok::kComment: return "it is in a comment";
+        case model::Tok::kKeyword:
+          return std::string(token.text) + " is a keyword";
+        case model::Tok::kComment:
+          return "it is in a comment";
         case model::Tok::kNumber:
-        case model::Tok::kString: return "it is in a literal";
-        default: return "'" + std::string(token.text) + "' is no name";
+        case model::Tok::kString:
+          return "it is in a literal";
+        default:
+          return "'" + std::string(token.text) + "' is no name";
       }
     }
     at = token.end;
@@ -62,7 +66,8 @@ Answer GetSymbol(DerivedContext& context, const Request& request) {
   const std::shared_ptr<const model::Body> body = BodyAt(context, offset);
   const model::NameUse* use = body->NameAt(static_cast<uint32_t>(offset));
   if (use == nullptr) {
-    return Fail(kNotThere, request.resource + u": no symbol at " + PosText(pos) + Widen(": " + WhatIsAt(context, offset)));
+    return Fail(kNotThere,
+                request.resource + u": no symbol at " + PosText(pos) + Widen(": " + WhatIsAt(context, offset)));
   }
   Symbols symbols(context);
   Symbol symbol;

@@ -8,8 +8,8 @@
 namespace vc {
 
 using model::CatalogueEntry;
-using model::Node;
 using model::NameUse;
+using model::Node;
 
 namespace {
 
@@ -21,22 +21,33 @@ const char* TypeCode(const Symbol& symbol) {
   if (symbol.kind == Symbol::kPart) return symbol.entry->kind == CatalogueEntry::kRecord ? "RCP" : "PAR";
   if (symbol.kind == Symbol::kEntry) {
     switch (symbol.entry->kind) {
-      case CatalogueEntry::kType: return "ATM";
-      case CatalogueEntry::kRecord: return "REC";
-      case CatalogueEntry::kAlias: return "ALI";
+      case CatalogueEntry::kType:
+        return "ATM";
+      case CatalogueEntry::kRecord:
+        return "REC";
+      case CatalogueEntry::kAlias:
+        return "ALI";
       case CatalogueEntry::kData:
         return symbol.entry->storage == "CONST" ? "CON" : symbol.entry->storage == "VAR" ? "VAR" : "PER";
-      case CatalogueEntry::kProc: return "PRC";
-      case CatalogueEntry::kFunc: return "FUN";
+      case CatalogueEntry::kProc:
+        return "PRC";
+      case CatalogueEntry::kFunc:
+        return "FUN";
     }
   }
   switch (symbol.module.model->EntryAt(symbol.decl).type) {
-    case model::kConstDecl: return "CON";
-    case model::kVarDecl: return "VAR";
-    case model::kPersDecl: return "PER";
-    case model::kProcDecl: return "PRC";
-    case model::kFuncDecl: return "FUN";
-    default: return "PAR";
+    case model::kConstDecl:
+      return "CON";
+    case model::kVarDecl:
+      return "VAR";
+    case model::kPersDecl:
+      return "PER";
+    case model::kProcDecl:
+      return "PRC";
+    case model::kFuncDecl:
+      return "FUN";
+    default:
+      return "PAR";
   }
 }
 
@@ -87,8 +98,9 @@ bool Symbols::ResolveName(const ModuleView& module, int32_t scope, std::string_v
     ModuleView view;
     if (!Sibling(other, &view, refusal)) return false;
     if (!view.model->Reads()) {
-      *refusal = Refusal{kUnreadable, Str(name) + " is not declared in module " + module.name +
-                                          " or the catalogue, and " + ToUtf8(Unreadable(view)) + " (it may declare it)"};
+      *refusal =
+          Refusal{kUnreadable, Str(name) + " is not declared in module " + module.name + " or the catalogue, and " +
+                                   ToUtf8(Unreadable(view)) + " (it may declare it)"};
       return false;
     }
     const int32_t there = view.model->Declared(view.Bytes(), 0, name);
@@ -149,7 +161,8 @@ bool Symbols::Resolve(const ModuleView& module, const model::Body& m, const Name
       return true;
     }
     case NameUse::kReference:
-    case NameUse::kCalled: return ResolveName(module, m.ScopeOf(use.node), text, symbol, refusal);
+    case NameUse::kCalled:
+      return ResolveName(module, m.ScopeOf(use.node), text, symbol, refusal);
     case NameUse::kComponent: {
       // The type of what stands before the dot, walked from the reference's
       // first name (names inside its indexes belong to other references).
@@ -211,8 +224,8 @@ bool Symbols::ResolveUrl(std::string_view url, Symbol* symbol, Refusal* refusal)
   if (pieces.size() <= 2) {
     std::string ignored;
     if (pieces.size() == 2 && !m_context.moduleFields(Str(pieces[1]), &ignored)) return none();
-    *symbol = Symbol{pieces.size() == 1 ? Symbol::kTask : Symbol::kModule, ModuleView{}, -1, nullptr, 0,
-                     Str(pieces.back())};
+    *symbol =
+        Symbol{pieces.size() == 1 ? Symbol::kTask : Symbol::kModule, ModuleView{}, -1, nullptr, 0, Str(pieces.back())};
     return true;
   }
   ModuleView view;
@@ -231,8 +244,8 @@ bool Symbols::ResolveUrl(std::string_view url, Symbol* symbol, Refusal* refusal)
   int32_t node = view.model->Declared(view.Bytes(), 0, pieces[2]);
   if (node >= 0 && pieces.size() == 4) {
     const int type = view.model->EntryAt(node).type;
-    node = type == model::kProcDecl || type == model::kFuncDecl ? view.model->Declared(view.Bytes(), node, pieces[3])
-                                                                : -1;
+    node =
+        type == model::kProcDecl || type == model::kFuncDecl ? view.model->Declared(view.Bytes(), node, pieces[3]) : -1;
   }
   if (node < 0) return none();
   *symbol = Symbol{Symbol::kNode, view, node, nullptr, 0, {}};
@@ -307,7 +320,9 @@ bool Symbols::Record(const Symbol& symbol, bool withName, std::string* record, R
         if (e.storage == "VAR") fields += "0;0;" + typed() + "0;0;2;0;0;";
         if (e.storage == "PERS") fields += "0;0;0;" + typed() + "0;0;2;0;";
         break;
-      case CatalogueEntry::kProc: fields += "0;" + N(int64_t(e.parts.size())) + N(e.key) + "2;"; break;
+      case CatalogueEntry::kProc:
+        fields += "0;" + N(int64_t(e.parts.size())) + N(e.key) + "2;";
+        break;
       case CatalogueEntry::kFunc:
         fields += "0;0;" + typed() + N(int64_t(e.parts.size())) + N(e.key) + "2;";
         break;
@@ -322,12 +337,23 @@ bool Symbols::Record(const Symbol& symbol, bool withName, std::string* record, R
     for (int64_t d = 0; d < ndim; ++d) dims += N(dim[d]);
     const auto npar = [&] { return int64_t(m.Parameters(symbol.decl).size()); };
     switch (entry.type) {
-      case model::kConstDecl: fields += "0;0;" + typed() + N(ndim) + "0;0;" + dims; break;
-      case model::kVarDecl: fields += "0;0;" + typed() + N(ndim) + "0;0;0;" + dims + "0;"; break;
-      case model::kPersDecl: fields += "0;0;0;" + typed() + N(ndim) + "0;0;0;" + dims; break;
-      case model::kProcDecl: fields += "0;" + N(npar()) + "0;0;"; break;
-      case model::kFuncDecl: fields += "0;0;" + typed() + N(npar()) + "0;0;"; break;
-      default: fields += "0;" + typed() + "1;" + N(entry.Mode()) + "0;" + N(m.ParameterNumber(symbol.decl)) + "0;0;";
+      case model::kConstDecl:
+        fields += "0;0;" + typed() + N(ndim) + "0;0;" + dims;
+        break;
+      case model::kVarDecl:
+        fields += "0;0;" + typed() + N(ndim) + "0;0;0;" + dims + "0;";
+        break;
+      case model::kPersDecl:
+        fields += "0;0;0;" + typed() + N(ndim) + "0;0;0;" + dims;
+        break;
+      case model::kProcDecl:
+        fields += "0;" + N(npar()) + "0;0;";
+        break;
+      case model::kFuncDecl:
+        fields += "0;0;" + typed() + N(npar()) + "0;0;";
+        break;
+      default:
+        fields += "0;" + typed() + "1;" + N(entry.Mode()) + "0;" + N(m.ParameterNumber(symbol.decl)) + "0;0;";
     }
   }
   const std::string name = Name(symbol);
@@ -353,7 +379,8 @@ std::string Symbols::ContextType(const ModuleView& module, const model::Body& m,
   switch (p.type) {
     case model::kConstDecl:
     case model::kVarDecl:
-    case model::kPersDecl: return p.value == node ? Str(model::TextOf(module.Bytes(), p.typeName)) : std::string();
+    case model::kPersDecl:
+      return p.value == node ? Str(model::TextOf(module.Bytes(), p.typeName)) : std::string();
     case model::kAssignment: {
       const model::Children children = m.Kids(parent);
       return children.size() == 2 && children[1] == node ? ExpressionType(module, m, children[0]) : std::string();
@@ -402,7 +429,8 @@ std::string Symbols::ContextType(const ModuleView& module, const model::Body& m,
         return outer;
       }
       return std::string();
-    default: return std::string();
+    default:
+      return std::string();
   }
 }
 
@@ -432,9 +460,8 @@ std::string Symbols::ExpressionType(const ModuleView& module, const model::Body&
     // The type of the reference's last name, from its first one on.
     const std::vector<NameUse>& names = m.Names();
     const NameUse* last = nullptr;
-    for (const NameUse* use = m.NameAt(n.name.begin); use != nullptr && use < names.data() + names.size() &&
-                                                      use->span.begin < n.range.end;
-         ++use) {
+    for (const NameUse* use = m.NameAt(n.name.begin);
+         use != nullptr && use < names.data() + names.size() && use->span.begin < n.range.end; ++use) {
       if (use->node == node) last = use;
     }
     Symbol symbol;

@@ -13,8 +13,8 @@ namespace vc {
 struct Symbol {
   enum Kind : uint8_t { kNode, kEntry, kPart, kTask, kModule };
   Kind kind = kNode;
-  ModuleView module;  // kNode: the module that declares it
-  int32_t decl = -1;  // kNode: its outline entry
+  ModuleView module;                             // kNode: the module that declares it
+  int32_t decl = -1;                             // kNode: its outline entry
   const model::CatalogueEntry* entry = nullptr;  // kEntry, kPart
   size_t part = 0;                               // kPart: component or parameter
   std::string unit;                              // kTask, kModule: the task's or the module's name

@@ -191,8 +191,8 @@ bool Compiler::ClassChar(size_t* at, bool dashHere, char16_t* c) {
     return true;
   }
   if (here == u'[') {
-    return Refuse(*at,
-                  u"'[' in a class: named classes such as [:alpha:] are not in the syntax; write \\[ for the character");
+    return Refuse(
+        *at, u"'[' in a class: named classes such as [:alpha:] are not in the syntax; write \\[ for the character");
   }
   if (here == u'-' && !dashHere) {
     return Refuse(*at, u"'-' in a class stands for itself only first or last; write \\- for it elsewhere");
@@ -279,7 +279,8 @@ bool Compiler::Step(size_t* at) {
       return Quantifier(i);
     case u'{':
       return Refuse(
-          i, u"'{' would begin a counted repetition {m,n}, which the syntax does not have; write \\{ for the character");
+          i,
+          u"'{' would begin a counted repetition {m,n}, which the syntax does not have; write \\{ for the character");
     case u'[':
       *at = i;
       return Class(at);
@@ -323,8 +324,7 @@ bool Compiler::Run(Program* program) {
 }  // namespace
 
 Text RefusalText(const RegexOutcome& outcome) {
-  return Ascii("regular expression refused at character " + std::to_string(outcome.position) + ": ") +
-         outcome.reason;
+  return Ascii("regular expression refused at character " + std::to_string(outcome.position) + ": ") + outcome.reason;
 }
 
 RegexOutcome Regex::Compile(TextView expression, Regex* regex, size_t longest) {

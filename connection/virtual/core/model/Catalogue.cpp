@@ -84,8 +84,8 @@ class LineReader {
     if (kind == "alias") {
       entry->kind = CatalogueEntry::kAlias;
       if (!NewName(&entry->name, why) || !TypeName(&entry->type, why)) return false;
-      if (m_at < m_words.size() && (m_words[m_at] != "key" || m_at + 1 >= m_words.size() ||
-                                    !ReadInt(m_words[m_at + 1], &entry->key))) {
+      if (m_at < m_words.size() &&
+          (m_words[m_at] != "key" || m_at + 1 >= m_words.size() || !ReadInt(m_words[m_at + 1], &entry->key))) {
         return Bad("expected key and a number", why);
       }
       if (m_at < m_words.size()) m_at += 2;
@@ -143,13 +143,15 @@ class LineReader {
     return true;
   }
   bool NewName(std::string* name, std::string* why) {
-    if (m_at >= m_words.size() || !IsName(m_words[m_at])) return Bad("expected a name (letters, digits, '_'; at most 39)", why);
+    if (m_at >= m_words.size() || !IsName(m_words[m_at]))
+      return Bad("expected a name (letters, digits, '_'; at most 39)", why);
     *name = m_words[m_at++];
     if (m_known.Find(*name) != nullptr) return Bad(*name + " is named twice", why);
     return true;
   }
   bool NewPart(const std::vector<CatalogueParam>& parts, std::string* name, std::string* why) {
-    if (m_at >= m_words.size() || !IsName(m_words[m_at])) return Bad("expected a name (letters, digits, '_'; at most 39)", why);
+    if (m_at >= m_words.size() || !IsName(m_words[m_at]))
+      return Bad("expected a name (letters, digits, '_'; at most 39)", why);
     *name = m_words[m_at++];
     for (const CatalogueParam& part : parts) {
       if (part.name == *name) return Bad(*name + " is named twice in one entry", why);
@@ -179,8 +181,10 @@ class LineReader {
       const std::string& value = m_words[m_at++];
       int32_t number = 0;
       if (option == "literal" && !record) {
-        entry->literal = value == "number" ? LiteralKind::kNumber : value == "string" ? LiteralKind::kString
-                         : value == "bool"  ? LiteralKind::kBool   : LiteralKind::kNone;
+        entry->literal = value == "number"   ? LiteralKind::kNumber
+                         : value == "string" ? LiteralKind::kString
+                         : value == "bool"   ? LiteralKind::kBool
+                                             : LiteralKind::kNone;
         if (entry->literal == LiteralKind::kNone) return Bad("literal is number, string or bool", why);
         if (m_known.TypeOf(entry->literal) != nullptr) return Bad("a second type for literals of " + value, why);
       } else if (option == "default" && !record) {
@@ -190,8 +194,10 @@ class LineReader {
         entry->defaultValue = value;
       } else if ((option == "size" && !record) || option == "value" || option == "builtin" || option == "key") {
         if (!ReadInt(value, &number)) return Bad(option + " takes a number, got " + value, why);
-        (option == "size" ? entry->size : option == "value" ? entry->value : option == "builtin" ? entry->builtin
-                                                                                                 : entry->key) = number;
+        (option == "size"      ? entry->size
+         : option == "value"   ? entry->value
+         : option == "builtin" ? entry->builtin
+                               : entry->key) = number;
       } else {
         return Bad("unknown option " + option + (record ? " for a record" : " for a type"), why);
       }

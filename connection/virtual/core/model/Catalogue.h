@@ -24,7 +24,7 @@ struct CatalogueEntry {
   enum Kind : uint8_t { kType, kRecord, kAlias, kData, kProc, kFunc };
   Kind kind = kType;
   std::string name;
-  std::string type;  // data and functions: their type; aliases: the base
+  std::string type;     // data and functions: their type; aliases: the base
   std::string storage;  // data: CONST, VAR or PERS
   int32_t size = 0;
   int32_t value = 0;

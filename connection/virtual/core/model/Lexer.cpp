@@ -8,9 +8,9 @@ namespace model {
 
 namespace {
 
-constexpr std::string_view kKeywords[] = {"MODULE", "ENDMODULE", "CONST",    "VAR",    "PERS", "PROC",
-                                          "ENDPROC", "FUNC",   "ENDFUNC", "WHILE", "DO",     "ENDWHILE",
-                                          "RETURN", "TRUE",   "FALSE",   "MOD",   "DIV",    "INOUT"};
+constexpr std::string_view kKeywords[] = {"MODULE",  "ENDMODULE", "CONST",   "VAR",   "PERS", "PROC",
+                                          "ENDPROC", "FUNC",      "ENDFUNC", "WHILE", "DO",   "ENDWHILE",
+                                          "RETURN",  "TRUE",      "FALSE",   "MOD",   "DIV",  "INOUT"};
 constexpr size_t kLongestKeyword = 9;
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -63,7 +63,8 @@ std::string WhyBad(const Token& token) {
     case Bad::kLongName:
       return "the name " + std::string(word.substr(0, 16)) + "... has " + std::to_string(word.size()) +
              " characters; a name has at most 39";
-    case Bad::kOpenString: return "a string that does not end on its line";
+    case Bad::kOpenString:
+      return "a string that does not end on its line";
     case Bad::kByte: {
       const char c = word.empty() ? 0 : word[0];
       char code[8];
@@ -71,7 +72,8 @@ std::string WhyBad(const Token& token) {
       return c > ' ' && c < 127 ? std::string("'") + c + "', which the module language does not use"
                                 : std::string("the byte ") + code + ", which the module language does not use";
     }
-    case Bad::kNone: break;
+    case Bad::kNone:
+      break;
   }
   return std::string();
 }
@@ -132,9 +134,22 @@ Token Lexer::Next(uint32_t offset) const {
   }
   if (c == ':' && i + 1 < t.size() && t[i + 1] == '=') return finish(Tok::kSymbol, i + 2);
   switch (c) {
-    case '(': case ')': case '[': case ']': case '{': case '}': case ',': case ';': case '.': case '+': case '-':
-    case '*': case '<': return finish(Tok::kSymbol, i + 1);
-    default: break;
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case ',':
+    case ';':
+    case '.':
+    case '+':
+    case '-':
+    case '*':
+    case '<':
+      return finish(Tok::kSymbol, i + 1);
+    default:
+      break;
   }
   token.bad = Bad::kByte;
   return finish(Tok::kBad, i + 1);

@@ -17,8 +17,25 @@ enum class Bad : uint8_t { kNone, kKeywordCase, kLongName, kOpenString, kByte };
 // The keywords in the order of the lexer's table, numbered as a keyword
 // token's `keyword`.
 enum class Kw : uint8_t {
-  kNone, kModule, kEndModule, kConst, kVar, kPers, kProc, kEndProc, kFunc, kEndFunc,
-  kWhile, kDo, kEndWhile, kReturn, kTrue, kFalse, kMod, kDiv, kInOut
+  kNone,
+  kModule,
+  kEndModule,
+  kConst,
+  kVar,
+  kPers,
+  kProc,
+  kEndProc,
+  kFunc,
+  kEndFunc,
+  kWhile,
+  kDo,
+  kEndWhile,
+  kReturn,
+  kTrue,
+  kFalse,
+  kMod,
+  kDiv,
+  kInOut
 };
 
 struct Token {

@@ -31,7 +31,17 @@ enum ObjectType : int32_t {
 };
 
 // An expression's kind, by its number in the answers.
-enum ExpKind : int32_t { kNoExp = 0, kLit = 1, kLitAgg = 2, kAgg = 3, kEnt = 4, kCpt = 5, kElt = 6, kFnc = 7, kExp = 8 };
+enum ExpKind : int32_t {
+  kNoExp = 0,
+  kLit = 1,
+  kLitAgg = 2,
+  kAgg = 3,
+  kEnt = 4,
+  kCpt = 5,
+  kElt = 6,
+  kFnc = 7,
+  kExp = 8
+};
 
 enum class LiteralKind : uint8_t { kNone, kNumber, kString, kBool };
 
@@ -60,18 +70,18 @@ struct Node {
   ObjectType type = kNoObject;
   ExpKind exp = kNoExp;
   LiteralKind literal = LiteralKind::kNone;
-  char op = 0;  // expressions: '<' '+' '-' '*' 'M' (MOD) 'D' (DIV) 'n' (minus) '(' 'c' (call) '[' (aggregate)
+  char op = 0;       // expressions: '<' '+' '-' '*' 'M' (MOD) 'D' (DIV) 'n' (minus) '(' 'c' (call) '[' (aggregate)
   uint8_t mode = 1;  // parameters: 1 in, 2 VAR, 4 PERS, 8 INOUT
   uint8_t ndim = 0;
   Span range;
   int32_t parent = -1;
   uint32_t firstChild = 0;
   uint32_t childCount = 0;
-  int32_t entry = -1;             // declarations and the module: their outline entry
-  Span parts[kMostParts];         // in the answers' part order for the type
-  Span name;                      // declared or called name; a reference's first name
-  Span typeName;                  // declarations, parameters, functions
-  int32_t value = -1;             // a declaration's value expression
+  int32_t entry = -1;      // declarations and the module: their outline entry
+  Span parts[kMostParts];  // in the answers' part order for the type
+  Span name;               // declared or called name; a reference's first name
+  Span typeName;           // declarations, parameters, functions
+  int32_t value = -1;      // a declaration's value expression
   uint32_t dim[3] = {0, 0, 0};
 };
 

@@ -36,7 +36,10 @@ class Parser {
   // The body sink: every object of one top-level declaration, whose
   // entries are numbered from `firstEntry` as the outline numbered them.
   Parser(std::string_view text, const ModuleModel& model, Body* body, uint32_t begin, int32_t firstEntry)
-      : m_lexer(text), m_outline(nullptr), m_body(body), m_local(&ModuleModel::NameOf, &model),
+      : m_lexer(text),
+        m_outline(nullptr),
+        m_body(body),
+        m_local(&ModuleModel::NameOf, &model),
         m_nextEntry(firstEntry) {
     Advance(begin);
     Skip();
@@ -66,8 +69,8 @@ class Parser {
       m_outline->m_lastRoutine = entry;
       Truncate(1);
     }
-    const Token end = Expect(Kw::kEndModule, routines.Empty() ? "a declaration, a routine or ENDMODULE"
-                                                           : "a routine or ENDMODULE");
+    const Token end =
+        Expect(Kw::kEndModule, routines.Empty() ? "a declaration, a routine or ENDMODULE" : "a routine or ENDMODULE");
     m_outline->m_dataList = data;
     m_outline->m_routineList = routines;
     m_outline->m_endModule = Span{end.begin, end.end};
@@ -162,10 +165,14 @@ class Parser {
   }
   std::string Found() const {
     switch (m_token.kind) {
-      case Tok::kEnd: return "the end of the text";
-      case Tok::kKeyword: return std::string(m_token.text);
-      case Tok::kString: return "a string";
-      default: return "'" + std::string(m_token.text) + "'";
+      case Tok::kEnd:
+        return "the end of the text";
+      case Tok::kKeyword:
+        return std::string(m_token.text);
+      case Tok::kString:
+        return "a string";
+      default:
+        return "'" + std::string(m_token.text) + "'";
     }
   }
 
@@ -235,9 +242,9 @@ class Parser {
     const uint32_t there = scope->Insert(m_lexer.Text(), entry);
     if (there != entry) {
       const std::string_view other = ModuleModel::NameOf(m_outline, m_lexer.Text(), there);
-      FailAt(span.begin, other == name ? std::string(name) + " is declared twice in one scope"
-                                       : std::string(name) + " and " + std::string(other) +
-                                             " differ only in case in one scope");
+      FailAt(span.begin, other == name
+                             ? std::string(name) + " is declared twice in one scope"
+                             : std::string(name) + " and " + std::string(other) + " differ only in case in one scope");
     }
   }
 
@@ -284,8 +291,8 @@ class Parser {
     const int32_t dims = Add(kDimensions, data, m_token.begin);
     Take();
     for (;;) {
-      if (m_token.kind != Tok::kNumber || m_token.text.find('.') != std::string_view::npos ||
-          m_token.text.size() > 9 || std::stoul(std::string(m_token.text)) == 0) {
+      if (m_token.kind != Tok::kNumber || m_token.text.find('.') != std::string_view::npos || m_token.text.size() > 9 ||
+          std::stoul(std::string(m_token.text)) == 0) {
         Fail("a dimension's size (a whole number above 0)");
       }
       if (NodeAt(data).ndim == 3) FailAt(m_token.begin, "a data has at most 3 dimensions");
@@ -619,9 +626,9 @@ class Parser {
   ModuleModel* m_outline;  // the outline sink, or nullptr for a body
   Body m_scratch;          // the outline's objects while they are read
   Body* m_body;
-  NameIndex m_local;       // the outline's names of the routine being read
+  NameIndex m_local;  // the outline's names of the routine being read
   int32_t m_nextEntry = 0;
-  int32_t m_top = -1;      // a body's top-level object
+  int32_t m_top = -1;  // a body's top-level object
   Token m_token;
   Token m_peek;
   uint32_t m_peekFrom = 0;
