@@ -42,7 +42,8 @@ CSweptOperation SweptRow(const Row& row, const Ops& ops, Outs& outs) {
                          [&row, &ops, &outs](VARIANT* answer) { return row.unpack(ops, answer, outs); },
                          [&row, &outs] { return row.show(outs); },
                          row.succeeded,
-                         [&row](const std::string&) { return std::string(row.failed); }};
+                         [&row](const std::string&) { return std::string(row.failed); },
+                         {}};
 }
 
 inline void SweepOperation(ScriptedController& ctl, SweepCallback& callback, const CSweptOperation& op, bool async) {

@@ -37,8 +37,14 @@ struct OpCase {
 // One operation swept; async asks for the asynchronous form.
 inline void Sweep(ScriptedController& ctl, SweepCallback& callback, const OpCase& c, bool async) {
   SweepOperation(ctl, callback,
-                 CSweptOperation{c.answer, c.reset, c.request, c.unpack, c.show, c.succeeded,
-                                 [&](const std::string&) { return std::string(c.failed); }},
+                 CSweptOperation{c.answer,
+                                 c.reset,
+                                 c.request,
+                                 c.unpack,
+                                 c.show,
+                                 c.succeeded,
+                                 [&](const std::string&) { return std::string(c.failed); },
+                                 {}},
                  async);
 }
 

@@ -102,6 +102,8 @@ class InFile {
  private:
   friend class AtomicFileWriter;
   friend class LocalFileWriter;
+  // POSIX: takes fd when it is a regular file, else closes it and says what it is.
+  EntryKind Adopt(int fd, std::string* why);
   intptr_t m_handle = -1;
   uint64_t m_size = 0;
 };

@@ -253,18 +253,8 @@ bool InFile::Open(const Dir& dir, const std::filesystem::path& name, std::string
                                        : Reason("cannot open the file");
     return false;
   }
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    *kind = ::fstat(fd, &info) == 0 ? KindOfMode(info.st_mode) : EntryKind::Unreadable;
-    *why = *kind == EntryKind::Folder ? "it is a folder, not a file" : "it is not a regular file";
-    ::close(fd);
-    return false;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  *kind = EntryKind::File;
-  m_handle = fd;
-  m_size = static_cast<uint64_t>(info.st_size);
-  return true;
+  *kind = Adopt(fd, why);
+  return *kind == EntryKind::File;
 }
 
 bool InFile::OpenLocal(const std::filesystem::path& path, std::string* why) {
@@ -274,16 +264,23 @@ bool InFile::OpenLocal(const std::filesystem::path& path, std::string* why) {
     *why = Reason("cannot open the file");
     return false;
   }
+  return Adopt(fd, why) == EntryKind::File;
+}
+
+EntryKind InFile::Adopt(int fd, std::string* why) {
+  // Opened without blocking so that a FIFO is refused; reads may block again.
   struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    *why = "it is not a regular file";
+  const bool stated = ::fstat(fd, &info) == 0;
+  if (!stated || !S_ISREG(info.st_mode)) {
+    const EntryKind kind = stated ? KindOfMode(info.st_mode) : EntryKind::Unreadable;
+    *why = kind == EntryKind::Folder ? "it is a folder, not a file" : "it is not a regular file";
     ::close(fd);
-    return false;
+    return kind;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   m_handle = fd;
   m_size = static_cast<uint64_t>(info.st_size);
-  return true;
+  return EntryKind::File;
 }
 
 bool InFile::Read(char* into, size_t size, size_t* got) {
