@@ -1,0 +1,216 @@
+// Get SearchSymbols answered from the model: the declarations of a block
+// (the module, or one of its routines) that pass the criteria, one page of
+// them, each in the parts the output level asks for.
+#include <string>
+#include <vector>
+
+#include "connection/virtual/core/Answers.h"
+#include "connection/virtual/core/Results.h"
+#include "connection/virtual/core/derived/DerivedRequests.h"
+#include "connection/virtual/core/match/RegExpArgument.h"
+#include "connection/virtual/core/match/Regex.h"
+
+namespace vc {
+
+namespace {
+
+constexpr const char* kSearchGrammar =
+    "mark count [-URL url] [-Output n] [-PdfCat n] [-Visi n] [-PerTyp n] [-VarTyp n] "
+    "[-RegExp \"expression\"] [-SymTyp n]";
+
+constexpr int32_t kEveryType = 32767;
+constexpr int32_t kMaxLevel = 15;
+constexpr int32_t kPropsPart = 8;
+// The longest header: "15;" and two ten-digit numbers, the flag and "#2;".
+constexpr size_t kLongestHeader = 3 + 11 + 11 + 2 + 3;
+
+// The symbol type bit of an outline entry's declaration.
+constexpr struct {
+  uint8_t declaration;
+  int32_t bit;
+} kTypeBits[] = {
+    {model::kConstDecl, 16},  {model::kVarDecl, 32},    {model::kPersDecl, 64},
+    {model::kParameter, 128}, {model::kFuncDecl, 1024}, {model::kProcDecl, 2048},
+};
+
+int32_t TypeBit(uint8_t declaration) {
+  for (const auto& row : kTypeBits) {
+    if (row.declaration == declaration) return row.bit;
+  }
+  return 0;
+}
+
+// What a search asks, read from its argument string.
+struct Search {
+  int32_t mark = 0;
+  int32_t count = 0;
+  int32_t level = 7;
+  int32_t types = kEveryType;
+  TextView url;
+  TextView expression;
+  bool hasExpression = false;
+};
+
+// Options the model cannot answer, with why.
+constexpr struct {
+  const char16_t* keyword;
+  const char* why;
+} kRefusedOptions[] = {
+    {u"-Stack", "a stack search needs a call stack, and the controller runs no program"},
+    {u"-Source", "nothing documented says which blocks a block-type mask selects"},
+    {u"-OnlyUsed", "nothing documented says by what a symbol counts as used"},
+    {u"-EqRef", "nothing documented says in which reference context symbols are equal"},
+    {u"-View", "scope searches are not derived from the module text yet"},
+    {u"-Pos", "searches at a position are not derived from the module text yet"},
+    {u"-Recursive", "recursive searches are not derived from the module text yet"},
+    {u"-DatTyp", "data type criteria are not derived from the module text yet"},
+    {u"-TypURL", "data type criteria are not derived from the module text yet"},
+    {u"-Key", "classification key criteria are not derived from the module text yet"},
+};
+
+// Category options whose every value selects every module symbol: all are
+// loaded, global and read-write.
+constexpr const char16_t* kCategoryOptions[] = {u"-PdfCat", u"-Visi", u"-PerTyp", u"-VarTyp", u"-EqAli"};
+
+bool ReadNumberAfter(ArgReader& in, int32_t* value) { return in.Blank() && in.Int(value); }
+
+// The argument string; false with the refusal.
+bool ReadSearch(const Request& request, Search* search, Answer* refusal) {
+  ArgReader in(request.args);
+  in.SkipSpace();
+  const auto malformed = [&]() {
+    *refusal = Malformed(request, kSearchGrammar);
+    return false;
+  };
+  if (!in.Int(&search->mark) || !in.Blank() || !in.Int(&search->count)) return malformed();
+  if (search->mark < 0 || search->count < -1) return malformed();
+  for (;;) {
+    const bool spaced = in.Blank();
+    if (in.AtEnd()) break;
+    if (!spaced) return malformed();
+    const RegExpArgument regexp = ReadRegExpArgument(in, &search->expression);
+    if (regexp == RegExpArgument::kRead) {
+      search->hasExpression = true;
+      continue;
+    }
+    if (regexp != RegExpArgument::kAbsent) {
+      *refusal = Fail(kBadRequest, request.resource + u": " + Widen(RegExpArgumentFault(regexp)) + u", expected " +
+                                       Widen(kRegExpGrammar));
+      return false;
+    }
+    TextView word;
+    if (!in.Word(&word)) return malformed();
+    for (const auto& row : kRefusedOptions) {
+      if (word == row.keyword) {
+        *refusal = Fail(kNoAnswer, request.resource + u": " + Text(word) + u": " + Widen(row.why));
+        return false;
+      }
+    }
+    bool category = false;
+    for (const char16_t* option : kCategoryOptions) category = category || word == option;
+    int32_t value = 0;
+    if (word == u"-EqAli") continue;
+    if (category) {
+      if (!ReadNumberAfter(in, &value) || value < 0 || value > 7) return malformed();
+    } else if (word == u"-Output") {
+      if (!ReadNumberAfter(in, &search->level) || search->level < 0 || search->level > kMaxLevel) return malformed();
+    } else if (word == u"-SymTyp") {
+      if (!ReadNumberAfter(in, &search->types) || search->types < 0 || search->types > kEveryType) return malformed();
+    } else if (word == u"-URL") {
+      if (!in.Blank() || !in.Word(&search->url)) return malformed();
+    } else {
+      return malformed();
+    }
+  }
+  return true;
+}
+
+// The routine or module whose declarations are searched (0: the module).
+bool ReadBlock(DerivedContext& context, const Request& request, const Search& search, int32_t* owner, Answer* refusal) {
+  *owner = 0;
+  if (search.url.empty()) return true;
+  Symbols symbols(context);
+  Symbol block;
+  Refusal why;
+  if (!symbols.ResolveUrl(ToUtf8(search.url), &block, &why)) {
+    *refusal = Refuse(request, why);
+    return false;
+  }
+  if (block.kind == Symbol::kModule && block.unit == context.here.name) return true;
+  if (block.kind == Symbol::kNode && block.module.name == context.here.name) {
+    const uint8_t type = context.here.model->EntryAt(block.decl).type;
+    if (type == model::kProcDecl || type == model::kFuncDecl) {
+      *owner = block.decl;
+      return true;
+    }
+  }
+  *refusal = Fail(kNoAnswer, request.resource + u": " + Text(search.url) +
+                                 u" is no block searched from the module text (the module or one of its routines)");
+  return false;
+}
+
+std::string Header(const Search& search, int32_t next, size_t count, bool last) {
+  return std::to_string(search.level) + ";" + std::to_string(next) + ";" + std::to_string(count) + ";" +
+         (last ? "1;" : "0;");
+}
+
+}  // namespace
+
+Answer GetSearchSymbols(DerivedContext& context, const Request& request) {
+  Search search;
+  Answer refused;
+  if (!ReadSearch(request, &search, &refused)) return refused;
+  Regex regex;
+  if (search.hasExpression) {
+    const RegexOutcome outcome = Regex::Compile(search.expression, &regex, context.maxMessageSize);
+    if (!outcome.accepted) return Fail(kBadRequest, request.resource + u": " + RefusalText(outcome));
+  }
+  int32_t owner = 0;
+  if (!ReadBlock(context, request, search, &owner, &refused)) return refused;
+
+  const model::ModuleModel& m = *context.here.model;
+  const std::string_view text = context.here.Bytes();
+  Symbols symbols(context);
+  std::string records;
+  size_t given = 0;
+  int32_t matched = 0;
+  bool last = true;
+  for (size_t i = 1; i < m.EntryCount(); ++i) {
+    const model::Entry& entry = m.EntryAt(static_cast<int32_t>(i));
+    if (entry.owner != owner || (TypeBit(entry.type) & search.types) == 0) continue;
+    if (search.hasExpression && !regex.Matches(Widen(model::TextOf(text, entry.Name())))) continue;
+    if (matched++ < search.mark) continue;
+    if (search.count >= 0 && given == static_cast<size_t>(search.count)) {
+      last = false;
+      break;
+    }
+    const Symbol symbol{Symbol::kNode, context.here, static_cast<int32_t>(i), nullptr, 0, {}};
+    std::string record;
+    if (search.level != 0) {
+      std::string typed;
+      Refusal why;
+      if (!symbols.Record(symbol, false, &typed, &why)) return Refuse(request, why);
+      const size_t code = typed.find(';') + 1;
+      if (search.level & 1) record += symbols.Name(symbol) + ";";
+      if (search.level & 2) record += symbols.Url(symbol) + ";";
+      if (search.level & 4) record += typed.substr(0, code);
+      if (search.level & kPropsPart) record += typed.substr(code);
+    }
+    if (kLongestHeader + records.size() + record.size() >= context.maxMessageSize) {
+      if (given == 0) {
+        return Fail(kTooLarge, request.resource +
+                                   Widen(": the record of " + symbols.Name(symbol) + " alone is " +
+                                         std::to_string(record.size()) + " characters, more than an answer may hold"));
+      }
+      last = false;
+      break;
+    }
+    records += record;
+    ++given;
+  }
+  const int32_t next = search.mark + static_cast<int32_t>(given);
+  const bool versioned = (search.level & kPropsPart) != 0 && given > 0;
+  return Answer{kOk, Widen(Header(search, next, given, last) + (versioned ? "#2;" : "") + records)};
+}
+
+}  // namespace vc
