@@ -54,6 +54,14 @@ TEST_F(SearchTest, PagesFollowTheExample) {
        "3;2;2;1;index;" + main + "/LayPart/index;target;" + main + "/LayPart/target;"},
       {"0 10 -URL " + main + " -Visi 2 -PdfCat 1 -RegExp \"^lastM\" -SymTyp 32",
        "7;1;1;1;lastMessage;" + main + "/lastMessage;VAR;"},
+      {"0 9 -SymTyp 1264 -DatTyp \"num\"", "7;2;2;1;partsDone;" + main + "/partsDone;PER;slot;" + main + "/slot;VAR;"},
+      {"0 9 -SymTyp 1264 -TypURL \"KORVO/num\"",
+       "7;2;2;1;partsDone;" + main + "/partsDone;PER;slot;" + main + "/slot;VAR;"},
+      {"0 9 -RegExp \"^l\" -SymTyp 32 -DatTyp \"\"", "7;1;1;1;lastMessage;" + main + "/lastMessage;VAR;"},
+      {"0 9 -Output 1 -SymTyp 7175 -Key 0", "1;3;3;1;main;TakePart;LayPart;"},
+      {"0 9 -Output 1 -SymTyp 7175 -Key 1", "1;0;0;1;"},
+      {"0 9 -Recursive -Output 1 -SymTyp 160", "1;4;4;1;slot;lastMessage;index;target;"},
+      {"0 9 -Recursive -Output 1 -SymTyp 1264 -DatTyp \"pose\"", "1;1;1;1;target;"},
   };
   for (const auto& row : rows) {
     const vc::Answer answer = Search(row.args);
@@ -90,7 +98,10 @@ TEST_F(SearchTest, RefusesWhatItCannotAnswerOrRead) {
   } rows[] = {
       {"0 10 -View 3 -Stack 1 -SymTyp 32", vc::kNoAnswer, "SearchSymbols: -View"},
       {"0 10 -Stack 1 -SymTyp 32", vc::kNoAnswer, "SearchSymbols: -Stack: a stack search needs"},
-      {"0 10 -RegExp \"a\" -SymTyp 32 -DatTyp \"num\" -Source 3", vc::kNoAnswer, "SearchSymbols: -DatTyp"},
+      {"0 10 -RegExp \"a\" -SymTyp 32 -DatTyp \"num\" -Source 3", vc::kNoAnswer, "SearchSymbols: -Source"},
+      {"0 10 -SymTyp 32 -DatTyp \"num", vc::kBadRequest, "SearchSymbols: malformed"},
+      {"0 10 -SymTyp 32 -TypURL \"/VC1/KORVO/num\"", vc::kBadRequest, "SearchSymbols: malformed"},
+      {"0 10 -SymTyp 32 -Key", vc::kBadRequest, "SearchSymbols: malformed"},
       {"0 10 -OnlyUsed -SymTyp 32", vc::kNoAnswer, "SearchSymbols: -OnlyUsed"},
       {"0 10 -EqRef -SymTyp 32", vc::kNoAnswer, "SearchSymbols: -EqRef"},
       {"0 10 -RegExp \"a{2}\"", vc::kBadRequest, "SearchSymbols: regular expression refused at character 1"},

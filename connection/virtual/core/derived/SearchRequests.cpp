@@ -16,7 +16,8 @@ namespace {
 
 constexpr const char* kSearchGrammar =
     "mark count [-URL url] [-Output n] [-PdfCat n] [-Visi n] [-PerTyp n] [-VarTyp n] "
-    "[-RegExp \"expression\"] [-SymTyp n]";
+    "[-Recursive] [-EqAli] [-RegExp \"expression\"] [-SymTyp n] [-DatTyp \"name\"|-TypURL \"KORVO/name\"] "
+    "[-Key n]";
 
 constexpr int32_t kEveryType = 32767;
 constexpr int32_t kMaxLevel = 15;
@@ -49,7 +50,27 @@ struct Search {
   TextView url;
   TextView expression;
   bool hasExpression = false;
+  bool recursive = false;
+  bool aliases = false;
+  std::string dataType;  // a name; empty: any
+  bool hasKey = false;
+  int32_t key = 0;
 };
+
+// The routines, the types whose records carry a key; a module's is 0.
+constexpr int32_t kKeyedTypes = 1024 | 2048 | 4096;
+constexpr char16_t kTypeUrlPrefix[] = u"KORVO/";
+
+// "\"text\"" after a blank; the text holds no quote.
+bool ReadQuoted(ArgReader& in, std::string* text) {
+  if (!in.Blank() || !in.Char(u'"')) return false;
+  const TextView rest = in.Rest();
+  const size_t end = rest.find(u'"');
+  if (end == TextView::npos) return false;
+  *text = ToUtf8(rest.substr(0, end));
+  in.Advance(end + 1);
+  return true;
+}
 
 // Options the model cannot answer, with why.
 constexpr struct {
@@ -62,10 +83,6 @@ constexpr struct {
     {u"-EqRef", "nothing documented says in which reference context symbols are equal"},
     {u"-View", "scope searches are not derived from the module text yet"},
     {u"-Pos", "searches at a position are not derived from the module text yet"},
-    {u"-Recursive", "recursive searches are not derived from the module text yet"},
-    {u"-DatTyp", "data type criteria are not derived from the module text yet"},
-    {u"-TypURL", "data type criteria are not derived from the module text yet"},
-    {u"-Key", "classification key criteria are not derived from the module text yet"},
 };
 
 // Category options whose every value selects every module symbol: all are
@@ -109,13 +126,25 @@ bool ReadSearch(const Request& request, Search* search, Answer* refusal) {
     bool category = false;
     for (const char16_t* option : kCategoryOptions) category = category || word == option;
     int32_t value = 0;
-    if (word == u"-EqAli") continue;
+    if (word == u"-EqAli" || word == u"-Recursive") {
+      (word == u"-EqAli" ? search->aliases : search->recursive) = true;
+      continue;
+    }
     if (category) {
       if (!ReadNumberAfter(in, &value) || value < 0 || value > 7) return malformed();
     } else if (word == u"-Output") {
       if (!ReadNumberAfter(in, &search->level) || search->level < 0 || search->level > kMaxLevel) return malformed();
     } else if (word == u"-SymTyp") {
       if (!ReadNumberAfter(in, &search->types) || search->types < 0 || search->types > kEveryType) return malformed();
+    } else if (word == u"-DatTyp") {
+      if (!ReadQuoted(in, &search->dataType)) return malformed();
+    } else if (word == u"-TypURL") {
+      std::string url;
+      if (!ReadQuoted(in, &url) || url.rfind(ToUtf8(kTypeUrlPrefix), 0) != 0) return malformed();
+      search->dataType = url.substr(ToUtf8(kTypeUrlPrefix).size());
+    } else if (word == u"-Key") {
+      if (!ReadNumberAfter(in, &search->key)) return malformed();
+      search->hasKey = true;
     } else if (word == u"-URL") {
       if (!in.Blank() || !in.Word(&search->url)) return malformed();
     } else {
@@ -149,6 +178,14 @@ bool ReadBlock(DerivedContext& context, const Request& request, const Search& se
   return false;
 }
 
+// The data type criterion: the name itself, or with -EqAli any alias of the same base.
+bool SameType(const DerivedContext& context, const Search& search, const std::string& type) {
+  if (search.dataType.empty() || type == search.dataType) return true;
+  if (!search.aliases) return false;
+  const model::CatalogueEntry* base = context.catalogue->Resolved(type);
+  return base != nullptr && base == context.catalogue->Resolved(search.dataType);
+}
+
 std::string Header(const Search& search, int32_t next, size_t count, bool last) {
   return std::to_string(search.level) + ";" + std::to_string(next) + ";" + std::to_string(count) + ";" +
          (last ? "1;" : "0;");
@@ -177,7 +214,11 @@ Answer GetSearchSymbols(DerivedContext& context, const Request& request) {
   bool last = true;
   for (size_t i = 1; i < m.EntryCount(); ++i) {
     const model::Entry& entry = m.EntryAt(static_cast<int32_t>(i));
-    if (entry.owner != owner || (TypeBit(entry.type) & search.types) == 0) continue;
+    const bool inBlock = entry.owner == owner || (search.recursive && owner == 0);
+    const int32_t bit = TypeBit(entry.type);
+    if (!inBlock || (bit & search.types) == 0) continue;
+    if (search.hasKey && ((bit & kKeyedTypes) == 0 || search.key != 0)) continue;
+    if (!SameType(context, search, std::string(model::TextOf(text, entry.TypeName())))) continue;
     if (search.hasExpression && !regex.Matches(Widen(model::TextOf(text, entry.Name())))) continue;
     if (matched++ < search.mark) continue;
     if (search.count >= 0 && given == static_cast<size_t>(search.count)) {
