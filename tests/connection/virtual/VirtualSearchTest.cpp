@@ -62,6 +62,14 @@ TEST_F(SearchTest, PagesFollowTheExample) {
       {"0 9 -Output 1 -SymTyp 7175 -Key 1", "1;0;0;1;"},
       {"0 9 -Recursive -Output 1 -SymTyp 160", "1;4;4;1;slot;lastMessage;index;target;"},
       {"0 9 -Recursive -Output 1 -SymTyp 1264 -DatTyp \"pose\"", "1;1;1;1;target;"},
+      {"0 9 -URL /VC1/KORVO/Travel -Output 15 -SymTyp 128",
+       "15;2;2;1;#2;ToPoint;/VC1/KORVO/Travel/ToPoint;PAR;1;0;/VC1/KORVO/pose;pose;1;1;0;1;0;0;"
+       "Speed;/VC1/KORVO/Travel/Speed;PAR;1;0;/VC1/KORVO/speed;speed;1;1;0;2;0;0;"},
+      {"0 2 -URL /VC1/KORVO/pose -Output 15 -SymTyp 8",
+       "15;2;2;0;#2;x;/VC1/KORVO/pose/x;RCP;1;0;/VC1/KORVO/num;num;1;0;y;/VC1/KORVO/pose/y;RCP;1;0;/VC1/KORVO/"
+       "num;num;2;8;"},
+      {"0 9 -URL /VC1/KORVO/pose -Output 1 -RegExp \"^r\" -SymTyp 8", "1;3;3;1;rx;ry;rz;"},
+      {"0 9 -URL /VC1/KORVO/pose -Output 1 -SymTyp 128", "1;0;0;1;"},
   };
   for (const auto& row : rows) {
     const vc::Answer answer = Search(row.args);
@@ -114,6 +122,7 @@ TEST_F(SearchTest, RefusesWhatItCannotAnswerOrRead) {
       {"0 10 -Bogus 1", vc::kBadRequest, "SearchSymbols: malformed"},
       {"0 10-SymTyp 32", vc::kBadRequest, "SearchSymbols: malformed"},
       {"0 10 -URL /VC1/KORVO/T_ROB1/MainModule/slot -SymTyp 32", vc::kNoAnswer, "SearchSymbols: /VC1/KORVO"},
+      {"0 10 -URL /VC1/KORVO/num -SymTyp 8", vc::kNoAnswer, "SearchSymbols: /VC1/KORVO/num is no block"},
   };
   for (const auto& row : rows) {
     const vc::Answer answer = Search(row.args);

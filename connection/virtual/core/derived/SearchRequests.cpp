@@ -34,6 +34,12 @@ constexpr struct {
     {model::kParameter, 128}, {model::kFuncDecl, 1024}, {model::kProcDecl, 2048},
 };
 
+// A catalogue entry's parts: a record's components, a routine's parameters.
+int32_t PartBit(const model::CatalogueEntry& entry) {
+  if (entry.kind == model::CatalogueEntry::kRecord) return 8;
+  return entry.kind == model::CatalogueEntry::kProc || entry.kind == model::CatalogueEntry::kFunc ? 128 : 0;
+}
+
 int32_t TypeBit(uint8_t declaration) {
   for (const auto& row : kTypeBits) {
     if (row.declaration == declaration) return row.bit;
@@ -155,8 +161,14 @@ bool ReadSearch(const Request& request, Search* search, Answer* refusal) {
 }
 
 // The routine or module whose declarations are searched (0: the module).
-bool ReadBlock(DerivedContext& context, const Request& request, const Search& search, int32_t* owner, Answer* refusal) {
-  *owner = 0;
+// The block searched: a routine of here's module (owner), the module
+// (owner 0), or a catalogue record or routine (entry).
+struct Block {
+  int32_t owner = 0;
+  const model::CatalogueEntry* entry = nullptr;
+};
+
+bool ReadBlock(DerivedContext& context, const Request& request, const Search& search, Block* found, Answer* refusal) {
   if (search.url.empty()) return true;
   Symbols symbols(context);
   Symbol block;
@@ -169,12 +181,17 @@ bool ReadBlock(DerivedContext& context, const Request& request, const Search& se
   if (block.kind == Symbol::kNode && block.module.name == context.here.name) {
     const uint8_t type = context.here.model->EntryAt(block.decl).type;
     if (type == model::kProcDecl || type == model::kFuncDecl) {
-      *owner = block.decl;
+      found->owner = block.decl;
       return true;
     }
   }
+  if (block.kind == Symbol::kEntry && PartBit(*block.entry) != 0) {
+    found->entry = block.entry;
+    return true;
+  }
   *refusal = Fail(kNoAnswer, request.resource + u": " + Text(search.url) +
-                                 u" is no block searched from the module text (the module or one of its routines)");
+                                 u" is no block searched: the module, one of its routines, or a catalogue record or "
+                                 u"routine");
   return false;
 }
 
@@ -191,6 +208,71 @@ std::string Header(const Search& search, int32_t next, size_t count, bool last) 
          (last ? "1;" : "0;");
 }
 
+// One page of a search's matches, offered in order.
+class Page {
+ public:
+  Page(DerivedContext& context, const Request& request, const Search& search, Regex& regex)
+      : m_context(context), m_request(request), m_search(search), m_regex(regex), m_symbols(context) {}
+
+  // False once the page is full or refused.
+  bool Offer(const Symbol& symbol, int32_t bit, std::string_view name, const std::string& type) {
+    if ((bit & m_search.types) == 0) return true;
+    if (m_search.hasKey && ((bit & kKeyedTypes) == 0 || m_search.key != 0)) return true;
+    if (!SameType(m_context, m_search, type)) return true;
+    if (m_search.hasExpression && !m_regex.Matches(Widen(name))) return true;
+    if (m_matched++ < m_search.mark) return true;
+    if (m_search.count >= 0 && m_given == static_cast<size_t>(m_search.count)) return Stop();
+    std::string record;
+    if (m_search.level != 0) {
+      std::string typed;
+      Refusal why;
+      if (!m_symbols.Record(symbol, false, &typed, &why)) {
+        m_refusal = Refuse(m_request, why);
+        return false;
+      }
+      const size_t code = typed.find(';') + 1;
+      if (m_search.level & 1) record += std::string(name) + ";";
+      if (m_search.level & 2) record += m_symbols.Url(symbol) + ";";
+      if (m_search.level & 4) record += typed.substr(0, code);
+      if (m_search.level & kPropsPart) record += typed.substr(code);
+    }
+    if (kLongestHeader + m_records.size() + record.size() >= m_context.maxMessageSize) {
+      if (m_given > 0) return Stop();
+      m_refusal = Fail(kTooLarge, m_request.resource + Widen(": the record of " + std::string(name) + " alone is " +
+                                                             std::to_string(record.size()) +
+                                                             " characters, more than an answer may hold"));
+      return false;
+    }
+    m_records += record;
+    ++m_given;
+    return true;
+  }
+
+  Answer Finish() const {
+    if (Failed(m_refusal.result)) return m_refusal;
+    const int32_t next = m_search.mark + static_cast<int32_t>(m_given);
+    const bool versioned = (m_search.level & kPropsPart) != 0 && m_given > 0;
+    return Answer{kOk, Widen(Header(m_search, next, m_given, m_last) + (versioned ? "#2;" : "") + m_records)};
+  }
+
+ private:
+  bool Stop() {
+    m_last = false;
+    return false;
+  }
+
+  DerivedContext& m_context;
+  const Request& m_request;
+  const Search& m_search;
+  Regex& m_regex;
+  Symbols m_symbols;
+  std::string m_records;
+  size_t m_given = 0;
+  int32_t m_matched = 0;
+  bool m_last = true;
+  Answer m_refusal{kOk, Text()};
+};
+
 }  // namespace
 
 Answer GetSearchSymbols(DerivedContext& context, const Request& request) {
@@ -202,56 +284,29 @@ Answer GetSearchSymbols(DerivedContext& context, const Request& request) {
     const RegexOutcome outcome = Regex::Compile(search.expression, &regex, context.maxMessageSize);
     if (!outcome.accepted) return Fail(kBadRequest, request.resource + u": " + RefusalText(outcome));
   }
-  int32_t owner = 0;
-  if (!ReadBlock(context, request, search, &owner, &refused)) return refused;
-
+  Block block;
+  if (!ReadBlock(context, request, search, &block, &refused)) return refused;
+  Page page(context, request, search, regex);
+  if (block.entry != nullptr) {
+    const int32_t bit = PartBit(*block.entry);
+    for (size_t i = 0; i < block.entry->parts.size(); ++i) {
+      const auto& part = block.entry->parts[i];
+      if (!page.Offer(Symbol{Symbol::kPart, ModuleView{}, -1, block.entry, i, {}}, bit, part.name, part.type)) break;
+    }
+    return page.Finish();
+  }
   const model::ModuleModel& m = *context.here.model;
   const std::string_view text = context.here.Bytes();
-  Symbols symbols(context);
-  std::string records;
-  size_t given = 0;
-  int32_t matched = 0;
-  bool last = true;
   for (size_t i = 1; i < m.EntryCount(); ++i) {
     const model::Entry& entry = m.EntryAt(static_cast<int32_t>(i));
-    const bool inBlock = entry.owner == owner || (search.recursive && owner == 0);
-    const int32_t bit = TypeBit(entry.type);
-    if (!inBlock || (bit & search.types) == 0) continue;
-    if (search.hasKey && ((bit & kKeyedTypes) == 0 || search.key != 0)) continue;
-    if (!SameType(context, search, std::string(model::TextOf(text, entry.TypeName())))) continue;
-    if (search.hasExpression && !regex.Matches(Widen(model::TextOf(text, entry.Name())))) continue;
-    if (matched++ < search.mark) continue;
-    if (search.count >= 0 && given == static_cast<size_t>(search.count)) {
-      last = false;
-      break;
-    }
+    if (entry.owner != block.owner && !(search.recursive && block.owner == 0)) continue;
     const Symbol symbol{Symbol::kNode, context.here, static_cast<int32_t>(i), nullptr, 0, {}};
-    std::string record;
-    if (search.level != 0) {
-      std::string typed;
-      Refusal why;
-      if (!symbols.Record(symbol, false, &typed, &why)) return Refuse(request, why);
-      const size_t code = typed.find(';') + 1;
-      if (search.level & 1) record += symbols.Name(symbol) + ";";
-      if (search.level & 2) record += symbols.Url(symbol) + ";";
-      if (search.level & 4) record += typed.substr(0, code);
-      if (search.level & kPropsPart) record += typed.substr(code);
-    }
-    if (kLongestHeader + records.size() + record.size() >= context.maxMessageSize) {
-      if (given == 0) {
-        return Fail(kTooLarge, request.resource +
-                                   Widen(": the record of " + symbols.Name(symbol) + " alone is " +
-                                         std::to_string(record.size()) + " characters, more than an answer may hold"));
-      }
-      last = false;
+    if (!page.Offer(symbol, TypeBit(entry.type), model::TextOf(text, entry.Name()),
+                    std::string(model::TextOf(text, entry.TypeName())))) {
       break;
     }
-    records += record;
-    ++given;
   }
-  const int32_t next = search.mark + static_cast<int32_t>(given);
-  const bool versioned = (search.level & kPropsPart) != 0 && given > 0;
-  return Answer{kOk, Widen(Header(search, next, given, last) + (versioned ? "#2;" : "") + records)};
+  return page.Finish();
 }
 
 }  // namespace vc
