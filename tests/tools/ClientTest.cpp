@@ -969,7 +969,7 @@ TEST_F(ClientFamilyTest, SymbolCommandsSayWhatWasWrong) {
   } cases[] = {
       {"props nosuch", 1, "GetSymbolProperties2", "no symbol /VC1/KORVO/T_ROB1/MainModule/nosuch"},
       {"--class 7 params nosuch", 1, "GetRoutineParameters",
-       "no answer for Get SearchSymbols \"0 10 -URL /VC1/KORVO/T_ROB1/MainModule/nosuch -Output 15 -SymTyp 128\""},
+       "SearchSymbols: no symbol /VC1/KORVO/T_ROB1/MainModule/nosuch"},
       {"--class 5 symbols --type routine --source 1", 1, "QueryInterface(IRobKorvoSymbolSearch2)",
        "coclass 5 answers no IRobKorvoSymbolSearch2"},
       {"symbols", 2, "usage", "symbols needs what to search by"},

@@ -20,6 +20,7 @@ constexpr struct {
     {u"GET", u"Symbol", &GetSymbol},
     {u"GET", u"Routine", &GetRoutine},
     {u"GET", u"SymbolProperties", &GetSymbolProperties},
+    {u"GET", u"SearchSymbols", &GetSearchSymbols},
     {u"GET", u"InitialValues", &GetInitialValues},
     {u"GET", u"InitialValue", &GetInitialValue},
     {u"SET", u"InitialValue", &SetInitialValue},

@@ -13,6 +13,7 @@ Answer GetRoutineArguments(DerivedContext& context, const Request& request);
 Answer GetSymbol(DerivedContext& context, const Request& request);
 Answer GetRoutine(DerivedContext& context, const Request& request);
 Answer GetSymbolProperties(DerivedContext& context, const Request& request);
+Answer GetSearchSymbols(DerivedContext& context, const Request& request);
 Answer GetInitialValues(DerivedContext& context, const Request& request);
 Answer GetInitialValue(DerivedContext& context, const Request& request);
 Answer SetInitialValue(DerivedContext& context, const Request& request);
