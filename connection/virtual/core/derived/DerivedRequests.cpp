@@ -23,6 +23,7 @@ constexpr struct {
     {u"GET", u"InitialValues", &GetInitialValues},
     {u"GET", u"InitialValue", &GetInitialValue},
     {u"SET", u"InitialValue", &SetInitialValue},
+    {u"GET", u"Modpossible", &GetModPossible},
 };
 
 }  // namespace
