@@ -148,4 +148,26 @@ TEST_F(RulesTest, ModifiablePlacesReadBackThroughTheComponent) {
   }
 }
 
+TEST_F(RulesTest, ValuesAreCheckedAgainstTheirType) {
+  constexpr int32_t kInvalid = int32_t(0x80070057);
+  Check({
+      {kMain, "Get", "ValidateData", "num -7.5", vc::kOk, "-7.5"},
+      {kMain, "Get", "ValidateData", "string \"a b\"", vc::kOk, "\"a b\""},
+      {kMain, "Get", "ValidateData", "bool FALSE", vc::kOk, "FALSE"},
+      {kMain, "Get", "ValidateData", "pose [600,-200,400,0,180,0]", vc::kOk, "[600,-200,400,0,180,0]"},
+      {kMain, "Get", "ValidateData", "pose [1,2,3]", kInvalid,
+       "[1,2,3] is no value of data type pose: it has 3 elements and pose has 6 components"},
+      {kMain, "Get", "ValidateData", "pose [1,2,3,4,5,TRUE]", kInvalid, "TRUE is no value of data type num"},
+      {kMain, "Get", "ValidateData", "num \"7\"", kInvalid, "\"7\" is no value of data type num"},
+      {kMain, "Get", "ValidateData", "bool TRUE; x", kInvalid, "TRUE; x is no value of data type bool"},
+      {kMain, "Get", "ValidateData", "speed 5", vc::kNoAnswer,
+       "ValidateData: data type speed has neither a literal kind nor components"},
+      {kMain, "Get", "ValidateData", "nosuch 5", vc::kNoAnswer,
+       "ValidateData: data type nosuch is declared in no module and the catalogue has no entry for it"},
+      {kMain, "Get", "ValidateData", "num", vc::kBadRequest,
+       "ValidateData: malformed argument string \"num\", expected TYPE VALUE"},
+      {kMain, "Get", "ValidateData", " num 1", vc::kBadRequest, "ValidateData: malformed"},
+  });
+}
+
 }  // namespace

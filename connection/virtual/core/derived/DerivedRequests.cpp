@@ -24,6 +24,7 @@ constexpr struct {
     {u"GET", u"InitialValue", &GetInitialValue},
     {u"SET", u"InitialValue", &SetInitialValue},
     {u"GET", u"Modpossible", &GetModPossible},
+    {u"GET", u"ValidateData", &GetValidateData},
 };
 
 }  // namespace
