@@ -170,4 +170,29 @@ TEST_F(RulesTest, ValuesAreCheckedAgainstTheirType) {
   });
 }
 
+TEST_F(RulesTest, AParametersTypesComePaged) {
+  const std::string head = "-noelts,all,mark,cc ";
+  Check({
+      {kMain, "Get", "PrefDataTypes", "-mark 0 -noelts 10 -instr LayPart -param index", vc::kOk,
+       head + "1,1,1,0 -name index -type num"},
+      {kMain, "Get", "PrefDataTypes", "-mark 0 -noelts 1 -instr Travel -param Speed", vc::kOk,
+       head + "1,1,1,0 -name Speed -type speed"},
+      {kMain, "Get", "PrefDataTypes", "-mark 0 -noelts -1 -instr Travel -param Speed", vc::kOk,
+       head + "1,1,1,0 -name Speed -type speed"},
+      {kMain, "Get", "PrefDataTypes", "-mark 0 -noelts 1 -instr TrayPose -param index", vc::kOk,
+       head + "1,1,1,0 -name index -type num"},
+      {kMain, "Get", "PrefDataTypes", "-mark 1 -noelts 10 -instr LayPart -param index", vc::kOk, head + "0,1,1,0"},
+      {kMain, "Get", "PrefDataTypes", "-mark 0 -noelts 10 -instr LayPart -param nosuch", vc::kNotThere,
+       "PrefDataTypes: routine LayPart has no parameter nosuch"},
+      {kMain, "Get", "PrefDataTypes", "-mark 0 -noelts 10 -instr slot -param index", vc::kNotThere,
+       "PrefDataTypes: slot is no routine"},
+      {kMain, "Get", "PrefDataTypes", "-mark 0 -noelts 10 -instr nosuch -param index", vc::kNoAnswer,
+       "PrefDataTypes: nosuch"},
+      {kMain, "Get", "PrefDataTypes", "-mark 0 -noelts 0 -instr LayPart -param index", vc::kBadRequest,
+       "PrefDataTypes: malformed argument string"},
+      {kMain, "Get", "PrefDataTypes", "-mark 0 -noelts 10 -instr LayPart", vc::kBadRequest,
+       "PrefDataTypes: malformed argument string"},
+  });
+}
+
 }  // namespace

@@ -25,6 +25,7 @@ constexpr struct {
     {u"SET", u"InitialValue", &SetInitialValue},
     {u"GET", u"Modpossible", &GetModPossible},
     {u"GET", u"ValidateData", &GetValidateData},
+    {u"GET", u"PrefDataTypes", &GetPrefDataTypes},
 };
 
 }  // namespace
