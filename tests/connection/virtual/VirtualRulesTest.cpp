@@ -195,4 +195,38 @@ TEST_F(RulesTest, AParametersTypesComePaged) {
   });
 }
 
+std::string Element(int number, const std::string& name, const std::string& value, const std::string& type) {
+  return " #{{" + std::to_string(number) + "} {TRUE} {" + name + "} {FALSE} {} {" + value + "} {" + type +
+         "} {Data} {0} {0}}";
+}
+
+TEST_F(RulesTest, TemplatesOfRoutinesAndDataTypes) {
+  const std::string num0 = Element(1, "x", "0", "num") + Element(2, "y", "0", "num") + Element(3, "z", "0", "num") +
+                           Element(4, "rx", "0", "num") + Element(5, "ry", "0", "num") + Element(6, "rz", "0", "num");
+  Check({
+      {kMain, "Get", "RulesInstr", "-Name LayPart -Line 20 -Col 4", vc::kOk,
+       "[2]0 {1} {0} {1}" + Element(1, "index", "", "num")},
+      {kMain, "Get", "RulesInstr", "-Name Travel -Line 29 -Col 4", vc::kOk,
+       "[2]0 {2} {0} {1}" + Element(1, "ToPoint", "", "pose") + Element(2, "Speed", "", "speed")},
+      {kMain, "Get", "RulesInstr", "-Name Lift -Line 29 -Col 11", vc::kOk,
+       "[2]0 {2} {0} {1}" + Element(1, "p", "", "pose") + Element(2, "height", "", "num")},
+      {kMain, "Get", "RulesInstr", "-Name GripOpen -Line 1 -Col 0", vc::kOk, "[2]0 {0} {0} {1}"},
+      {kMain, "Get", "RulesInstr", "-Name pose -Line 3 -Col 2 -DataType", vc::kOk, "[2]0 {6} {0} {1}" + num0},
+      {kMain, "Get", "RulesInstr", "-Name string -Line 3 -Col 2 -DataType", vc::kOk,
+       "[2]0 {1} {0} {1}" + Element(1, "", "\"\"", "string")},
+      {kMain, "Get", "RulesInstr", "-Name speed -Line 3 -Col 2 -DataType", vc::kNoAnswer,
+       "RulesInstr: data type speed has no default value in the catalogue"},
+      {kMain, "Get", "RulesInstr", "-Name nosuch -Line 3 -Col 2 -DataType", vc::kNoAnswer,
+       "RulesInstr: data type nosuch is declared in no module"},
+      {kMain, "Get", "RulesInstr", "-Name Travel -Line 20 -Col 4 -ParNum 1 -AltNum 2", vc::kNoAnswer,
+       "RulesInstr: the controller numbers no alternatives"},
+      {kMain, "Get", "RulesInstr", "-Name slot -Line 20 -Col 4", vc::kNotThere, "RulesInstr: slot is no routine"},
+      {kMain, "Get", "RulesInstr", "-Name nosuch -Line 20 -Col 4", vc::kNoAnswer, "RulesInstr: nosuch"},
+      {kMain, "Get", "RulesInstr", "-Name Travel -Line 40 -Col 0", vc::kOutOfRange, "RulesInstr: 40,0 is outside"},
+      {kMain, "Get", "RulesInstr", "-Name Travel -Line 20", vc::kBadRequest, "RulesInstr: malformed argument string"},
+      {kMain, "Get", "RulesInstr", "-Name Travel -Line 20 -Col 4 -Data", vc::kBadRequest,
+       "RulesInstr: malformed argument string"},
+  });
+}
+
 }  // namespace

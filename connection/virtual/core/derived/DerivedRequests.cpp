@@ -26,6 +26,7 @@ constexpr struct {
     {u"GET", u"Modpossible", &GetModPossible},
     {u"GET", u"ValidateData", &GetValidateData},
     {u"GET", u"PrefDataTypes", &GetPrefDataTypes},
+    {u"GET", u"RulesInstr", &GetRulesInstr},
 };
 
 }  // namespace
