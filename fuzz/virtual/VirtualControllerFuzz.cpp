@@ -60,6 +60,9 @@ const Op kOps[] = {
     {u"Get", u"InitialValues"},
     {u"Get", u"InitialValue"},
     {u"Set", u"InitialValue"},
+    {u"GET", u"Modpossible"},
+    {u"Get", u"RulesInstr"},
+    {u"Get", u"PrefDataTypes"},
 };
 constexpr size_t kOpCount = sizeof(kOps) / sizeof(kOps[0]);
 constexpr uint8_t kUrlOp = 0x7E;  // the arguments are the module URL of a ChangeCount request

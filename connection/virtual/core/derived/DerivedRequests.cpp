@@ -24,6 +24,10 @@ constexpr struct {
     {u"GET", u"InitialValues", &GetInitialValues},
     {u"GET", u"InitialValue", &GetInitialValue},
     {u"SET", u"InitialValue", &SetInitialValue},
+    {u"GET", u"Modpossible", &GetModPossible},
+    {u"GET", u"ValidateData", &GetValidateData},
+    {u"GET", u"PrefDataTypes", &GetPrefDataTypes},
+    {u"GET", u"RulesInstr", &GetRulesInstr},
 };
 
 }  // namespace

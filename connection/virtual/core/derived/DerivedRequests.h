@@ -17,6 +17,10 @@ Answer GetSearchSymbols(DerivedContext& context, const Request& request);
 Answer GetInitialValues(DerivedContext& context, const Request& request);
 Answer GetInitialValue(DerivedContext& context, const Request& request);
 Answer SetInitialValue(DerivedContext& context, const Request& request);
+Answer GetModPossible(DerivedContext& context, const Request& request);
+Answer GetValidateData(DerivedContext& context, const Request& request);
+Answer GetPrefDataTypes(DerivedContext& context, const Request& request);
+Answer GetRulesInstr(DerivedContext& context, const Request& request);
 
 // The offset of a character of the module; false when pos names none.
 bool OffsetAt(const DerivedContext& context, const Request& request, Pos pos, size_t* offset);

@@ -7,6 +7,7 @@
 #include "connection/virtual/core/Results.h"
 #include "connection/virtual/core/derived/DerivedRequests.h"
 #include "connection/virtual/core/derived/Places.h"
+#include "connection/virtual/core/derived/ValueFit.h"
 #include "connection/virtual/core/model/Lexer.h"
 
 namespace vc {
@@ -178,141 +179,6 @@ Answer TooLarge(const Request& request, const Values& values, const Element& ele
               request.resource + Widen(": the value of " + values.Name() + element.index + " takes " +
                                        std::to_string(size) + " characters; an answer holds " + std::to_string(room)));
 }
-
-// What follows a whole value: nothing, or why it is no part of it.
-std::string Trailing(const model::Lexer& lexer, uint32_t from) {
-  const model::Token after = lexer.Next(from);
-  const std::string where = " at character " + std::to_string(after.begin + 1);
-  if (after.kind == model::Tok::kEnd) return std::string();
-  if (after.kind == model::Tok::kComment) return "a comment" + where + " cannot be part of it";
-  return "'" + std::string(after.text) + "'" + where + " ends it";
-}
-
-// A value to put in place of an expression: a literal or an aggregate of
-// them, on one line, without comments. Empty when it is one; else why not.
-std::string CheckValue(std::string_view value) {
-  const model::Lexer lexer(value);
-  uint32_t at = 0;
-  int depth = 0;
-  bool wantValue = true;
-  const auto where = [](const model::Token& token) { return " at character " + std::to_string(token.begin + 1); };
-  for (;;) {
-    const model::Token token = lexer.Next(at);
-    if (token.kind == model::Tok::kEnd) {
-      if (depth == 0 && !wantValue) return std::string();
-      return "it ends before the value does";
-    }
-    const std::string found = "'" + std::string(token.text) + "'";
-    if (token.kind == model::Tok::kBad) return model::WhyBad(token) + where(token);
-    if (token.kind == model::Tok::kComment) return "a comment" + where(token) + " cannot be part of it";
-    if (wantValue) {
-      if (token.kind == model::Tok::kSymbol && token.text == "[") {
-        if (++depth > 100) return "aggregates nested deeper than 100";
-        at = token.end;
-        continue;
-      }
-      const bool minus = token.kind == model::Tok::kSymbol && token.text == "-";
-      model::Token literal = token;
-      if (minus) {
-        literal = lexer.Next(token.end);
-        if (literal.kind != model::Tok::kNumber || literal.begin != token.end)
-          return found + where(token) + " is no literal";
-      }
-      const bool isLiteral =
-          literal.kind == model::Tok::kNumber || literal.kind == model::Tok::kString ||
-          (literal.kind == model::Tok::kKeyword && (literal.text == "TRUE" || literal.text == "FALSE"));
-      if (!isLiteral) return "'" + std::string(literal.text) + "'" + where(literal) + " is no literal";
-      at = literal.end;
-      wantValue = false;
-      if (depth == 0) {
-        const std::string rest = Trailing(lexer, at);
-        if (!rest.empty()) return rest;
-      }
-      continue;
-    }
-    if (token.kind == model::Tok::kSymbol && token.text == "," && depth > 0) {
-      wantValue = true;
-    } else if (token.kind == model::Tok::kSymbol && token.text == "]" && depth > 0) {
-      --depth;
-      if (depth == 0) {
-        const std::string rest = Trailing(lexer, token.end);
-        if (!rest.empty()) return rest;
-      }
-    } else {
-      return found + where(token) + " ends it";
-    }
-    at = token.end;
-  }
-}
-
-// Why a value (already known to be literals) does not fit the data's type
-// with the catalogue's rules; empty when it fits or nothing says otherwise.
-// The value is read by the module reader in a declaration of its own.
-class TypeFit {
- public:
-  TypeFit(const model::Catalogue& catalogue, std::string value) : m_catalogue(catalogue), m_value(std::move(value)) {
-    m_text = "MODULE V\n  VAR t v := " + m_value + ";\nENDMODULE\n";
-    m_model = model::ModuleModel::Read(m_text);
-    if (m_model->Reads() && m_model->EntryCount() > 1) m_body = m_model->BodyOf(m_text, 1);
-  }
-
-  std::string Why(const std::string& type, const Node& data, bool whole, const std::string& name) {
-    if (!m_body || m_body->At(m_body->NodeOfEntry(1)).value < 0) return m_value + " is no value";
-    const int32_t value = m_body->At(m_body->NodeOfEntry(1)).value;
-    return whole && data.ndim > 0 ? Shape(value, type, data, 0, name) : Fits(value, type);
-  }
-
- private:
-  std::vector<int32_t> Items(int32_t node) const {
-    std::vector<int32_t> items;
-    if (m_body->At(node).op != '[') return items;
-    for (const int32_t child : m_body->Kids(node)) {
-      if (m_body->At(child).type != model::kComment) items.push_back(child);
-    }
-    return items;
-  }
-  std::string Shape(int32_t node, const std::string& type, const Node& data, size_t depth, const std::string& name) {
-    if (depth == data.ndim) return Fits(node, type);
-    const std::vector<int32_t> items = Items(node);
-    if (items.size() != data.dim[depth]) {
-      return std::string(model::TextOf(m_text, m_body->At(node).range)) + " does not have the shape of " + name + ": " +
-             std::to_string(items.size()) + " elements where dimension " + std::to_string(depth + 1) + " has " +
-             std::to_string(data.dim[depth]);
-    }
-    for (const int32_t item : items) {
-      const std::string why = Shape(item, type, data, depth + 1, name);
-      if (!why.empty()) return why;
-    }
-    return std::string();
-  }
-  std::string Fits(int32_t node, const std::string& type) {
-    const model::CatalogueEntry* entry = m_catalogue.Resolved(type);
-    const Node& n = m_body->At(node);
-    const std::string text(model::TextOf(m_text, n.range));
-    if (entry == nullptr) return std::string();
-    if (entry->kind == model::CatalogueEntry::kRecord) {
-      const std::vector<int32_t> items = Items(node);
-      if (items.size() != entry->parts.size()) {
-        return text + " is no value of data type " + type + ": it has " + std::to_string(items.size()) +
-               " elements and " + type + " has " + std::to_string(entry->parts.size()) + " components";
-      }
-      for (size_t i = 0; i < items.size(); ++i) {
-        const std::string why = Fits(items[i], entry->parts[i].type);
-        if (!why.empty()) return why;
-      }
-      return std::string();
-    }
-    if (entry->literal == model::LiteralKind::kNone) return std::string();
-    if (n.exp != model::kLit || n.literal != entry->literal) return text + " is no value of data type " + type;
-    return std::string();
-  }
-
-  const model::Catalogue& m_catalogue;
-  std::string m_value;
-  std::string m_text;
-  std::unique_ptr<const model::ModuleModel> m_model;
-  std::shared_ptr<const model::Body> m_body;
-};
 
 }  // namespace
 
