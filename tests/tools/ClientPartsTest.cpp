@@ -22,8 +22,8 @@
 #endif
 
 #include "connection/common/Utf8.h"
-#include "tools/robkorvo/ErrorText.h"
-#include "tools/robkorvo/LocalFile.h"
+#include "tools/client/ErrorText.h"
+#include "tools/client/LocalFile.h"
 #include "tools/robkorvo/ModuleUrl.h"
 #include "tools/robkorvo/PageLoop.h"
 #include "tools/robkorvo/Positions.h"

@@ -9,7 +9,7 @@
 #include "base/com/Bstr.h"
 #include "base/records/RecordOwners.h"
 #include "tools/robkorvo/CommandTable.h"
-#include "tools/robkorvo/ErrorText.h"
+#include "tools/client/ErrorText.h"
 #include "tools/robkorvo/PageLoop.h"
 #include "tools/robkorvo/Positions.h"
 

@@ -8,11 +8,11 @@
 
 #include "base/com/ComPtr.h"
 #include "tools/robkorvo/CommandCommon.h"
-#include "tools/robkorvo/ComponentLibrary.h"
-#include "tools/robkorvo/EmbeddedController.h"
-#include "tools/robkorvo/LocalFile.h"
+#include "tools/client/ComponentLibrary.h"
+#include "tools/client/EmbeddedController.h"
+#include "tools/client/LocalFile.h"
 #include "tools/robkorvo/ProgressBar.h"
-#include "tools/robkorvo/Session.h"
+#include "tools/client/Session.h"
 
 namespace {
 

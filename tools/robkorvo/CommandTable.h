@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tools/robkorvo/CommandArgs.h"
-#include "tools/robkorvo/Session.h"
+#include "tools/client/Session.h"
 
 using Report = nlohmann::ordered_json;
 

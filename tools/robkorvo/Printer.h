@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/robkorvo/ErrorText.h"
+#include "tools/client/ErrorText.h"
 
 using Report = nlohmann::ordered_json;
 

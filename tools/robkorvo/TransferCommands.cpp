@@ -17,7 +17,7 @@
 #include "tools/robkorvo/CommandCommon.h"
 #include "tools/robkorvo/CommandOptions.h"
 #include "tools/robkorvo/Commands.h"
-#include "tools/robkorvo/LocalFile.h"
+#include "tools/client/LocalFile.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "RobKorvoModule.h"
 #include "base/com/ComPtr.h"
-#include "tools/robkorvo/AnswerWaiter.h"
-#include "tools/robkorvo/ComponentLibrary.h"
-#include "tools/robkorvo/ErrorText.h"
+#include "tools/client/AnswerWaiter.h"
+#include "tools/client/ComponentLibrary.h"
+#include "tools/client/ErrorText.h"
 
 // What went wrong: the code and the error text, message and trace apart.
 struct CFailure {

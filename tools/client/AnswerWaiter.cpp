@@ -1,4 +1,4 @@
-#include "tools/robkorvo/AnswerWaiter.h"
+#include "tools/client/AnswerWaiter.h"
 
 #include <oleauto.h>
 

@@ -1,5 +1,5 @@
-#include "tools/robkorvo/ComponentLibrary.h"
-#include "tools/robkorvo/ErrorText.h"
+#include "tools/client/ComponentLibrary.h"
+#include "tools/client/ErrorText.h"
 
 #include <cstdio>
 

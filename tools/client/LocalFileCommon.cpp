@@ -1,4 +1,4 @@
-#include "tools/robkorvo/LocalFile.h"
+#include "tools/client/LocalFile.h"
 
 #include "connection/common/Utf8.h"
 

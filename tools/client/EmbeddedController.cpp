@@ -1,7 +1,7 @@
-#include "tools/robkorvo/EmbeddedController.h"
+#include "tools/client/EmbeddedController.h"
 
 #include "connection/virtual/VirtualControllerRegistration.h"
-#include "tools/robkorvo/LocalFile.h"
+#include "tools/client/LocalFile.h"
 
 CEmbeddedController::CEmbeddedController(std::unique_ptr<VirtualControllerRegistration> registration)
     : m_registration(std::move(registration)) {}

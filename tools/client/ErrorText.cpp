@@ -1,4 +1,4 @@
-#include "tools/robkorvo/ErrorText.h"
+#include "tools/client/ErrorText.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tools/robkorvo/Session.h"
+#include "tools/client/Session.h"
 
 #include <oleauto.h>
 
