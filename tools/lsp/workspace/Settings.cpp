@@ -89,8 +89,10 @@ bool NameOfFolder(const fs::path& folder, std::string& name, std::string& why) {
       return true;
     }
   }
-  name = fs::absolute(folder).lexically_normal().filename().u8string();
-  if (name.empty()) name = fs::absolute(folder).lexically_normal().parent_path().filename().u8string();
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(folder, ec).lexically_normal();
+  name = absolute.filename().u8string();
+  if (name.empty()) name = absolute.parent_path().filename().u8string();
   return true;
 }
 

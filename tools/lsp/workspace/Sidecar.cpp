@@ -79,7 +79,7 @@ std::string FormatSidecar(const std::map<std::string, SyncBase>& entries) {
   for (const auto& [key, base] : entries) {
     all[key] = {{"cc", base.cc}, {"ctrl_hash", FormatHash(base.ctrlHash)}, {"file_hash", FormatHash(base.fileHash)}};
   }
-  return json{{"format", kFormat}, {kEntries, all}}.dump(1) + "\n";
+  return json{{"format", kFormat}, {kEntries, all}}.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 CSidecar::CSidecar(fs::path root) : m_root(std::move(root)) {}

@@ -3,7 +3,8 @@
 // controller's count and text hash at their last reconciliation and the
 // file's hash then. Read leniently (a broken file or entry is reported and
 // left out); stored whole under a lock, over what other server processes on
-// the root stored meanwhile, so that none loses another's entries.
+// the root stored meanwhile, so that none loses another's entries. One
+// thread owns a CSidecar.
 #include <cstdint>
 #include <filesystem>
 #include <map>

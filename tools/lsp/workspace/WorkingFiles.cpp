@@ -7,6 +7,7 @@
 
 #include "tools/client/LocalFile.h"
 #include "tools/lsp/workspace/Binding.h"
+#include "tools/lsp/workspace/ModuleNames.h"
 
 namespace fs = std::filesystem;
 
@@ -30,6 +31,12 @@ bool MakeFolder(const fs::path& folder, std::string& why) {
     return false;
   }
   return true;
+}
+
+bool CheckModule(const std::string& module, std::string& why) {
+  if (IsModuleName(module)) return true;
+  why = "\"" + module + "\" is no module name";
+  return false;
 }
 
 std::string TimeStamp(std::chrono::system_clock::time_point when) {
@@ -82,6 +89,10 @@ bool MakeServerFolder(const fs::path& root, fs::path& folder, std::string& why) 
 
 bool ServerTaskFolder(const fs::path& root, const char* sub, const std::string& task, fs::path& folder,
                       std::string& why) {
+  if (!IsModuleName(task)) {
+    why = "\"" + task + "\" is no task name";
+    return false;
+  }
   if (!MakeServerFolder(root, folder, why)) return false;
   folder /= sub;
   if (!MakeFolder(folder, why)) return false;
@@ -92,7 +103,7 @@ bool ServerTaskFolder(const fs::path& root, const char* sub, const std::string& 
 bool Backup(const fs::path& root, const std::string& task, const std::string& module, std::string_view bytes,
             std::chrono::system_clock::time_point when, fs::path& made, std::string& why) {
   fs::path folder;
-  if (!ServerTaskFolder(root, "backup", task, folder, why)) return false;
+  if (!CheckModule(module, why) || !ServerTaskFolder(root, "backup", task, folder, why)) return false;
   const std::string stem = module + "." + TimeStamp(when);
   // Two backups in one millisecond keep both.
   for (int n = 0; n < kMostSameNames; ++n) {
@@ -107,7 +118,7 @@ bool Backup(const fs::path& root, const std::string& task, const std::string& mo
 bool WriteCompareCopy(const fs::path& root, const std::string& task, const std::string& module, std::string_view bytes,
                       fs::path& made, std::string& why) {
   fs::path folder;
-  if (!ServerTaskFolder(root, "controller", task, folder, why)) return false;
+  if (!CheckModule(module, why) || !ServerTaskFolder(root, "controller", task, folder, why)) return false;
   made = folder / fs::u8path(module + ".korvo");
   return WriteWorkingCopy(made, bytes, why);
 }

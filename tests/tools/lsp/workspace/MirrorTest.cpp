@@ -117,6 +117,12 @@ TEST(MirrorTest, BackupsAndTheCompareCopy) {
   EXPECT_EQ(compare, root.Path() / kServerFolder / "controller" / "T_ROB1" / "MainModule.korvo");
   EXPECT_EQ(ReadBytes(compare), "C2");
   EXPECT_FALSE(BindPath(compare, MirrorOf(root.Path())).bound);
+  // Names from outside never lead out of the server's folder.
+  for (const auto& [task, module] :
+       {std::pair<const char*, const char*>{"..", "M"}, {"T_ROB1", "../../x"}, {"T", ""}}) {
+    EXPECT_FALSE(Backup(root.Path(), task, module, "x", when, first, why)) << task << "/" << module;
+    EXPECT_FALSE(WriteCompareCopy(root.Path(), task, module, "x", compare, why)) << task << "/" << module;
+  }
   // The server's folder taken by a file: said, never written through.
   TempFolder other;
   WriteBytes(other.Path() / kServerFolder, "a file");

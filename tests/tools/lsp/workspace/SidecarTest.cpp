@@ -2,8 +2,11 @@
 // root storing their entries over each other's.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "tests/connection/virtual/VcTestFolder.h"
 #include "tools/lsp/workspace/Binding.h"
+#include "tools/lsp/workspace/FileLock.h"
 #include "tools/lsp/workspace/Sidecar.h"
 
 namespace lsp {
@@ -101,6 +104,19 @@ TEST(SidecarTest, ProcessesKeepEachOthersEntries) {
   EXPECT_EQ(reader.Find("T/B"), a);
   EXPECT_FALSE(reader.Find("T/C"));
   EXPECT_NE(ReadBytes(root.Path() / kServerFolder / "sync.json").find("\"ctrl_hash\""), std::string::npos);
+}
+
+TEST(SidecarTest, TheLockIsHeldByOneAtATime) {
+  TempFolder root;
+  const auto file = root.Path() / "sync.lock";
+  std::string why;
+  auto held = std::make_unique<CFileLock>();
+  ASSERT_TRUE(held->Lock(file, 0, why)) << why;
+  CFileLock second;
+  EXPECT_FALSE(second.Lock(file, 50, why));
+  EXPECT_NE(why.find("held by another process"), std::string::npos) << why;
+  held.reset();
+  EXPECT_TRUE(second.Lock(file, 0, why)) << why;
 }
 
 }  // namespace
