@@ -40,9 +40,9 @@ bool TaskAllowed(const Settings& settings, const std::string& task) {
          std::find(settings.tasks.begin(), settings.tasks.end(), task) != settings.tasks.end();
 }
 
-Binding Bind(const Settings& settings, const std::string& task, const std::string& module) {
+Binding Bind(const Settings& settings, const std::string& task, const std::string& module, fs::path path) {
   Binding b;
-  b.path = settings.root / fs::u8path(task) / fs::u8path(module + settings.Suffix());
+  b.path = std::move(path);
   if (!TaskAllowed(settings, task)) return NotBound(b.path, "task " + task + " is not one of the tasks set up");
   if (IsLink(settings.root / fs::u8path(task)) || IsLink(b.path))
     return NotBound(b.path, "a link is bound to no module");
@@ -88,7 +88,7 @@ Binding BindPath(const fs::path& path, const Settings& settings) {
   if (!IsModuleName(parts[0]) || !IsModuleName(module)) {
     return NotBound(path, "task and module names are letters, digits and _ (at most 63), no device names");
   }
-  return Bind(settings, parts[0], module);
+  return Bind(settings, parts[0], module, file);
 }
 
 Binding BindUrl(const std::string& url, const Settings& settings) {
@@ -104,7 +104,8 @@ Binding BindUrl(const std::string& url, const Settings& settings) {
       !IsModuleName(parts[3])) {
     return NotBound({}, url + " is no module of controller " + settings.controller);
   }
-  return Bind(settings, parts[2], parts[3]);
+  return Bind(settings, parts[2], parts[3],
+              settings.root / fs::u8path(parts[2]) / fs::u8path(parts[3] + settings.Suffix()));
 }
 
 }  // namespace lsp

@@ -4,7 +4,6 @@
 #include <iterator>
 #include <system_error>
 
-#include "connection/common/Utf8.h"
 #include "connection/virtual/core/ControllerFolder.h"
 #include "tools/client/LocalFile.h"
 #include "tools/lsp/workspace/ModuleNames.h"
@@ -85,7 +84,7 @@ bool NameOfFolder(const fs::path& folder, std::string& name, std::string& why) {
       return false;
     }
     if (!read.name.empty()) {
-      name = ToUtf8(read.name);
+      name = vc::ToUtf8(read.name);
       return true;
     }
   }

@@ -131,7 +131,12 @@ std::optional<fs::path> PathOfUri(const std::string& uri, std::string& why) {
 }
 
 std::string UriForPath(const fs::path& path, const UriStyle& style) {
-  std::string text = path.generic_u8string();
+  std::string text = path.u8string();
+#ifdef _WIN32
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+#endif
   std::string out = "file://";
   if (text.compare(0, 2, "//") == 0) {
     text.erase(0, 1);  // a share: its machine is the authority

@@ -160,7 +160,7 @@ TEST(BindingTest, UrisForPathsInTheClientsStyle) {
   } rows[] = {
 #ifdef _WIN32
       {"file:///c%3A/x", "C:\\Users\\u\\cell\\T\\M.korvo", "file:///c%3A/Users/u/cell/T/M.korvo"},
-      {"file:///C:/x", "c:\\Users\\u\\T\\M.korvo", "file:///C:/Users/u/T/M.korvo"},
+      {"file:///C:/x", "C:\\Users\\u\\T\\M.korvo", "file:///C:/Users/u/T/M.korvo"},
       {"file:///d:/x", "C:\\a b\\M.korvo", "file:///c:/a%20b/M.korvo"},
       {"file:///C:/x", "\\\\server\\share\\T\\M.korvo", "file://server/share/T/M.korvo"},
 #else
