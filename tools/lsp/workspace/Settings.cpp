@@ -156,6 +156,11 @@ bool Finish(const SettingsSource& merged, Settings& out, std::string& why) {
 
 }  // namespace
 
+const char* const kSetupHint =
+    "no controller is set up for this folder, so only local checks run: put a robkorvo-lsp.json such as "
+    "{\"controller\": \"VC1\", \"folder\": \"../ctrl\"} in it (a mirror: TASK/MODULE.korvo), or open the "
+    "virtual controller's own folder";
+
 const char* Settings::Suffix() const { return layout == Layout::ControllerFolder ? ".txt" : ".korvo"; }
 
 bool ReadSettingsJson(const json& options, const fs::path& base, SettingsSource& out, std::string& why) {

@@ -52,6 +52,9 @@ struct Settings {
   const char* Suffix() const;
 };
 
+// Told once when the layout is none: how to set a root up.
+extern const char* const kSetupHint;
+
 // Reads one source's JSON object (initializationOptions, the config file);
 // a relative folder or seed is taken from base. False with why for a value
 // of the wrong kind; null or absent options are no values.
