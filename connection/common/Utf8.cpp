@@ -132,7 +132,7 @@ Utf16String FromUtf8(const std::string& text) {
     if (c >= 0xF0 && c <= 0xF4) {
       c &= 0x07;
       extra = 3;
-    } else if (c >= 0xE0) {
+    } else if (c >= 0xE0 && c <= 0xEF) {
       c &= 0x0F;
       extra = 2;
     } else if (c >= 0xC2 && c <= 0xDF) {
@@ -143,17 +143,13 @@ Utf16String FromUtf8(const std::string& text) {
       ++p;
       continue;
     }
-    if (end - p <= extra) {
+    // A sequence cut short, by the end or by a byte that does not continue
+    // it, is one replacement character; what follows it is still read.
+    int continued = 0;
+    while (continued < extra && end - p > continued + 1 && (p[continued + 1] & 0xC0) == 0x80) ++continued;
+    if (continued < extra) {
       out += static_cast<OLECHAR>(0xFFFD);
-      break;
-    }
-    bool valid = true;
-    for (int k = 1; k <= extra; ++k) {
-      if ((p[k] & 0xC0) != 0x80) valid = false;
-    }
-    if (!valid) {
-      out += static_cast<OLECHAR>(0xFFFD);
-      ++p;
+      p += continued + 1;
       continue;
     }
     for (int k = 1; k <= extra; ++k) c = (c << 6) | (p[k] & 0x3F);

@@ -750,4 +750,21 @@ TEST(Utf8, PiecesAppendAsTheWholeText) {
             "a");
 }
 
+// A malformed sequence is one U+FFFD and the bytes after it are still read,
+// a sequence cut short by the end or by another byte too.
+TEST(Utf8, MalformedBytesBecomeOneReplacementEach) {
+  const struct {
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      {"caf\xc3\xa9", u"caf\u00e9"},         {"caf\xe9\n", u"caf\uFFFD\n"}, {"caf\xe9", u"caf\uFFFD"},
+      {"\xf0\x9f\x98", u"\uFFFD"},           {"a\xe2\x82z", u"a\uFFFDz"},   {"\x80x", u"\uFFFDx"},
+      {"\xf0\x9f\x98\x80!", u"\U0001F600!"},
+  };
+  for (const auto& c : cases) {
+    const Utf16String text = FromUtf8(c.bytes);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text.data()), text.size()), c.text) << c.bytes;
+  }
+}
+
 }  // namespace
