@@ -757,8 +757,13 @@ TEST(Utf8, MalformedBytesBecomeOneReplacementEach) {
     std::string bytes;
     std::u16string text;
   } cases[] = {
-      {"caf\xc3\xa9", u"caf\u00e9"},         {"caf\xe9\n", u"caf\uFFFD\n"}, {"caf\xe9", u"caf\uFFFD"},
-      {"\xf0\x9f\x98", u"\uFFFD"},           {"a\xe2\x82z", u"a\uFFFDz"},   {"\x80x", u"\uFFFDx"},
+      {"caf\xc3\xa9", u"caf\u00e9"},
+      {"caf\xe9\n", u"caf\uFFFD\n"},
+      {"caf\xe9", u"caf\uFFFD"},
+      {"\xf0\x9f\x98", u"\uFFFD"},
+      {"a\xe2\x82z", u"a\uFFFDz"},
+      {"\x80x", u"\uFFFDx"},
+      {"\xf8\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
       {"\xf0\x9f\x98\x80!", u"\U0001F600!"},
   };
   for (const auto& c : cases) {
