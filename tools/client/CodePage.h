@@ -2,6 +2,7 @@
 // The thread's ANSI code page, in which the component reads and writes module
 // files: on Linux our layer's ISO 8859-1.
 #include <windows.h>
+#include <oleauto.h>
 
 #include <string>
 
