@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "tools/lsp/text/Surrogates.h"
+
 namespace lsp {
 
 namespace {
-
-bool IsLowSurrogate(OLECHAR c) { return c >= 0xDC00 && c <= 0xDFFF; }
-bool IsHighSurrogate(OLECHAR c) { return c >= 0xD800 && c <= 0xDBFF; }
 
 bool IsNameCharacter(OLECHAR c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
@@ -68,15 +67,14 @@ std::optional<OffsetRange> OffsetsOfController(const Text& text, const Controlle
   if (range.IsNone()) return std::nullopt;
   const std::optional<size_t> begin = OffsetOfController(text, range.first);
   if (!begin) return std::nullopt;
-  // The last character, or the point before the character after (l, c+1): the
-  // empty range at a point, column -1 included.
-  const ControllerPosition after{range.last.line, range.last.column + 1};
+  // Just after the last character; for column -1, the line's start (a
+  // character or the end point).
   std::optional<size_t> end;
   if (range.last.column >= 0) {
     const std::optional<size_t> last = OffsetOfController(text, range.last);
     if (last && *last < text.Size()) end = *last + 1;
   } else if (range.last.column == -1) {
-    end = OffsetOfController(text, after);
+    end = OffsetOfController(text, {range.last.line, 0});
   }
   if (!end || *end < *begin) return std::nullopt;
   return OffsetRange{*begin, *end};

@@ -4,12 +4,11 @@
 
 #include "tools/lsp/text/LineDiff.h"
 #include "tools/lsp/text/Positions.h"
+#include "tools/lsp/text/Surrogates.h"
 
 namespace lsp {
 
 namespace {
-
-bool IsLowSurrogate(OLECHAR c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // The hunk without the characters its two sides share at either end; a cut
 // that would fall inside a surrogate pair moves out by one.

@@ -3,13 +3,11 @@
 #include <cstdio>
 
 #include "tools/client/CodePage.h"
+#include "tools/lsp/text/Surrogates.h"
 
 namespace lsp {
 
 namespace {
-
-bool IsHighSurrogate(OLECHAR c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(OLECHAR c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 bool Holds(const OLECHAR* units, size_t count) {
   bool lossy = false;
@@ -35,7 +33,7 @@ std::vector<UnholdableCharacter> UnholdableCharacters(const Text& text) {
   for (size_t i = 0; i < units.size();) {
     const size_t width = IsHighSurrogate(units[i]) && i + 1 < units.size() && IsLowSurrogate(units[i + 1]) ? 2 : 1;
     char32_t c = units[i];
-    if (width == 2) c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+    if (width == 2) c = CodePointOfPair(units[i], units[i + 1]);
     if (c > 0xFF || !held[c]) {
       if (page.empty()) page = AnsiCodePageName();
       out.push_back({{i, i + width}, CodePointName(c) + " is not a character of the module (" + page + ")"});

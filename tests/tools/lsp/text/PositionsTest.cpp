@@ -34,6 +34,7 @@ TEST(LspPositions, ToOffsetAndBack) {
       {"\n\n", {2, 0}, 2, {2, 0}},
       {"\n\n", {7, 3}, 2, {2, 0}},  // past the last line: the text's end
       {"ab", {0, 5}, 2, {0, 2}},    // no final line end
+      {"ab", {0, 0xFFFFFFFF}, 2, {0, 2}},
       {"", {0, 0}, 0, {0, 0}},
       {std::string("x") + kSmiley + "y", {0, 1}, 1, {0, 1}},
       {std::string("x") + kSmiley + "y", {0, 2}, kInvalid, {}},  // inside the pair
