@@ -1,6 +1,7 @@
 #include "tools/lsp/text/Text.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "connection/common/Utf8.h"
 
@@ -37,6 +38,17 @@ std::shared_ptr<const Text> Text::FromUtf16(Utf16String units) {
 std::shared_ptr<const Text> Text::FromUtf8(const std::string& utf8) { return FromUtf16(::FromUtf8(utf8)); }
 
 std::shared_ptr<const Text> Text::FromBstr(BSTR text) { return FromUtf16(Utf16String(BstrView(text))); }
+
+std::shared_ptr<const Text> Text::FromModuleBytes(const std::string& bytes) {
+  if (bytes.empty()) return FromUtf16(Utf16String());
+  if (bytes.size() > static_cast<size_t>(INT_MAX)) return nullptr;
+  const int size = static_cast<int>(bytes.size());
+  const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+  if (length <= 0) return nullptr;
+  Utf16String units(static_cast<size_t>(length), OLECHAR(0));
+  if (MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, units.data(), length) != length) return nullptr;
+  return FromUtf16(std::move(units));
+}
 
 std::shared_ptr<const Text> Text::Replaced(size_t begin, size_t end, Utf16View by) const {
   end = std::min(end, m_units.size());

@@ -24,6 +24,9 @@ class Text {
   static std::shared_ptr<const Text> FromUtf16(Utf16String units);
   static std::shared_ptr<const Text> FromUtf8(const std::string& utf8);  // invalid bytes become U+FFFD
   static std::shared_ptr<const Text> FromBstr(BSTR text);                // a null BSTR is empty
+  // A module file's bytes read as the component reads them, with the thread's
+  // ANSI code page (ISO 8859-1 on Linux); null when they do not convert.
+  static std::shared_ptr<const Text> FromModuleBytes(const std::string& bytes);
 
   // The text with units [begin, end) replaced by the given ones (offsets
   // clamped to the text).

@@ -181,6 +181,10 @@ TEST(TextSnapshot, Utf8BstrAndReplacement) {
   BSTR b = SysAllocStringLen(OLESTR("x\ny"), 3);
   EXPECT_EQ(lsp::Text::FromBstr(b)->ControllerLineCount(), 2u);
   SysFreeString(b);
+  const lsp::TextSnapshot bytes = lsp::Text::FromModuleBytes(std::string("caf\xE9\r\n\0x", 8));
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->ToUtf8(), std::string("caf\xC3\xA9\r\n\0x", 9));  // é in ISO 8859-1 and windows-1252 alike
+  EXPECT_EQ(lsp::Text::FromModuleBytes("")->Size(), 0u);
   const lsp::TextSnapshot changed = lsp::Text::FromUtf8("ab\ncd")->Replaced(1, 4, FromUtf8("X\r\nY"));
   EXPECT_EQ(changed->ToUtf8(), "aX\r\nYd");
   EXPECT_EQ(changed->LspLineCount(), 2u);
