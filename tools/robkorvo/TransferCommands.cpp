@@ -17,6 +17,7 @@
 #include "tools/robkorvo/CommandCommon.h"
 #include "tools/robkorvo/CommandOptions.h"
 #include "tools/robkorvo/Commands.h"
+#include "tools/client/CodePage.h"
 #include "tools/client/LocalFile.h"
 
 namespace {
@@ -29,16 +30,6 @@ constexpr size_t kPieceBytes = 64 * 1024;
 constexpr uint64_t kMostModuleChars = 0xFFFFFFFEull;
 
 IRobKorvoText* TextOf(const CRun& run) { return static_cast<IRobKorvoText*>(run.face); }
-
-// Whether the ANSI code page takes one byte a character.
-bool AnsiIsSingleByte() {
-#ifdef _WIN32
-  CPINFO info;
-  return GetCPInfo(CP_ACP, &info) != FALSE && info.MaxCharSize == 1;
-#else
-  return true;  // the Linux layer's ANSI code page is ISO 8859-1
-#endif
-}
 
 // The characters of a module file, one a byte, each piece widened straight
 // into them.
@@ -154,8 +145,8 @@ bool WriteModuleFile(const std::string& file, BSTR text, std::string& why) {
   const char* const unwritable = "the module text cannot be written in this machine's code page";
   int size = 0;
   if (length > 0) {
-    BOOL lossy = FALSE;
-    size = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, &lossy);
+    bool lossy = false;
+    size = AnsiSize(text, length, &lossy);
     if (size <= 0) {
       why = unwritable;
       return false;
