@@ -7,8 +7,11 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "connection/virtual/core/ControllerFolder.h"
+#include "connection/virtual/core/DiskFile.h"
 #include "tests/tools/lsp/controller/LinkFixture.h"
 
 namespace {
@@ -38,15 +41,21 @@ std::string Ranges(const std::vector<CtlRange>& ranges) {
 
 // One link for the whole suite: a working copy of the example, writable,
 // with one module of its own that does not read.
+// A writable working copy of the example in folder.
+fs::path ExampleCopy(const ScratchFolder& folder) {
+  const fs::path copy = folder.Path() / "ctl";
+  fs::copy(HostPath(ROB_EXAMPLE_CONTROLLER), copy, fs::copy_options::recursive);
+  std::string settings = Read(copy / "controller.txt");
+  settings.erase(settings.find("protected yes\n"), 14);
+  Write(copy / "controller.txt", settings);
+  return copy;
+}
+
 class ExampleLinkTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder = new ScratchFolder();
-    const fs::path copy = folder->Path() / "ctl";
-    fs::copy(HostPath(ROB_EXAMPLE_CONTROLLER), copy, fs::copy_options::recursive);
-    std::string settings = Read(copy / "controller.txt");
-    settings.erase(settings.find("protected yes\n"), 14);
-    Write(copy / "controller.txt", settings);
+    const fs::path copy = ExampleCopy(*folder);
     Write(copy / "T_ROB2" / "Broken.txt", "MODULE Broken\n  PROC p()\n    x := ;\n  ENDPROC\nENDMODULE\n");
     link = new ControllerLink();
     std::string why;
@@ -235,6 +244,41 @@ TEST_F(ExampleLinkTest, TheLinkKeepsTheModulesUsedLast) {
   EXPECT_EQ(ControllerLink::kModulesKept, link->ModulesHeld());
   EXPECT_NE(first, link->Module("/VC1/KORVO/T_ROB1/Kept0"));
   EXPECT_EQ(link->Module("/VC1/KORVO/T_ROB1/Kept70"), link->Module("/VC1/KORVO/T_ROB1/Kept70"));
+}
+
+// Another process holds the folder: a write waits for the lock, and the
+// wait ends at the deadline or at a cancel, each an outcome of its own.
+TEST(HeldFolder, AWaitEndsAtTheDeadlineOrAtACancel) {
+  ScratchFolder folder;
+  const fs::path copy = ExampleCopy(folder);
+  ControllerLink link;
+  std::string why;
+  ASSERT_TRUE(link.Start({copy.string(), "", false, HostPath(ROB_COMPONENT_PATH), 8}, why)) << why;
+  std::shared_ptr<ModuleHandle> main = link.Module(kMain);
+  ASSERT_TRUE(main->Bound()) << main->BindStatus().text;
+  vc::Dir dir;
+  ASSERT_TRUE(dir.Open(copy, &why)) << why;
+  vc::FolderLock other;
+  bool missing = false;
+  ASSERT_TRUE(other.Open(dir, vc::kLockFile, true, &missing, &why)) << why;
+  ASSERT_TRUE(other.Acquire(0, &why)) << why;
+  const Edit edit{EditMode::InsertBefore, {{2, 0}, {2, 0}}, W("  ! held\n")};
+
+  link.SetDeadlineMs(200);
+  const EditResult late = main->ApplyEdit(edit, EditForce::Try);
+  EXPECT_EQ(Outcome::TimedOut, late.status.outcome) << late.status.text;
+  EXPECT_NE(std::string::npos, late.status.text.find("no answer in")) << late.status.text;
+
+  link.SetDeadlineMs(kCallDeadlineMs);
+  CancelFlag cancel;
+  std::thread reader([&cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    cancel.Set();
+  });
+  const EditResult cancelled = main->ApplyEdit(edit, EditForce::Try, &cancel);
+  reader.join();
+  EXPECT_EQ(Outcome::Cancelled, cancelled.status.outcome) << cancelled.status.text;
+  other.Release();
 }
 
 }  // namespace
