@@ -87,13 +87,15 @@ HoverResult ModuleHandle::Hover(CtlPosition pos, const CancelFlag* cancel) {
     result.kind = words.kind;
     result.storage = words.storage;
     result.dimensions = words.dimensions;
-    std::string parameters;
+    std::optional<std::string> parameters;
     if (words.routine && symbol->props.type != RobSymbolType_Trap) {
       std::vector<std::string> labels;
       const Status listed = OwnersParameters(call, result.url, labels);
       if (listed.outcome == Outcome::Cancelled || listed.outcome == Outcome::TimedOut) status = listed;
-      parameters = Joined(labels);
-      if (listed.Ok()) result.signature = ToUtf8(symbol->name) + "(" + parameters + ")";
+      if (listed.Ok()) {
+        parameters = Joined(labels);
+        result.signature = ToUtf8(symbol->name) + "(" + *parameters + ")";
+      }
     }
     if (status.Ok() && words.data && words.dimensions.empty() && OwnerModule(result.url) == m_url) {
       CBstr url, index;

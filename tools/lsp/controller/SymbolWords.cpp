@@ -107,7 +107,8 @@ SymbolWords WordsOf(const RobSymbol& symbol) {
   return words;
 }
 
-std::string DeclarationLine(const RobSymbol& symbol, const SymbolWords& words, const std::string& parameters) {
+std::string DeclarationLine(const RobSymbol& symbol, const SymbolWords& words,
+                            const std::optional<std::string>& parameters) {
   std::string line = words.keyword;
   auto word = [&line](const std::string& w) {
     if (w.empty()) return;
@@ -122,7 +123,7 @@ std::string DeclarationLine(const RobSymbol& symbol, const SymbolWords& words, c
     for (size_t i = 0; i < words.dimensions.size(); ++i) line += (i ? "," : "") + std::to_string(words.dimensions[i]);
     line += '}';
   }
-  if (words.routine && symbol.props.type != RobSymbolType_Trap) line += "(" + parameters + ")";
+  if (words.routine && parameters) line += "(" + *parameters + ")";
   return line;
 }
 

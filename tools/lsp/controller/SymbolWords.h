@@ -25,8 +25,9 @@ struct SymbolWords {
 SymbolWords WordsOf(const RobSymbol& symbol);
 
 // "PERS num partsDone", "VAR num grid{2,3}", "FUNC pose TrayPose(num index)";
-// parameters is the routine's parameter list, used for routines only.
-std::string DeclarationLine(const RobSymbol& symbol, const SymbolWords& words, const std::string& parameters);
+// parameters is a routine's parameter list, none when it could not be read.
+std::string DeclarationLine(const RobSymbol& symbol, const SymbolWords& words,
+                            const std::optional<std::string>& parameters);
 
 // "VAR num index": a parameter as its routine's signature shows it.
 std::string ParameterLabel(const RobSymbol& parameter);

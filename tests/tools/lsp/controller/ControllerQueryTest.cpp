@@ -135,6 +135,8 @@ TEST_F(ExampleLinkTest, HoverNamesTheDeclarationAndItsFacts) {
        nullptr,
        "TrayPose(num index)",
        "28,14 28,28"},
+      {"MainModule", {10, 6}, true, "PROC TakePart()", "procedure", "loaded", nullptr, "TakePart()", "10,6 10,14"},
+      {"MainModule", {28, 24}, true, "num index", "parameter", "", nullptr, nullptr, "28,23 28,27"},
       {"MainModule", {9, 17}, true, "CONST num trayColumns", "constant", "loaded", nullptr, nullptr, "9,17 9,27"},
       {"MainModule", {20, 24}, true, "CONST speed fast", "constant", "built-in", nullptr, nullptr, "20,24 20,27"},
       {"CellData",
