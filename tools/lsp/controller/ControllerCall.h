@@ -41,6 +41,11 @@ class ControllerCall {
   DWORD m_deadlineMs;
 };
 
+// The request ends here: cancelled, or out of time.
+inline bool Interrupts(const Status& status) {
+  return status.outcome == Outcome::Cancelled || status.outcome == Outcome::TimedOut;
+}
+
 // A failed query whose code says the controller has nothing there becomes
 // Nothing; a busy folder, a fault of the link or memory stays Failed.
 Status NothingWhereRefused(Status status);

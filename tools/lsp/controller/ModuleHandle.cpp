@@ -57,10 +57,7 @@ Status ModuleHandle::NotBound() const {
 
 TextRead ModuleHandle::ReadText() {
   TextRead read;
-  if (!m_bound) {
-    read.status = NotBound();
-    return read;
-  }
+  if (Unbound(read)) return read;
   CBstr text;
   read.status = Call(nullptr).Sync(
       "GetText", [&](RobInParams* rip) { return m_session.Text()->GetText(rip, text.Out(), &read.cc); });
@@ -70,10 +67,7 @@ TextRead ModuleHandle::ReadText() {
 
 CountRead ModuleHandle::ChangeCount(const CancelFlag* cancel) {
   CountRead read;
-  if (!m_bound) {
-    read.status = NotBound();
-    return read;
-  }
+  if (Unbound(read)) return read;
   IRobKorvoText* text = m_session.Text();
   read.status = Call(cancel).Async(
       "GetChangeCount", [&](RobInParams* rip) { return text->GetChangeCount(rip, &read.cc); },
@@ -83,10 +77,7 @@ CountRead ModuleHandle::ChangeCount(const CancelFlag* cancel) {
 
 EditResult ModuleHandle::ApplyEdit(const Edit& edit, EditForce force, const CancelFlag* cancel) {
   EditResult result;
-  if (!m_bound) {
-    result.status = NotBound();
-    return result;
-  }
+  if (Unbound(result)) return result;
   IRobKorvoText* text = m_session.Text();
   const RobReplaceMode mode = kReplaceModes[static_cast<size_t>(edit.mode)];
   const RobQueryMode query = force == EditForce::Force ? RobQueryMode_Force : RobQueryMode_Try;
@@ -108,10 +99,7 @@ EditResult ModuleHandle::ApplyEdit(const Edit& edit, EditForce force, const Canc
 
 EditResult ModuleHandle::SetText(const Utf16String& whole) {
   EditResult result;
-  if (!m_bound) {
-    result.status = NotBound();
-    return result;
-  }
+  if (Unbound(result)) return result;
   auto* units = reinterpret_cast<unsigned short*>(const_cast<OLECHAR*>(whole.data()));
   CBstr newName;
   result.status = Call(nullptr).Sync("SetText", [&](RobInParams* rip) {

@@ -65,6 +65,13 @@ class ModuleHandle {
 
   ControllerCall Call(const CancelFlag* cancel) const;
   Status NotBound() const;
+  // True, with the result's status saying why, when the helper is not bound.
+  template <class Result>
+  bool Unbound(Result& result) const {
+    if (m_bound) return false;
+    result.status = NotBound();
+    return true;
+  }
   // Ends a batch: the count after it, or the count read's failure.
   Status EndBatch(const ControllerCall& call, ULONG& cc);
   Status ObjectAt(const ControllerCall& call, CtlPosition pos, RobObjectDestination2 dest, CtlRange& range,

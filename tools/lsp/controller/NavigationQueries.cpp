@@ -30,17 +30,14 @@ bool Stops(const Status& status) { return !status.Ok(); }
 
 DefinitionResult ModuleHandle::Definition(CtlPosition pos, const CancelFlag* cancel) {
   DefinitionResult result;
-  if (!m_bound) {
-    result.status = NotBound();
-    return result;
-  }
+  if (Unbound(result)) return result;
   const ControllerCall call = Call(cancel);
   CRecord<RobSymbol> symbol;
   Status status = SymbolAt(call, pos, false, *symbol.Get());
   std::optional<std::string> owner;
   if (status.Ok()) {
     owner = OwnerModule(ToUtf8(symbol->symbolURL));
-    if (!owner) status = {Outcome::Nothing, S_OK, ToUtf8(symbol->symbolURL) + " is built in"};
+    if (!owner) status = {Outcome::Nothing, S_OK, ToUtf8(symbol->symbolURL) + " is declared in no module"};
   }
   if (status.Ok()) {
     std::shared_ptr<ModuleHandle> other;
@@ -70,10 +67,7 @@ DefinitionResult ModuleHandle::Definition(CtlPosition pos, const CancelFlag* can
 
 HoverResult ModuleHandle::Hover(CtlPosition pos, const CancelFlag* cancel) {
   HoverResult result;
-  if (!m_bound) {
-    result.status = NotBound();
-    return result;
-  }
+  if (Unbound(result)) return result;
   const ControllerCall call = Call(cancel);
   CRecord<RobSymbol> symbol;
   Status status = SymbolAt(call, pos, false, *symbol.Get());
@@ -91,7 +85,7 @@ HoverResult ModuleHandle::Hover(CtlPosition pos, const CancelFlag* cancel) {
     if (words.routine && symbol->props.type != RobSymbolType_Trap) {
       std::vector<std::string> labels;
       const Status listed = OwnersParameters(call, result.url, labels);
-      if (listed.outcome == Outcome::Cancelled || listed.outcome == Outcome::TimedOut) status = listed;
+      if (Interrupts(listed)) status = listed;
       if (listed.Ok()) {
         parameters = Joined(labels);
         result.signature = ToUtf8(symbol->name) + "(" + *parameters + ")";
@@ -111,7 +105,7 @@ HoverResult ModuleHandle::Hover(CtlPosition pos, const CancelFlag* cancel) {
             [&](RobInParams* rip) { return text->GetInitialValue(rip, url.Get(), index.Get(), value.Get(), &cc); },
             [&](VARIANT* answer) { return text->UnpackInitialValue(answer, value.Get(), &cc); });
         if (read.Ok() && value->value != nullptr) result.value = ToUtf8(value->value);
-        if (read.outcome == Outcome::Cancelled || read.outcome == Outcome::TimedOut) status = read;
+        if (Interrupts(read)) status = read;
       }
     }
     result.declaration = DeclarationLine(*symbol.Get(), words, parameters);
@@ -124,10 +118,7 @@ HoverResult ModuleHandle::Hover(CtlPosition pos, const CancelFlag* cancel) {
 
 SignatureResult ModuleHandle::Signature(CtlPosition pos, const CancelFlag* cancel) {
   SignatureResult result;
-  if (!m_bound) {
-    result.status = NotBound();
-    return result;
-  }
+  if (Unbound(result)) return result;
   const ControllerCall call = Call(cancel);
   CRecord<RobSymbol> routine;
   Status status = SymbolAt(call, pos, true, *routine.Get());
@@ -160,7 +151,7 @@ SignatureResult ModuleHandle::Signature(CtlPosition pos, const CancelFlag* cance
           elements.Get(), [&](const RobArgument2& a) { arguments.push_back(FromRobRange(a.range)); });
       return FAILED(hr) ? Status{Outcome::Failed, hr, "reading the arguments failed"} : page;
     });
-    if (listed.outcome == Outcome::Cancelled || listed.outcome == Outcome::TimedOut) status = listed;
+    if (Interrupts(listed)) status = listed;
     if (listed.Ok() && !labels.empty()) {
       size_t active = arguments.size();
       for (size_t i = 0; i < arguments.size(); ++i) {

@@ -17,19 +17,13 @@ const RobObjectDestination2 kOutward[] = {RobObjectDestination2_Inner, RobObject
                                           RobObjectDestination2_Outer, RobObjectDestination2_Outer2,
                                           RobObjectDestination2_Statement};
 
-bool Interrupted(const Status& status) {
-  return status.outcome == Outcome::Cancelled || status.outcome == Outcome::TimedOut ||
-         status.outcome == Outcome::Failed;
-}
+bool Interrupted(const Status& status) { return Interrupts(status) || status.outcome == Outcome::Failed; }
 
 }  // namespace
 
 RangesResult ModuleHandle::SelectionRanges(CtlPosition pos, const CancelFlag* cancel) {
   RangesResult result;
-  if (!m_bound) {
-    result.status = NotBound();
-    return result;
-  }
+  if (Unbound(result)) return result;
   const ControllerCall call = Call(cancel);
   std::vector<CtlRange> found;
   Status status;
@@ -67,10 +61,7 @@ RangesResult ModuleHandle::SelectionRanges(CtlPosition pos, const CancelFlag* ca
 
 RangesResult ModuleHandle::FoldingRanges(const CancelFlag* cancel) {
   RangesResult result;
-  if (!m_bound) {
-    result.status = NotBound();
-    return result;
-  }
+  if (Unbound(result)) return result;
   const ControllerCall call = Call(cancel);
   ULONG before = 0;
   Status status = EndBatch(call, before);
@@ -109,10 +100,7 @@ RangesResult ModuleHandle::FoldingRanges(const CancelFlag* cancel) {
 
 ReadabilityResult ModuleHandle::Readability(const CancelFlag* cancel) {
   ReadabilityResult result;
-  if (!m_bound) {
-    result.status = NotBound();
-    return result;
-  }
+  if (Unbound(result)) return result;
   const ControllerCall call = Call(cancel);
   CtlRange routines;
   Status status = ObjectList(call, m_url, RobObjectListType_RoutineDecls, routines);
