@@ -1,5 +1,6 @@
 #include "tools/lsp/controller/ControllerCall.h"
 
+#include <windows.h>
 #include <oleauto.h>
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "tools/lsp/controller/ModuleHandle.h"
 
+#include <windows.h>
 #include <oleauto.h>
 
 #include "base/com/Bstr.h"

@@ -1,5 +1,6 @@
 // Definition, hover and signature: what the symbol or the call at a position
 // is, asked of the controller about the text it holds.
+#include <windows.h>
 #include <oleauto.h>
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // The calls the queries are made of, each one component operation.
+#include <windows.h>
 #include <oleauto.h>
 
 #include "base/com/Bstr.h"
