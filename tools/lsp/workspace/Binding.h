@@ -1,0 +1,28 @@
+#pragma once
+// Which module a working copy is: ROOT/T/M.korvo in a mirror, ROOT/T/M.txt in
+// the controller's own folder, is /controller/KORVO/T/M. Anything else (other
+// folders or suffixes, links, names the controller would not take, the
+// server's own ROOT/.robkorvo-lsp/) is bound to no module.
+#include <filesystem>
+#include <string>
+
+#include "tools/lsp/workspace/Settings.h"
+
+namespace lsp {
+
+constexpr const char* kServerFolder = ".robkorvo-lsp";
+
+struct Binding {
+  bool bound = false;
+  std::filesystem::path path;     // the working copy, also when not bound
+  std::string task, module, url;  // when bound
+  std::string why;                // when not bound
+};
+
+Binding BindUri(const std::string& uri, const Settings& settings);
+Binding BindPath(const std::filesystem::path& path, const Settings& settings);
+// The working copy of a module of the settings' controller; what follows the
+// module in the URL (a symbol's name) is left out.
+Binding BindUrl(const std::string& url, const Settings& settings);
+
+}  // namespace lsp

@@ -1,0 +1,126 @@
+#include "tools/lsp/workspace/WorkingFiles.h"
+
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "tools/client/LocalFile.h"
+#include "tools/lsp/workspace/Binding.h"
+#include "tools/lsp/workspace/ModuleNames.h"
+
+namespace fs = std::filesystem;
+
+namespace lsp {
+
+namespace {
+
+constexpr int kMostSameNames = 1000;
+
+// Makes folder when missing; false when it is something else or a link.
+bool MakeFolder(const fs::path& folder, std::string& why) {
+  std::error_code ec;
+  const fs::file_type type = fs::symlink_status(folder, ec).type();
+  if (type == fs::file_type::directory) return true;
+  if (type != fs::file_type::not_found) {
+    why = folder.u8string() + " is not a folder";
+    return false;
+  }
+  if (!fs::create_directory(folder, ec) && ec) {
+    why = "cannot make " + folder.u8string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+bool CheckModule(const std::string& module, std::string& why) {
+  if (IsModuleName(module)) return true;
+  why = "\"" + module + "\" is no module name";
+  return false;
+}
+
+std::string TimeStamp(std::chrono::system_clock::time_point when) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
+  std::tm utc = {};
+#ifdef _WIN32
+  gmtime_s(&utc, &seconds);
+#else
+  gmtime_r(&seconds, &utc);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &utc);
+  char withMillis[40];
+  std::snprintf(withMillis, sizeof withMillis, "%s%03dZ", text, static_cast<int>(millis));
+  return withMillis;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const fs::path& path, std::string& bytes, std::string& why) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = "cannot read " + path.u8string();
+    return false;
+  }
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    why = "cannot read " + path.u8string();
+    return false;
+  }
+  return true;
+}
+
+bool WriteWorkingCopy(const fs::path& path, std::string_view bytes, std::string& why) {
+  if (!MakeFolder(path.parent_path(), why)) return false;
+  CReplacingFile file;
+  if (!file.Open(path, why)) return false;
+  if (!file.Write(bytes.data(), bytes.size())) {
+    why = "cannot write " + path.u8string();
+    return false;
+  }
+  return file.Commit(why);
+}
+
+bool MakeServerFolder(const fs::path& root, fs::path& folder, std::string& why) {
+  folder = root / kServerFolder;
+  return MakeFolder(folder, why);
+}
+
+bool ServerTaskFolder(const fs::path& root, const char* sub, const std::string& task, fs::path& folder,
+                      std::string& why) {
+  if (!IsModuleName(task)) {
+    why = "\"" + task + "\" is no task name";
+    return false;
+  }
+  if (!MakeServerFolder(root, folder, why)) return false;
+  folder /= sub;
+  if (!MakeFolder(folder, why)) return false;
+  folder /= fs::u8path(task);
+  return MakeFolder(folder, why);
+}
+
+bool Backup(const fs::path& root, const std::string& task, const std::string& module, std::string_view bytes,
+            std::chrono::system_clock::time_point when, fs::path& made, std::string& why) {
+  fs::path folder;
+  if (!CheckModule(module, why) || !ServerTaskFolder(root, "backup", task, folder, why)) return false;
+  const std::string stem = module + "." + TimeStamp(when);
+  // Two backups in one millisecond keep both.
+  for (int n = 0; n < kMostSameNames; ++n) {
+    made = folder / fs::u8path(stem + (n == 0 ? "" : "-" + std::to_string(n)) + ".korvo");
+    std::error_code ec;
+    if (fs::symlink_status(made, ec).type() == fs::file_type::not_found) return WriteWorkingCopy(made, bytes, why);
+  }
+  why = "too many backups of " + task + "/" + module + " at " + TimeStamp(when);
+  return false;
+}
+
+bool WriteCompareCopy(const fs::path& root, const std::string& task, const std::string& module, std::string_view bytes,
+                      fs::path& made, std::string& why) {
+  fs::path folder;
+  if (!CheckModule(module, why) || !ServerTaskFolder(root, "controller", task, folder, why)) return false;
+  made = folder / fs::u8path(module + ".korvo");
+  return WriteWorkingCopy(made, bytes, why);
+}
+
+}  // namespace lsp

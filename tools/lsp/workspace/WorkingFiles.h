@@ -1,0 +1,31 @@
+#pragma once
+// The files the server writes: working copies (a temp file renamed into
+// place, so an editor or a second process never sees half a text), and its
+// own ROOT/.robkorvo-lsp/: backups of saved texts the controller did not
+// keep, and the controller's text to compare a copy with.
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace lsp {
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::string& why);
+// Makes the task folder when missing.
+bool WriteWorkingCopy(const std::filesystem::path& path, std::string_view bytes, std::string& why);
+
+// ROOT/.robkorvo-lsp, made when missing and never through a link.
+bool MakeServerFolder(const std::filesystem::path& root, std::filesystem::path& folder, std::string& why);
+// ROOT/.robkorvo-lsp/<sub>/T, made when missing and never through a link.
+bool ServerTaskFolder(const std::filesystem::path& root, const char* sub, const std::string& task,
+                      std::filesystem::path& folder, std::string& why);
+
+// ROOT/.robkorvo-lsp/backup/T/M.<UTC time>.korvo; made names the file.
+bool Backup(const std::filesystem::path& root, const std::string& task, const std::string& module,
+            std::string_view bytes, std::chrono::system_clock::time_point when, std::filesystem::path& made,
+            std::string& why);
+// ROOT/.robkorvo-lsp/controller/T/M.korvo, replaced each time.
+bool WriteCompareCopy(const std::filesystem::path& root, const std::string& task, const std::string& module,
+                      std::string_view bytes, std::filesystem::path& made, std::string& why);
+
+}  // namespace lsp
