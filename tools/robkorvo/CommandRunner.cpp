@@ -8,8 +8,7 @@
 
 #include "base/com/ComPtr.h"
 #include "tools/robkorvo/CommandCommon.h"
-#include "tools/client/ComponentLibrary.h"
-#include "tools/client/EmbeddedController.h"
+#include "tools/client/Connection.h"
 #include "tools/client/LocalFile.h"
 #include "tools/robkorvo/ProgressBar.h"
 #include "tools/client/Session.h"
@@ -34,11 +33,7 @@ class CComScope {
 COutcome SessionOutcome(const CSession& session, bool external) {
   const CFailure& failure = session.Failure();
   COutcome outcome{failure.what, HexCode(failure.hr), failure.error, failure.fromAnswer};
-  if (external && failure.what == "Init" && failure.hr == REGDB_E_CLASSNOTREG) {
-    outcome.error.message =
-        "no controller connection component is registered on this machine (--external); leave "
-        "--external out to use the virtual controller";
-  }
+  if (failure.what == "Init") outcome.error.message = InitFailureText(external, failure.hr, outcome.error.message);
   return outcome;
 }
 
@@ -71,17 +66,14 @@ int RunCommand(CCommandLine& line, CPrinter& printer) {
   if (FAILED(com.Result())) return printer.Failure({"CoInitializeEx", HexCode(com.Result()), {}});
   CRunFolder temporary;
   if (!temporary.Start(why)) return printer.Failure({"making the temporary folder", Report(), {why, {}}});
-  std::unique_ptr<CEmbeddedController> controller;
-  if (!options.external) {
-    controller = CEmbeddedController::Start(options.controller, options.seed, why);
-    if (!controller) return printer.Failure({"starting the virtual controller", Report(), {why, {}}});
+  CConnection connection;
+  CConnectionFailure failed;
+  if (!connection.Start({options.controller, options.seed, options.external, options.component, options.classVersion},
+                        failed)) {
+    const Report code = FAILED(failed.hr) ? Report(HexCode(failed.hr)) : Report();
+    return printer.Failure({failed.step, code, {failed.why, {}}});
   }
-  CComponentLibrary library;
-  if (!library.Load(options.component)) {
-    const Report code = FAILED(library.failure()) ? Report(HexCode(library.failure())) : Report();
-    return printer.Failure({"loading the component", code, {library.error(), {}}});
-  }
-  CSession session(library, options.async);
+  CSession session(connection.Library(), options.async);
   // Once a call of a changing command succeeded, its change is made.
   struct CWatch {
     CPrinter& printer;

@@ -1,0 +1,53 @@
+#pragma once
+// One call of the component on the worker thread: asynchronous with its own
+// counted waiter where the operation has an answer to unpack, synchronous
+// otherwise. A wait ends at the answer, at the deadline or at a cancel; an
+// answer that comes later finds a waiter no one waits on and is dropped.
+#include <windows.h>
+
+#include <functional>
+
+#include "RobKorvoModule.h"
+#include "tools/lsp/controller/CancelFlag.h"
+#include "tools/lsp/controller/ControllerTerms.h"
+
+namespace lsp {
+
+// Longer than the folder lock's 10 s, so a busy folder answers first.
+constexpr DWORD kCallDeadlineMs = 15000;
+
+class ControllerCall {
+ public:
+  using Request = std::function<HRESULT(RobInParams*)>;
+  using Unpack = std::function<HRESULT(VARIANT*)>;
+
+  // helper gives the component's last error text; cancel may be null.
+  ControllerCall(IRobHelperBase* helper, const CancelFlag* cancel, DWORD deadlineMs)
+      : m_helper(helper), m_cancel(cancel), m_deadlineMs(deadlineMs) {}
+
+  Status Async(const char* what, const Request& request, const Unpack& unpack) const;
+  Status Sync(const char* what, const Request& request) const;
+  bool Cancelled() const { return m_cancel != nullptr && m_cancel->IsSet(); }
+  const CancelFlag* Cancel() const { return m_cancel; }
+  // The status of a cancel seen between calls or pages.
+  Status CancelledStatus(const char* what) const;
+
+ private:
+  Status Failure(Outcome outcome, const char* what, HRESULT hr) const;
+  std::string LastError() const;
+
+  IRobHelperBase* m_helper;
+  const CancelFlag* m_cancel;
+  DWORD m_deadlineMs;
+};
+
+// The request ends here: cancelled, or out of time.
+inline bool Interrupts(const Status& status) {
+  return status.outcome == Outcome::Cancelled || status.outcome == Outcome::TimedOut;
+}
+
+// A failed query whose code says the controller has nothing there becomes
+// Nothing; a busy folder, a fault of the link or memory stays Failed.
+Status NothingWhereRefused(Status status);
+
+}  // namespace lsp

@@ -1,0 +1,122 @@
+// Selection and folding ranges and the readability probe: the objects
+// around a position and the module's lists, from the controller's outline.
+#include <algorithm>
+
+#include "tools/client/ErrorText.h"
+#include "tools/lsp/controller/ModuleHandle.h"
+#include "tools/lsp/controller/SymbolWords.h"
+
+namespace lsp {
+
+namespace {
+
+constexpr HRESULT kDoesNotRead = static_cast<HRESULT>(0x8004020B);
+
+// From the innermost outward, as a position's chain of objects has them.
+const RobObjectDestination2 kOutward[] = {RobObjectDestination2_Inner, RobObjectDestination2_InnerStatement,
+                                          RobObjectDestination2_Outer, RobObjectDestination2_Outer2,
+                                          RobObjectDestination2_Statement};
+
+bool Interrupted(const Status& status) { return Interrupts(status) || status.outcome == Outcome::Failed; }
+
+}  // namespace
+
+RangesResult ModuleHandle::SelectionRanges(CtlPosition pos, const CancelFlag* cancel) {
+  RangesResult result;
+  if (Unbound(result)) return result;
+  const ControllerCall call = Call(cancel);
+  std::vector<CtlRange> found;
+  Status status;
+  for (const RobObjectDestination2 dest : kOutward) {
+    CtlRange range;
+    const Status object = ObjectAt(call, pos, dest, range);
+    if (object.Ok()) found.push_back(range);
+    if (Interrupted(object)) {
+      status = object;
+      break;
+    }
+  }
+  if (status.Ok()) status = EndBatch(call, result.cc);
+  if (status.Ok()) status = OutlineAt(call, result.cc);
+  if (!status.Ok()) {
+    result.status = status;
+    return result;
+  }
+  for (const Routine& routine : m_outline.routines) {
+    if (routine.range.Holds(pos)) found.push_back(routine.range);
+  }
+  if (!m_outline.module.None()) found.push_back(m_outline.module);
+  // Innermost first (a later start, or the same start and an earlier end);
+  // a range is kept only when it strictly holds the last one kept.
+  std::sort(found.begin(), found.end(), [](const CtlRange& a, const CtlRange& b) {
+    return a.first == b.first ? a.last < b.last : b.first < a.first;
+  });
+  for (const CtlRange& range : found) {
+    if (!range.Holds(pos)) continue;
+    if (result.ranges.empty() || range.StrictlyHolds(result.ranges.back())) result.ranges.push_back(range);
+  }
+  if (result.ranges.empty()) result.status = {Outcome::Nothing, S_OK, "no object holds the position"};
+  return result;
+}
+
+RangesResult ModuleHandle::FoldingRanges(const CancelFlag* cancel) {
+  RangesResult result;
+  if (Unbound(result)) return result;
+  const ControllerCall call = Call(cancel);
+  ULONG before = 0;
+  Status status = EndBatch(call, before);
+  if (status.Ok()) status = OutlineAt(call, before);
+  std::vector<CtlRange> found;
+  if (status.Ok()) {
+    CtlRange data;
+    status = ObjectList(call, m_url, RobObjectListType_DataDecls, data);
+    if (status.Ok()) found.push_back(data);
+    status = NothingWhereRefused(status);
+  }
+  for (const Routine& routine : m_outline.routines) {
+    if (!status.Ok() && status.outcome != Outcome::Nothing) break;
+    found.push_back(routine.range);
+    CtlRange statements;
+    status = NothingWhereRefused(ObjectList(call, routine.url, RobObjectListType_Statements, statements));
+    if (status.Ok()) found.push_back(statements);
+  }
+  if (status.outcome == Outcome::Nothing) status = Status();
+  if (status.Ok()) status = EndBatch(call, result.cc);
+  if (!status.Ok()) {
+    result.status = status;
+    return result;
+  }
+  // A fold spans lines; the same range twice folds once.
+  std::sort(found.begin(), found.end(), [](const CtlRange& a, const CtlRange& b) {
+    return a.first == b.first ? b.last < a.last : a.first < b.first;
+  });
+  for (const CtlRange& range : found) {
+    if (range.None() || range.last.line <= range.first.line) continue;
+    if (!result.ranges.empty() && result.ranges.back() == range) continue;
+    result.ranges.push_back(range);
+  }
+  return result;
+}
+
+ReadabilityResult ModuleHandle::Readability(const CancelFlag* cancel) {
+  ReadabilityResult result;
+  if (Unbound(result)) return result;
+  const ControllerCall call = Call(cancel);
+  CtlRange routines;
+  Status status = ObjectList(call, m_url, RobObjectListType_RoutineDecls, routines);
+  if (status.outcome == Outcome::Failed && status.hr == kDoesNotRead) {
+    const std::optional<ReadingStop> stop = ParseReadingStop(SplitErrorText(status.text).message);
+    if (stop) {
+      result.reads = false;
+      result.where = stop->where;
+      result.message = stop->message;
+      status = Status();
+    }
+  }
+  status = NothingWhereRefused(status);
+  const Status counted = EndBatch(call, result.cc);
+  result.status = status.Ok() ? counted : status;
+  return result;
+}
+
+}  // namespace lsp
