@@ -146,3 +146,14 @@ test('a protocol client: initialize answers the sync capabilities, shutdown and 
   assert.doesNotMatch(s.stderr(), /MODULE M/);
   s.conn.dispose();
 });
+
+test('--log FILE takes the log off stderr', async () => {
+  const fs = require('node:fs'), os = require('node:os'), path = require('node:path');
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'robkorvo-lsp-log-'));
+  const log = path.join(folder, 'server.log');
+  const s = await initialized(['--log', log, '--log-level', 'rpc']);
+  assert.strictEqual(await shutdownAndExit(s), 0);
+  assert.match(fs.readFileSync(log, 'utf8'), /rpc in request initialize id 1, \d+ bytes\r?\n[^]*rpc out result shutdown id 2, \d+ bytes, [\d.]+ ms/);
+  assert.doesNotMatch(s.stderr(), /rpc in/);
+  fs.rmSync(folder, { recursive: true });
+});
