@@ -213,6 +213,9 @@ void MethodTable::Run(Lane lane, std::function<void()> job, const Replier* reply
 }
 
 void MethodTable::Answer(PendingRequest& request, const json& message) {
+  // Made before the request counts as answered: when memory runs out here,
+  // the handler's guard can still answer "out of memory".
+  const std::string body = Writer::Serialized(message);
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (request.answered) return;
@@ -220,12 +223,11 @@ void MethodTable::Answer(PendingRequest& request, const json& message) {
     const auto pending = m_pending.find(IdText(request.id));
     if (pending != m_pending.end() && pending->second.get() == &request) m_pending.erase(pending);
   }
-  size_t size = 0;
-  m_writer.Send(message, &size);
+  m_writer.SendText(body);
   if (m_log.Enabled(LogLevel::Rpc)) {
     const auto spent = std::chrono::steady_clock::now() - request.arrived;
     m_log.Write(LogLevel::Rpc, "out " + std::string(message.contains("error") ? "error " : "result ") + request.method +
-                                   " id " + IdText(request.id) + ", " + std::to_string(size) + " bytes, " +
+                                   " id " + IdText(request.id) + ", " + std::to_string(body.size()) + " bytes, " +
                                    std::to_string(std::chrono::duration<double, std::milli>(spent).count()) + " ms");
   }
 }

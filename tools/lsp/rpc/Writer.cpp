@@ -2,11 +2,13 @@
 
 namespace lsp {
 
-bool Writer::Send(const json& message, size_t* size) {
+std::string Writer::Serialized(const json& message) {
   // Text the client sent back (a method's name) may not be UTF-8.
-  const std::string body = message.dump(-1, ' ', false, json::error_handler_t::replace);
+  return message.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+bool Writer::SendText(const std::string& body) {
   const std::string header = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-  if (size != nullptr) *size = body.size();
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!m_broken) m_broken = !m_sink(header.data(), header.size()) || !m_sink(body.data(), body.size());
   return !m_broken;

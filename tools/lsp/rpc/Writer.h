@@ -17,8 +17,11 @@ class Writer {
   using Sink = std::function<bool(const char* data, size_t size)>;
   explicit Writer(Sink sink) : m_sink(std::move(sink)) {}
 
-  // False once the client cannot be written to; returns the body's size.
-  bool Send(const json& message, size_t* size = nullptr);
+  // The message's text; throws bad_alloc, never for the text's content.
+  static std::string Serialized(const json& message);
+  // False once the client cannot be written to.
+  bool Send(const json& message) { return SendText(Serialized(message)); }
+  bool SendText(const std::string& body);
   bool Result(const json& id, json result);
   bool Error(const json& id, int code, const std::string& message);
   bool Notify(const std::string& method, json params);

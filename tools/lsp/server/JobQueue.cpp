@@ -29,7 +29,10 @@ void JobQueue::Run() {
       job = std::move(lane.front());
       lane.pop_front();
     }
-    job();
+    try {
+      job();
+    } catch (...) {  // the method table answers for its jobs; nothing may end the worker
+    }
   }
 }
 

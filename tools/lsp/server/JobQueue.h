@@ -14,7 +14,7 @@ namespace lsp {
 class JobQueue {
  public:
   void Post(Lane lane, std::function<void()> job);
-  // Runs jobs until Close, then the ones still queued; a job must not throw.
+  // Runs jobs until Close, then the ones still queued.
   void Run();
   void Close();
 

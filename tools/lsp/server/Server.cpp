@@ -1,7 +1,10 @@
 #include "tools/lsp/server/Server.h"
 
+#include <new>
 #include <thread>
 #include <vector>
+
+#include "tools/lsp/rpc/ErrorCode.h"
 
 namespace lsp {
 
@@ -25,32 +28,42 @@ Server::Server(const ServerOptions& options, Writer& writer, Log& log)
 
 int Server::Run(const Input& input) {
   std::thread worker([this] { m_jobs.Run(); });
+  int status = 1;  // the input ended without exit
+  try {
+    status = Read(input);
+  } catch (...) {  // the worker is still joined, and the status says it failed
+    m_log.Write(LogLevel::Error, "the reader stopped on a failure");
+  }
+  m_jobs.Close();
+  worker.join();
+  return status;
+}
+
+int Server::Read(const Input& input) {
   FrameReader reader(m_options.maxMessage);
   std::vector<char> buffer(size_t{64} << 10);
   std::vector<Frame> frames;
-  int status = 1;  // the input ended without exit
   for (;;) {
     const ptrdiff_t got = input(buffer.data(), buffer.size());
     if (got <= 0) {
       m_log.Write(got == 0 ? LogLevel::Info : LogLevel::Error,
                   got == 0 ? "the input ended without exit" : "the input cannot be read");
-      break;
+      return 1;
     }
     frames.clear();
-    reader.Feed(buffer.data(), static_cast<size_t>(got), frames);
-    std::optional<int> exit;
+    try {
+      reader.Feed(buffer.data(), static_cast<size_t>(got), frames);
+    } catch (const std::bad_alloc&) {
+      // A body too large for the memory left: dropped, and the reader
+      // resynchronises at the next header.
+      reader = FrameReader(m_options.maxMessage);
+      m_methods.Dispatch(Frame{std::string(), ErrorCode::InternalError, "out of memory"});
+    }
     for (const Frame& frame : frames) {
       m_methods.Dispatch(frame);
-      if ((exit = m_methods.ExitCode())) break;
-    }
-    if (exit) {
-      status = *exit;
-      break;
+      if (const std::optional<int> exit = m_methods.ExitCode()) return *exit;
     }
   }
-  m_jobs.Close();
-  worker.join();
-  return status;
 }
 
 }  // namespace lsp

@@ -33,6 +33,8 @@ class Server {
   int Run(const Input& input);
 
  private:
+  int Read(const Input& input);
+
   const ServerOptions& m_options;
   Log& m_log;
   JobQueue m_jobs;
