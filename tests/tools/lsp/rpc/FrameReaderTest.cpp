@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct FramingCase {
   std::string stream;
   std::vector<std::string> frames;
 };
+
+// Rows print by name, not by their bytes.
+void PrintTo(const FramingCase& c, std::ostream* out) { *out << c.name; }
 
 const std::string kA = R"({"a":1})", kB = R"({"b":"\r\n\r\n"})";
 

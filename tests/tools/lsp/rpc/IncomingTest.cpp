@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tools/lsp/rpc/ErrorCode.h"
@@ -18,6 +19,8 @@ struct ClassifyCase {
   lsp::json id;
   std::string method;
 };
+
+void PrintTo(const ClassifyCase& c, std::ostream* out) { *out << c.body.substr(0, 80); }
 
 std::string Nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 

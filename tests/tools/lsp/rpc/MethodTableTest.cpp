@@ -5,6 +5,7 @@
 #include <deque>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,8 @@ struct LifecycleCase {
   std::vector<Answer> answers;
   std::optional<int> exitCode;
 };
+
+void PrintTo(const LifecycleCase& c, std::ostream* out) { *out << c.name; }
 
 const std::string kInit = Request(1, "initialize"), kShutdown = Request(9, "shutdown");
 
