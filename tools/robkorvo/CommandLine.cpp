@@ -1,15 +1,9 @@
 #include "tools/robkorvo/CommandLine.h"
 
-#include <windows.h>
-#ifdef _WIN32
-#include <shellapi.h>
-#endif
-
 #include <cstring>
-#include <cwchar>
 #include <memory>
 
-#include "connection/common/Utf8.h"
+#include "tools/client/ProgramArguments.h"
 #include "tools/robkorvo/ModuleUrl.h"
 
 namespace {
@@ -20,24 +14,7 @@ const char kVersion[] = "robkorvo " ROB_CLIENT_VERSION;
 
 }  // namespace
 
-std::vector<std::string> CCommandLine::Arguments(int argc, char** argv) {
-  std::vector<std::string> args;
-#ifdef _WIN32
-  // argv is in the ANSI code page, which turns every character it lacks
-  // into '?', so the command line is read as the UTF-16 it is.
-  (void)argc;
-  (void)argv;
-  int count = 0;
-  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide != nullptr) {
-    for (int i = 0; i < count; ++i) args.push_back(ToUtf8(wide[i], std::wcslen(wide[i])));
-    LocalFree(wide);
-  }
-#else
-  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
-#endif
-  return args;
-}
+std::vector<std::string> CCommandLine::Arguments(int argc, char** argv) { return ProgramArguments(argc, argv); }
 
 bool CCommandLine::AsksForJson(int argc, char** argv) {
   // The options' values end at "--"; what follows is text.

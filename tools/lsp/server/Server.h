@@ -1,0 +1,45 @@
+#pragma once
+// The program around the protocol: the reader (this thread: input to frames
+// to the method table) and the worker (jobs, interactive first). It answers
+// the life cycle and text sync; the features are bound into Methods() and
+// announced through Caps() before Run.
+#include <cstddef>
+#include <functional>
+
+#include "tools/lsp/rpc/Log.h"
+#include "tools/lsp/rpc/MethodTable.h"
+#include "tools/lsp/rpc/Writer.h"
+#include "tools/lsp/server/Capabilities.h"
+#include "tools/lsp/server/JobQueue.h"
+#include "tools/lsp/server/ServerOptions.h"
+
+namespace lsp {
+
+class Server {
+ public:
+  // Bytes read into the buffer; 0 at the end of input, negative on failure.
+  using Input = std::function<ptrdiff_t(char* buffer, size_t size)>;
+
+  Server(const ServerOptions& options, Writer& writer, Log& log);
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  MethodTable& Methods() { return m_methods; }
+  Capabilities& Caps() { return m_capabilities; }
+  const ServerOptions& Options() const { return m_options; }
+
+  // Reads until exit or the end of input, lets the worker finish what was
+  // queued, and returns the exit status.
+  int Run(const Input& input);
+
+ private:
+  int Read(const Input& input);
+
+  const ServerOptions& m_options;
+  Log& m_log;
+  JobQueue m_jobs;
+  MethodTable m_methods;
+  Capabilities m_capabilities;
+};
+
+}  // namespace lsp
