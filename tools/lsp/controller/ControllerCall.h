@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "RobKorvoModule.h"
-#include "tools/lsp/controller/CancelFlag.h"
+#include "tools/lsp/rpc/CancelFlag.h"
 #include "tools/lsp/controller/ControllerTerms.h"
 
 namespace lsp {
