@@ -11,6 +11,7 @@
 
 #ifndef _WIN32
 #include <dlfcn.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -28,6 +29,17 @@ std::string ProgramFolder() {
   std::string path = ToUtf8(buffer, n);
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The library beside the program, as in the build tree; where an installed
+// program's folder lacks it, the installed library folder.
+std::string BesideProgram() {
+  const std::string beside = ProgramFolder() + kLibraryName;
+#ifdef ROB_LIBRARY_FROM_BIN
+  const std::string installed = ProgramFolder() + ROB_LIBRARY_FROM_BIN + kLibraryName;
+  if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0) return installed;
+#endif
+  return beside;
 }
 
 // The library the registry names for the class, empty when it names none.
@@ -75,7 +87,7 @@ bool CComponentLibrary::Load(const std::string& path) {
                 "name a library with --component";
       return false;
     }
-    return LoadFile(ProgramFolder() + kLibraryName);
+    return LoadFile(BesideProgram());
   }
   return LoadFile(path);
 }
