@@ -21,8 +21,9 @@ vc::Text Wide(const std::string& text) { return vc::Text(text.begin(), text.end(
 
 // One page of the routines from mark; false when it is refused or its mark is not the next one.
 bool Page(vc::VirtualController& controller, int32_t mark, const std::string& criteria) {
-  const vc::Answer answer = controller.Handle(vc::Request{
-      u"Get", u"/VC1/KORVO/T/A", u"SearchSymbols", Wide(std::to_string(mark) + " " + std::to_string(kPage) + criteria)});
+  const vc::Answer answer =
+      controller.Handle(vc::Request{u"Get", u"/VC1/KORVO/T/A", u"SearchSymbols",
+                                    Wide(std::to_string(mark) + " " + std::to_string(kPage) + criteria)});
   const std::string next = ";" + std::to_string(mark + kPage) + ";";
   return answer.result == 0 && answer.text.find(Wide(next)) != vc::Text::npos;
 }
@@ -31,10 +32,10 @@ struct Paging {
   explicit Paging(size_t bytes) : folder(bytes) {
     std::string error;
     controller = vc::VirtualController::Open(folder.Root(), vc::OpenOptions(), &error);
-    const vc::Answer count = controller == nullptr ? vc::Answer{-1, {}}
-                                                   : controller->Handle(vc::Request{u"Get", u"/VC1/KORVO/T/A",
-                                                                                    u"SearchSymbols",
-                                                                                    u"0 -1 -Output 0 -SymTyp 2048"});
+    const vc::Answer count = controller == nullptr
+                                 ? vc::Answer{-1, {}}
+                                 : controller->Handle(vc::Request{u"Get", u"/VC1/KORVO/T/A", u"SearchSymbols",
+                                                                  u"0 -1 -Output 0 -SymTyp 2048"});
     if (count.result == 0) routines = std::stoi(vc::ToUtf8(count.text).substr(2));
   }
   BigFolder folder;

@@ -538,10 +538,9 @@ TEST(CatalogueTest, AFaultNamesItsLine) {
 // The example's replay table holds nothing the controller answers itself.
 TEST(ExampleReplayTest, HoldsNoEntryTheModelAnswers) {
   const std::string table = ReadBytes(ExampleFolder() / "replay.txt");
-  for (const char* resource :
-       {"Object ", "ObjectChilds ", "ObjListExt ", "SymbolDecl ", "RoutineArguments ", "Symbol ", "Routine ",
-        "SymbolProperties ", "InitialValues ", "InitialValue ", "SearchSymbols ", "RulesInstr ", "ValidateData ",
-        "PrefDataTypes ", "Modpossible "}) {
+  for (const char* resource : {"Object ", "ObjectChilds ", "ObjListExt ", "SymbolDecl ", "RoutineArguments ", "Symbol ",
+                               "Routine ", "SymbolProperties ", "InitialValues ", "InitialValue ", "SearchSymbols ",
+                               "RulesInstr ", "ValidateData ", "PrefDataTypes ", "Modpossible "}) {
     for (const char* verb : {"> Get ", "> Set ", "> GET ", "> SET "}) {
       EXPECT_EQ(table.find(std::string(verb) + resource), std::string::npos) << verb << resource;
     }

@@ -83,9 +83,8 @@ TEST_F(SearchTest, PagesFollowTheExample) {
        "15;1;1;1;#2;p;" + cell + "/TrayPose/p;VAR;1;0;0;/VC1/KORVO/pose;pose;0;0;0;0;0;"},
       // The scope at a place: the routine's, the module's, the task's other
       // modules' global symbols, the catalogue's.
-      {"0 10 -View 2 -Pos 28,4 -SymTyp 32",
-       "7;3;3;1;target;" + main + "/LayPart/target;VAR;slot;" + main + "/slot;VAR;lastMessage;" + main +
-           "/lastMessage;VAR;"},
+      {"0 10 -View 2 -Pos 28,4 -SymTyp 32", "7;3;3;1;target;" + main + "/LayPart/target;VAR;slot;" + main +
+                                                "/slot;VAR;lastMessage;" + main + "/lastMessage;VAR;"},
       {"0 20 -View 2 -Pos 28,4 -Output 1 -SymTyp 1264",
        "1;15;15;1;index;target;partsDone;slot;lastMessage;feederAbove;feederPick;trayOrigin;trayColumns;trayRows;"
        "trayPitch;TrayPose;Lift;fast;slow;"},
@@ -151,7 +150,8 @@ TEST_F(SearchTest, RefusesWhatItCannotAnswerOrRead) {
       {"0 10 -URL /VC1/KORVO/T_ROB1/MainModule/slot -SymTyp 32", vc::kNoAnswer, "SearchSymbols: /VC1/KORVO"},
       {"0 10 -URL /VC1/KORVO/num -SymTyp 8", vc::kNoAnswer, "SearchSymbols: /VC1/KORVO/num is no block"},
       {"0 10 -View 2 -URL /VC1/KORVO/pose -SymTyp 8", vc::kNoAnswer, "SearchSymbols: /VC1/KORVO/pose has no scope"},
-      {"0 10 -URL /VC1/KORVO/T_ROB2/Station -SymTyp 8", vc::kNotThere, "SearchSymbols: /VC1/KORVO/T_ROB2/Station is in"},
+      {"0 10 -URL /VC1/KORVO/T_ROB2/Station -SymTyp 8", vc::kNotThere,
+       "SearchSymbols: /VC1/KORVO/T_ROB2/Station is in"},
       {"0 10 -URL /VC1/KORVO/T_ROB1/Nosuch -SymTyp 8", vc::kNotThere, "SearchSymbols: no symbol"},
       {"0 10 -View 2 -Pos 40,0 -SymTyp 8", vc::kOutOfRange, "SearchSymbols: 40,0 is outside the module"},
       {"0 10 -View 4 -SymTyp 8", vc::kBadRequest, "SearchSymbols: malformed"},
@@ -209,9 +209,9 @@ class GeneratedSearchTest : public ::testing::Test {
   }
   std::string Ask(const std::string& module, const std::string& resource, const std::string& args,
                   vc::VirtualController* to = nullptr) {
-    const vc::Answer answer = (to != nullptr ? to : controller.get())
-                                  ->Handle(vc::Request{U16("Get"), U16("/VC1/KORVO/T/" + module), U16(resource),
-                                                       U16(args)});
+    const vc::Answer answer =
+        (to != nullptr ? to : controller.get())
+            ->Handle(vc::Request{U16("Get"), U16("/VC1/KORVO/T/" + module), U16(resource), U16(args)});
     EXPECT_EQ(answer.result, vc::kOk) << args << ": " << U8(answer.text);
     return U8(answer.text);
   }
@@ -241,9 +241,9 @@ class GeneratedSearchTest : public ::testing::Test {
 // Paging goes on where the last page stopped; its answers are those of a
 // search from the start, also when the text it reads changes between pages.
 TEST_F(GeneratedSearchTest, PagesEqualTheWholeList) {
-  for (const std::string criteria :
-       {"-URL /VC1/KORVO/T/B -Recursive -Output 3", "-View 2 -Pos 3,2 -Output 3", "-URL /VC1/KORVO/T/B -Output 3 "
-                                                                                   "-RegExp \"7\" -SymTyp 2048"}) {
+  for (const std::string criteria : {"-URL /VC1/KORVO/T/B -Recursive -Output 3", "-View 2 -Pos 3,2 -Output 3",
+                                     "-URL /VC1/KORVO/T/B -Output 3 "
+                                     "-RegExp \"7\" -SymTyp 2048"}) {
     const std::vector<std::string> whole = Records(Ask("A", "SearchSymbols", "0 -1 " + criteria));
     ASSERT_GT(whole.size(), 10u) << criteria;
     EXPECT_EQ(Paged(criteria, 1), whole) << criteria;
@@ -261,10 +261,9 @@ TEST_F(GeneratedSearchTest, PagesEqualTheWholeList) {
   const std::string criteria = "-URL /VC1/KORVO/T/B -Output 3 -SymTyp 2048";
   ASSERT_EQ(Records(Ask("A", "SearchSymbols", "0 4 " + criteria)).size(), 4u);
   const std::string added = "  PROC New()\n  ENDPROC\n  ";
-  const vc::Answer edit = controller->Handle(
-      vc::Request{U16("Set"), U16("/VC1/KORVO/T/B"), U16("TextRange"),
-                  U16("-InsMode Replace -BegPos 3,0 -EndPos 3,1 -QMode Try -Text " + std::to_string(added.size()) +
-                      " " + added)});
+  const vc::Answer edit = controller->Handle(vc::Request{
+      U16("Set"), U16("/VC1/KORVO/T/B"), U16("TextRange"),
+      U16("-InsMode Replace -BegPos 3,0 -EndPos 3,1 -QMode Try -Text " + std::to_string(added.size()) + " " + added)});
   ASSERT_EQ(edit.result, vc::kOk) << U8(edit.text);
   const std::vector<std::string> after = Records(Ask("A", "SearchSymbols", "0 -1 " + criteria));
   EXPECT_EQ(Records(Ask("A", "SearchSymbols", "4 4 " + criteria)),
@@ -276,9 +275,9 @@ TEST_F(GeneratedSearchTest, PagesEqualTheWholeList) {
 TEST_F(GeneratedSearchTest, ScopesHideOuterNamesAndNeedEveryModule) {
   EXPECT_EQ(Ask("A", "SearchSymbols", "0 9 -View 2 -Pos 3,2 -Output 3 -RegExp \"^total$|^here$|^Log$\""),
             "3;3;3;1;total;/VC1/KORVO/T/A/r/total;here;/VC1/KORVO/T/A/here;Log;/VC1/KORVO/Log;");
-  const vc::Answer edit = controller->Handle(vc::Request{
-      U16("Set"), U16("/VC1/KORVO/T/B"), U16("TextRange"),
-      U16("-InsMode Replace -BegPos 2,0 -EndPos 2,20 -QMode Try -Text 10   VAR num;")});
+  const vc::Answer edit =
+      controller->Handle(vc::Request{U16("Set"), U16("/VC1/KORVO/T/B"), U16("TextRange"),
+                                     U16("-InsMode Replace -BegPos 2,0 -EndPos 2,20 -QMode Try -Text 10   VAR num;")});
   ASSERT_EQ(edit.result, vc::kOk) << U8(edit.text);
   const vc::Answer refused = controller->Handle(
       vc::Request{U16("Get"), U16("/VC1/KORVO/T/A"), U16("SearchSymbols"), U16("0 9 -View 2 -Output 3")});

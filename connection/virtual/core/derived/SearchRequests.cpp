@@ -165,8 +165,9 @@ bool ReadSearch(const Request& request, Search* search, Answer* refusal) {
     } else if (word == u"-View") {
       if (!ReadNumberAfter(in, &value) || value < kBlockView || value > kStackView) return malformed();
       if (value == kStackView) {
-        *refusal = Fail(kNoAnswer, request.resource + u": -View 3: a stack search needs a call stack, and the "
-                                                      u"controller runs no program");
+        *refusal = Fail(kNoAnswer, request.resource +
+                                       u": -View 3: a stack search needs a call stack, and the "
+                                       u"controller runs no program");
         return false;
       }
       search->scope = value == kScopeView;
@@ -186,10 +187,10 @@ bool ReadSearch(const Request& request, Search* search, Answer* refusal) {
 struct Source {
   enum Kind : uint8_t { kEntries, kParts, kCatalogue };
   Kind kind = kEntries;
-  ModuleView module;                                // kEntries
-  int32_t owner = 0;                                // kEntries: the routine, 0 for module level
-  bool recursive = false;                           // kEntries at module level: routines' declarations too
-  const model::CatalogueEntry* entry = nullptr;     // kParts: a catalogue record or routine
+  ModuleView module;                             // kEntries
+  int32_t owner = 0;                             // kEntries: the routine, 0 for module level
+  bool recursive = false;                        // kEntries at module level: routines' declarations too
+  const model::CatalogueEntry* entry = nullptr;  // kParts: a catalogue record or routine
 };
 
 // The symbol type bit of a catalogue entry.
@@ -348,7 +349,11 @@ struct Place {
 class Page {
  public:
   Page(DerivedContext& context, const Request& request, const Search& search, Regex& regex, int32_t matched)
-      : m_context(context), m_request(request), m_search(search), m_regex(regex), m_symbols(context),
+      : m_context(context),
+        m_request(request),
+        m_search(search),
+        m_regex(regex),
+        m_symbols(context),
         m_matched(matched) {}
 
   // False once the page is full or refused.
