@@ -196,7 +196,7 @@ class GeneratedSearchTest : public ::testing::Test {
     layout.modules = {{"T/A", "MODULE A\n  VAR num here;\n  PROC r(num total)\n  ENDPROC\nENDMODULE\n"},
                       {"T/B", Generated("B", 100)}};
     // Answers that hold every match, and a second controller on the folder
-    // whose answers hold a few hundred.
+    // whose answers hold a few dozen.
     layout.settings = "name VC1\nmaxMessageSize 1048576\n";
     root = MakeController(folder, layout);
     WriteBytes(root / "catalogue.txt", "type num size 8 literal number default 0\nproc Log(num n)\n");
@@ -242,8 +242,7 @@ class GeneratedSearchTest : public ::testing::Test {
 // search from the start, also when the text it reads changes between pages.
 TEST_F(GeneratedSearchTest, PagesEqualTheWholeList) {
   for (const std::string criteria : {"-URL /VC1/KORVO/T/B -Recursive -Output 3", "-View 2 -Pos 3,2 -Output 3",
-                                     "-URL /VC1/KORVO/T/B -Output 3 "
-                                     "-RegExp \"7\" -SymTyp 2048"}) {
+                                     "-URL /VC1/KORVO/T/B -Output 3 -RegExp \"7\" -SymTyp 2048"}) {
     const std::vector<std::string> whole = Records(Ask("A", "SearchSymbols", "0 -1 " + criteria));
     ASSERT_GT(whole.size(), 10u) << criteria;
     EXPECT_EQ(Paged(criteria, 1), whole) << criteria;
