@@ -63,6 +63,7 @@ const Op kOps[] = {
     {u"GET", u"Modpossible"},
     {u"Get", u"RulesInstr"},
     {u"Get", u"PrefDataTypes"},
+    {u"Get", u"SearchSymbols"},
 };
 constexpr size_t kOpCount = sizeof(kOps) / sizeof(kOps[0]);
 constexpr uint8_t kUrlOp = 0x7E;  // the arguments are the module URL of a ChangeCount request
@@ -134,6 +135,12 @@ const vc::Request kOracle[] = {
     {u"Get", u"", u"ObjListExt", u"-SymUrl /VC1/KORVO/T_ROB1/M -Type DataDecls"},
     {u"Get", u"", u"SymbolProperties", u"/VC1/KORVO/T_ROB1/M/v2"},
     {u"Get", u"", u"ObjectChilds", u"{2,2,2,18}"},
+    // Pages that go on where the one before stopped, as a search from the start.
+    {u"Get", u"", u"SearchSymbols", u"0 4 -SymTyp 32"},
+    {u"Get", u"", u"SearchSymbols", u"4 4 -SymTyp 32"},
+    {u"Get", u"", u"SearchSymbols", u"0 2 -View 2 -Pos 2,4 -Output 15"},
+    {u"Get", u"", u"SearchSymbols", u"2 2 -View 2 -Pos 2,4 -Output 15"},
+    {u"Get", u"", u"SearchSymbols", u"1 3 -URL /VC1/KORVO/T_ROB1/Short -Recursive -Output 3"},
 };
 
 void CompareWithAFreshController(vc::VirtualController& used) {

@@ -689,9 +689,10 @@ TEST_F(ClientTest, RunningOutOfMemoryEndsInExitOneSayingSo) {
       {"print --to 0", 2},
       {"--version", 0},
       {"info", 0},
+      // Searched before the inserts leave a module that does not read.
+      {"symbols --type routine", 0},
       {"insert --at 2,0 x", 0},
       {"print", 0},
-      {"symbols --type routine", 0},
       {"upload \"" + up.string() + "\"", 0},
   };
   const fs::path failing(ROB_FAILING_CLIENT_PATH);

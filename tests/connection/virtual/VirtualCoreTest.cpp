@@ -658,12 +658,10 @@ TEST(ControllerFolderTest, TheExampleIsASeedThatStaysAsItIs) {
                          u"-InsMode Replace -BegPos 1,0 -EndPos 1,5 -QMode Try -Text 4 EDIT"};
   ASSERT_EQ(controller->Handle(edit).result, vc::kOk);
   EXPECT_EQ(U8(controller->Handle({u"Get", u"/VC1/KORVO/T_ROB1/CellData", u"ModInfo", u""}).text), "010000");
-  // The seed's replay table answers (the edited module no longer reads).
-  EXPECT_EQ(U8(controller
-                   ->Handle({u"Get", u"/VC1/KORVO/T_ROB1/MainModule", u"PrefDataTypes",
-                             u"-mark 0 -noelts 10 -instr Travel -param ToPoint"})
-                   .text),
-            "-noelts,all,mark,cc 1,1,0,0 -name ToPoint -type pose");
+  // The seed's replay table answers.
+  EXPECT_EQ(
+      U8(controller->Handle({u"GET", u"/VC1/KORVO/T_ROB1/CellData", u"OtgtValue", u"-BegPos 4,26 -EndPos 4,47"}).text),
+      "[600,-200,310,0,180,0] -CC 0");
   // Its largest module fits one answer.
   const std::string whole = U8(controller->Handle({u"Get", u"/VC1/KORVO/T_ROB2/PathData", u"Text", u""}).text);
   EXPECT_EQ(whole, "-CC 0 -Text;" + ReadBytes(work / "T_ROB2" / "PathData.txt"));

@@ -539,7 +539,8 @@ TEST(CatalogueTest, AFaultNamesItsLine) {
 TEST(ExampleReplayTest, HoldsNoEntryTheModelAnswers) {
   const std::string table = ReadBytes(ExampleFolder() / "replay.txt");
   for (const char* resource : {"Object ", "ObjectChilds ", "ObjListExt ", "SymbolDecl ", "RoutineArguments ", "Symbol ",
-                               "Routine ", "SymbolProperties ", "InitialValues ", "InitialValue "}) {
+                               "Routine ", "SymbolProperties ", "InitialValues ", "InitialValue ", "SearchSymbols ",
+                               "RulesInstr ", "ValidateData ", "PrefDataTypes ", "Modpossible "}) {
     for (const char* verb : {"> Get ", "> Set ", "> GET ", "> SET "}) {
       EXPECT_EQ(table.find(std::string(verb) + resource), std::string::npos) << verb << resource;
     }

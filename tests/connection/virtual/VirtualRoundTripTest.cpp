@@ -244,7 +244,7 @@ TEST_P(RoundTripTest, SymbolsRoutinesAndArgumentsAtEveryCharacter) {
 }
 
 // Every symbol type x output level over the module and each of its
-// routines reads back whole; a record with its properties has the ones its
+// routines, and over their scopes, reads back whole; a record with its properties has the ones its
 // URL has. Properties without the type (levels 8-11) are sent as asked but
 // cannot be read: the reader takes the record's layout from its type.
 TEST_P(RoundTripTest, SearchesOfEveryTypeAndLevelReadBack) {
@@ -262,30 +262,32 @@ TEST_P(RoundTripTest, SearchesOfEveryTypeAndLevelReadBack) {
   ASSERT_GT(blocks.size(), 1u);
   ULONG found = 0;
   for (const std::string& block : blocks) {
-    for (int bit = 0; bit < 15; ++bit) {
-      for (int level = 0; level <= 15; ++level) {
-        const std::string args =
-            "0 -1 -URL " + block + " -Output " + std::to_string(level) + " -SymTyp " + std::to_string(1 << bit);
-        const vc::Answer answer = Ask("Get", "SearchSymbols", args);
-        ASSERT_EQ(answer.result, vc::kOk) << args << ": " << U8(answer.text);
-        if ((level & 12) == 8) continue;
-        const Utf16String wire = Wire(answer.text);
-        CSymbolSearchHeader header;
-        CRobEnumArray<RobSymbol> records;
-        ASSERT_TRUE(ReadSymbolSearch(wire, header, records).IsOk()) << args << ": " << U8(answer.text);
-        EXPECT_EQ(header.level, level) << args;
-        EXPECT_EQ(header.last, 1) << args;
-        EXPECT_EQ(header.mark, header.count) << args;
-        if (level != 15) continue;
-        found += header.count;
-        for (ULONG i = 0; i < header.count; ++i) {
-          EXPECT_EQ(static_cast<int>(records[i].props.type), 1 << bit) << args;
-          const std::string symbolUrl = U8(vc::TextView(reinterpret_cast<const char16_t*>(records[i].symbolURL),
-                                                        SysStringLen(records[i].symbolURL)));
-          const vc::Answer props = Ask("Get", "SymbolProperties", symbolUrl);
-          ASSERT_EQ(props.result, vc::kOk) << symbolUrl << ": " << U8(props.text);
-          EXPECT_NE(U8(answer.text).find(symbolUrl + ";" + U8(props.text).substr(3)), std::string::npos)
-              << symbolUrl << ": " << U8(props.text);
+    for (const std::string method : {"", "-View 2 "}) {
+      for (int bit = 0; bit < 15; ++bit) {
+        for (int level = 0; level <= 15; ++level) {
+          const std::string args = "0 -1 " + method + "-URL " + block + " -Output " + std::to_string(level) +
+                                   " -SymTyp " + std::to_string(1 << bit);
+          const vc::Answer answer = Ask("Get", "SearchSymbols", args);
+          ASSERT_EQ(answer.result, vc::kOk) << args << ": " << U8(answer.text);
+          if ((level & 12) == 8) continue;
+          const Utf16String wire = Wire(answer.text);
+          CSymbolSearchHeader header;
+          CRobEnumArray<RobSymbol> records;
+          ASSERT_TRUE(ReadSymbolSearch(wire, header, records).IsOk()) << args << ": " << U8(answer.text);
+          EXPECT_EQ(header.level, level) << args;
+          EXPECT_EQ(header.last, 1) << args;
+          EXPECT_EQ(header.mark, header.count) << args;
+          if (level != 15) continue;
+          found += header.count;
+          for (ULONG i = 0; i < header.count; ++i) {
+            EXPECT_EQ(static_cast<int>(records[i].props.type), 1 << bit) << args;
+            const std::string symbolUrl = U8(vc::TextView(reinterpret_cast<const char16_t*>(records[i].symbolURL),
+                                                          SysStringLen(records[i].symbolURL)));
+            const vc::Answer props = Ask("Get", "SymbolProperties", symbolUrl);
+            ASSERT_EQ(props.result, vc::kOk) << symbolUrl << ": " << U8(props.text);
+            EXPECT_NE(U8(answer.text).find(symbolUrl + ";" + U8(props.text).substr(3)), std::string::npos)
+                << symbolUrl << ": " << U8(props.text);
+          }
         }
       }
     }

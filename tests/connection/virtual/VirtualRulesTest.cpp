@@ -114,6 +114,11 @@ TEST_F(RulesTest, ModifiablePlacesAreAggregatesOfPositionTypes) {
       {"/VC1/KORVO/T/A", "GET", "Modpossible", "-BegPos 1,0 -EndPos 11,8", vc::kOk,
        "9 2 16 2 20 3 17 3 21 4 20 4 24 4 26 4 30 4 32 4 36 5 17 5 21 5 23 5 27 8 7 8 11 9 9 9 13"},
   });
+  // An array's elements are of its type and a record's value holds its
+  // components, whatever the count of either.
+  OpenSmall({{"T/A", "MODULE A\n  VAR pose f{2} := [[1,2],[3,4]];\n  VAR path h := [[5,6]];\nENDMODULE\n"}}, kPoses);
+  Check({{"/VC1/KORVO/T/A", "GET", "Modpossible", "-BegPos 1,0 -EndPos 4,8", vc::kOk,
+          "3 2 20 2 24 2 26 2 30 3 17 3 21"}});
   OpenSmall({{"T/A", "MODULE A\n  VAR pose a := [1,2];\nENDMODULE\n"}}, "");
   Check({{"/VC1/KORVO/T/A", "GET", "Modpossible", "-BegPos 1,0 -EndPos 3,8", vc::kNoAnswer,
           "Modpossible: which data types are positions"}});

@@ -1,6 +1,10 @@
 // Get SearchSymbols answered from the model: the declarations of a block
-// (the module, or one of its routines) that pass the criteria, one page of
-// them, each in the parts the output level asks for.
+// (a module of the task, one of its routines, a catalogue record or routine)
+// or the symbols of the scope at a place, that pass the criteria; one page
+// of them, each in the parts the output level asks for. A page that stops
+// before the last match leaves where the next one stands, so paging goes on
+// from there instead of counting from the start.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,7 +19,7 @@ namespace vc {
 namespace {
 
 constexpr const char* kSearchGrammar =
-    "mark count [-URL url] [-Output n] [-PdfCat n] [-Visi n] [-PerTyp n] [-VarTyp n] "
+    "mark count [-View 1|2] [-Pos line,col] [-URL url] [-Output n] [-PdfCat n] [-Visi n] [-PerTyp n] [-VarTyp n] "
     "[-Recursive] [-EqAli] [-RegExp \"expression\"] [-SymTyp n] [-DatTyp \"name\"|-TypURL \"KORVO/name\"] "
     "[-Key n]";
 
@@ -51,6 +55,10 @@ int32_t TypeBit(uint8_t declaration) {
 struct Search {
   int32_t mark = 0;
   int32_t count = 0;
+  bool scope = false;  // -View 2: the symbols seen at a place
+  bool hasPos = false;
+  Pos pos;
+  std::string criteria;  // the arguments after the count
   int32_t level = 7;
   int32_t types = kEveryType;
   TextView url;
@@ -87,9 +95,11 @@ constexpr struct {
     {u"-Source", "nothing documented says which blocks a block-type mask selects"},
     {u"-OnlyUsed", "nothing documented says by what a symbol counts as used"},
     {u"-EqRef", "nothing documented says in which reference context symbols are equal"},
-    {u"-View", "scope searches are not derived from the module text yet"},
-    {u"-Pos", "searches at a position are not derived from the module text yet"},
 };
+
+constexpr int32_t kBlockView = 1;
+constexpr int32_t kScopeView = 2;
+constexpr int32_t kStackView = 3;
 
 // Category options whose every value selects every module symbol: all are
 // loaded, global and read-write.
@@ -107,6 +117,7 @@ bool ReadSearch(const Request& request, Search* search, Answer* refusal) {
   };
   if (!in.Int(&search->mark) || !in.Blank() || !in.Int(&search->count)) return malformed();
   if (search->mark < 0 || search->count < -1) return malformed();
+  search->criteria = ToUtf8(in.Rest());
   for (;;) {
     const bool spaced = in.Blank();
     if (in.AtEnd()) break;
@@ -151,6 +162,18 @@ bool ReadSearch(const Request& request, Search* search, Answer* refusal) {
     } else if (word == u"-Key") {
       if (!ReadNumberAfter(in, &search->key)) return malformed();
       search->hasKey = true;
+    } else if (word == u"-View") {
+      if (!ReadNumberAfter(in, &value) || value < kBlockView || value > kStackView) return malformed();
+      if (value == kStackView) {
+        *refusal = Fail(kNoAnswer, request.resource +
+                                       u": -View 3: a stack search needs a call stack, and the "
+                                       u"controller runs no program");
+        return false;
+      }
+      search->scope = value == kScopeView;
+    } else if (word == u"-Pos") {
+      if (!in.Blank() || !in.Position(&search->pos)) return malformed();
+      search->hasPos = true;
     } else if (word == u"-URL") {
       if (!in.Blank() || !in.Word(&search->url)) return malformed();
     } else {
@@ -160,40 +183,147 @@ bool ReadSearch(const Request& request, Search* search, Answer* refusal) {
   return true;
 }
 
-// The routine or module whose declarations are searched (0: the module).
-// The block searched: a routine of here's module (owner), the module
-// (owner 0), or a catalogue record or routine (entry).
-struct Block {
-  int32_t owner = 0;
-  const model::CatalogueEntry* entry = nullptr;
+// Where a search's candidates come from, in the order they are offered.
+struct Source {
+  enum Kind : uint8_t { kEntries, kParts, kCatalogue };
+  Kind kind = kEntries;
+  ModuleView module;                             // kEntries
+  int32_t owner = 0;                             // kEntries: the routine, 0 for module level
+  bool recursive = false;                        // kEntries at module level: routines' declarations too
+  const model::CatalogueEntry* entry = nullptr;  // kParts: a catalogue record or routine
 };
 
-bool ReadBlock(DerivedContext& context, const Request& request, const Search& search, Block* found, Answer* refusal) {
-  if (search.url.empty()) return true;
-  Symbols symbols(context);
-  Symbol block;
-  Refusal why;
-  if (!symbols.ResolveUrl(ToUtf8(search.url), &block, &why)) {
-    *refusal = Refuse(request, why);
-    return false;
+// The symbol type bit of a catalogue entry.
+int32_t CatalogueBit(const model::CatalogueEntry& entry) {
+  switch (entry.kind) {
+    case model::CatalogueEntry::kType:
+      return 1;
+    case model::CatalogueEntry::kRecord:
+      return 2;
+    case model::CatalogueEntry::kAlias:
+      return 4;
+    case model::CatalogueEntry::kData:
+      return entry.storage == "CONST" ? 16 : entry.storage == "VAR" ? 32 : 64;
+    case model::CatalogueEntry::kFunc:
+      return 1024;
+    case model::CatalogueEntry::kProc:
+      return 2048;
   }
-  if (block.kind == Symbol::kModule && block.unit == context.here.name) return true;
-  if (block.kind == Symbol::kNode && block.module.name == context.here.name) {
-    const uint8_t type = context.here.model->EntryAt(block.decl).type;
-    if (type == model::kProcDecl || type == model::kFuncDecl) {
-      found->owner = block.decl;
+  return 0;
+}
+
+// What a search looks at: its sources, whether outer names are hidden by
+// inner ones (a scope), and the state of the other texts it reads.
+struct Plan {
+  std::vector<Source> sources;
+  bool scope = false;
+  std::string others;
+};
+
+bool IsRoutine(const ModuleView& module, int32_t entry) {
+  const uint8_t type = module.model->EntryAt(entry).type;
+  return type == model::kProcDecl || type == model::kFuncDecl;
+}
+
+class Planner {
+ public:
+  Planner(DerivedContext& context, const Request& request, const Search& search)
+      : m_context(context), m_request(request), m_search(search) {}
+
+  bool Make(Plan* plan, Answer* refusal) {
+    m_plan = plan;
+    m_refusal = refusal;
+    plan->scope = m_search.scope;
+    ModuleView module = m_context.here;
+    int32_t owner = 0;
+    if (!m_search.url.empty()) {
+      if (!Named(&module, &owner)) return false;
+      if (plan->sources.size() == 1) return true;  // a catalogue block
+    } else if (m_search.hasPos) {
+      size_t offset = 0;
+      if (!OffsetAt(m_context, m_request, m_search.pos, &offset)) {
+        *refusal = OutsideModule(m_context, m_request, m_search.pos);
+        return false;
+      }
+      owner = m_context.here.model->RoutineAt(static_cast<uint32_t>(offset));
+    }
+    if (!m_search.scope) {
+      plan->sources.push_back(Source{Source::kEntries, module, owner, m_search.recursive && owner == 0, nullptr});
       return true;
     }
-  }
-  if (block.kind == Symbol::kEntry && PartBit(*block.entry) != 0) {
-    found->entry = block.entry;
+    // The scope: the routine, its module, the task's other modules in name
+    // order, the catalogue.
+    if (owner > 0) plan->sources.push_back(Source{Source::kEntries, module, owner, false, nullptr});
+    plan->sources.push_back(Source{Source::kEntries, module, 0, false, nullptr});
+    std::vector<std::string> others = m_context.siblings;
+    others.push_back(m_context.here.name);
+    std::sort(others.begin(), others.end());
+    for (const std::string& other : others) {
+      if (other == module.name) continue;
+      ModuleView view;
+      if (!Other(other, &view)) return false;
+      plan->sources.push_back(Source{Source::kEntries, view, 0, false, nullptr});
+    }
+    plan->sources.push_back(Source{Source::kCatalogue, ModuleView{}, 0, false, nullptr});
     return true;
   }
-  *refusal = Fail(kNoAnswer, request.resource + u": " + Text(search.url) +
-                                 u" is no block searched: the module, one of its routines, or a catalogue record or "
-                                 u"routine");
-  return false;
-}
+
+ private:
+  // A module of the task, read; its state joins the search's criteria.
+  bool Other(const std::string& name, ModuleView* view) {
+    if (name == m_context.here.name) {
+      *view = m_context.here;
+      return true;
+    }
+    Text message;
+    const int32_t result = m_context.sibling(name, view, &message);
+    if (Failed(result)) {
+      *m_refusal = Fail(result, m_request.resource + u": " + message);
+      return false;
+    }
+    if (!view->model->Reads()) {
+      *m_refusal = Fail(kUnreadable, m_request.resource + u": " + Unreadable(*view));
+      return false;
+    }
+    std::string fields;
+    m_context.moduleFields(name, &fields);
+    m_plan->others += name + ":" + fields;
+    return true;
+  }
+
+  // The block -URL names: a module of the task or one of its routines (its
+  // scope, with -View 2), a catalogue record or routine.
+  bool Named(ModuleView* module, int32_t* owner) {
+    Symbols symbols(m_context);
+    Symbol block;
+    Refusal why;
+    if (!symbols.ResolveUrl(ToUtf8(m_search.url), &block, &why)) {
+      *m_refusal = Refuse(m_request, why);
+      return false;
+    }
+    if (block.kind == Symbol::kModule) return Other(block.unit, module);
+    if (block.kind == Symbol::kNode && IsRoutine(block.module, block.decl)) {
+      if (!Other(block.module.name, module)) return false;
+      *owner = block.decl;
+      return true;
+    }
+    if (!m_search.scope && block.kind == Symbol::kEntry && PartBit(*block.entry) != 0) {
+      m_plan->sources.push_back(Source{Source::kParts, ModuleView{}, 0, false, block.entry});
+      return true;
+    }
+    *m_refusal = Fail(kNoAnswer, m_request.resource + u": " + Text(m_search.url) +
+                                     (m_search.scope ? u" has no scope: a module of the task or one of its routines"
+                                                     : u" is no block searched: a module of the task, one of its "
+                                                       u"routines, or a catalogue record or routine"));
+    return false;
+  }
+
+  DerivedContext& m_context;
+  const Request& m_request;
+  const Search& m_search;
+  Plan* m_plan = nullptr;
+  Answer* m_refusal = nullptr;
+};
 
 // The data type criterion: the name itself, or with -EqAli any alias of the same base.
 bool SameType(const DerivedContext& context, const Search& search, const std::string& type) {
@@ -208,20 +338,32 @@ std::string Header(const Search& search, int32_t next, size_t count, bool last) 
          (last ? "1;" : "0;");
 }
 
-// One page of a search's matches, offered in order.
+// Where a candidate stands: its source and its place there.
+struct Place {
+  uint32_t source = 0;
+  uint32_t index = 0;
+};
+
+// One page of a search's matches, offered in order from the match numbered
+// `matched`.
 class Page {
  public:
-  Page(DerivedContext& context, const Request& request, const Search& search, Regex& regex)
-      : m_context(context), m_request(request), m_search(search), m_regex(regex), m_symbols(context) {}
+  Page(DerivedContext& context, const Request& request, const Search& search, Regex& regex, int32_t matched)
+      : m_context(context),
+        m_request(request),
+        m_search(search),
+        m_regex(regex),
+        m_symbols(context),
+        m_matched(matched) {}
 
   // False once the page is full or refused.
-  bool Offer(const Symbol& symbol, int32_t bit, std::string_view name, const std::string& type) {
+  bool Offer(const Symbol& symbol, int32_t bit, std::string_view name, const std::string& type, Place at) {
     if ((bit & m_search.types) == 0) return true;
     if (m_search.hasKey && ((bit & kKeyedTypes) == 0 || m_search.key != 0)) return true;
     if (!SameType(m_context, m_search, type)) return true;
     if (m_search.hasExpression && !m_regex.Matches(Widen(name))) return true;
     if (m_matched++ < m_search.mark) return true;
-    if (m_search.count >= 0 && m_given == static_cast<size_t>(m_search.count)) return Stop();
+    if (m_search.count >= 0 && m_given == static_cast<size_t>(m_search.count)) return Stop(at);
     std::string record;
     if (m_search.level != 0) {
       std::string typed;
@@ -237,7 +379,7 @@ class Page {
       if (m_search.level & kPropsPart) record += typed.substr(code);
     }
     if (kLongestHeader + m_records.size() + record.size() >= m_context.maxMessageSize) {
-      if (m_given > 0) return Stop();
+      if (m_given > 0) return Stop(at);
       m_refusal = Fail(kTooLarge, m_request.resource + Widen(": the record of " + std::string(name) + " alone is " +
                                                              std::to_string(record.size()) +
                                                              " characters, more than an answer may hold"));
@@ -248,16 +390,24 @@ class Page {
     return true;
   }
 
+  // The mark after the page, and where the match of that mark stands when
+  // the page stopped before the last one.
+  int32_t Next() const { return m_search.mark + static_cast<int32_t>(m_given); }
+  bool Stopped(Place* at) const {
+    *at = m_stoppedAt;
+    return !m_last && !Failed(m_refusal.result);
+  }
+
   Answer Finish() const {
     if (Failed(m_refusal.result)) return m_refusal;
-    const int32_t next = m_search.mark + static_cast<int32_t>(m_given);
     const bool versioned = (m_search.level & kPropsPart) != 0 && m_given > 0;
-    return Answer{kOk, Widen(Header(m_search, next, m_given, m_last) + (versioned ? "#2;" : "") + m_records)};
+    return Answer{kOk, Widen(Header(m_search, Next(), m_given, m_last) + (versioned ? "#2;" : "") + m_records)};
   }
 
  private:
-  bool Stop() {
+  bool Stop(Place at) {
     m_last = false;
+    m_stoppedAt = at;
     return false;
   }
 
@@ -270,8 +420,64 @@ class Page {
   size_t m_given = 0;
   int32_t m_matched = 0;
   bool m_last = true;
+  Place m_stoppedAt;
   Answer m_refusal{kOk, Text()};
 };
+
+// A name of source `source` that a source before it declares too (scopes only).
+bool Hidden(const Plan& plan, uint32_t source, std::string_view name) {
+  if (!plan.scope) return false;
+  for (uint32_t inner = 0; inner < source; ++inner) {
+    const Source& s = plan.sources[inner];
+    if (s.kind == Source::kEntries && s.module.model->Declared(s.module.Bytes(), s.owner, name) >= 0) return true;
+  }
+  return false;
+}
+
+// Offers the candidates from `from` on; false once the page is done.
+bool OfferFrom(const DerivedContext& context, const Plan& plan, Place from, Page& page) {
+  for (uint32_t k = from.source; k < plan.sources.size(); ++k) {
+    const Source& source = plan.sources[k];
+    const uint32_t first = k == from.source ? from.index : 0;
+    if (source.kind == Source::kParts) {
+      const int32_t bit = PartBit(*source.entry);
+      for (uint32_t i = first; i < source.entry->parts.size(); ++i) {
+        const auto& part = source.entry->parts[i];
+        const Symbol symbol{Symbol::kPart, ModuleView{}, -1, source.entry, i, {}};
+        if (!page.Offer(symbol, bit, part.name, part.type, Place{k, i})) return false;
+      }
+    } else if (source.kind == Source::kCatalogue) {
+      const auto& entries = context.catalogue->Entries();
+      for (uint32_t i = first; i < entries.size(); ++i) {
+        const model::CatalogueEntry& entry = entries[i];
+        if (Hidden(plan, k, entry.name)) continue;
+        const Symbol symbol{Symbol::kEntry, ModuleView{}, -1, &entry, 0, {}};
+        const bool typed = entry.kind == model::CatalogueEntry::kData || entry.kind == model::CatalogueEntry::kFunc;
+        if (!page.Offer(symbol, CatalogueBit(entry), entry.name, typed ? entry.type : std::string(), Place{k, i})) {
+          return false;
+        }
+      }
+    } else {
+      const model::ModuleModel& m = *source.module.model;
+      const std::string_view text = source.module.Bytes();
+      // A routine's declarations follow it; the module's are every entry of owner 0.
+      const uint32_t begin = std::max<uint32_t>(first, static_cast<uint32_t>(source.owner) + 1);
+      for (uint32_t i = begin; i < m.EntryCount(); ++i) {
+        const model::Entry& entry = m.EntryAt(static_cast<int32_t>(i));
+        if (source.owner > 0 && entry.owner != source.owner) break;
+        if (entry.owner != source.owner && !source.recursive) continue;
+        const std::string_view name = model::TextOf(text, entry.Name());
+        if (Hidden(plan, k, name)) continue;
+        const Symbol symbol{Symbol::kNode, source.module, static_cast<int32_t>(i), nullptr, 0, {}};
+        if (!page.Offer(symbol, TypeBit(entry.type), name, std::string(model::TextOf(text, entry.TypeName())),
+                        Place{k, i})) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -284,27 +490,17 @@ Answer GetSearchSymbols(DerivedContext& context, const Request& request) {
     const RegexOutcome outcome = Regex::Compile(search.expression, &regex, context.maxMessageSize);
     if (!outcome.accepted) return Fail(kBadRequest, request.resource + u": " + RefusalText(outcome));
   }
-  Block block;
-  if (!ReadBlock(context, request, search, &block, &refused)) return refused;
-  Page page(context, request, search, regex);
-  if (block.entry != nullptr) {
-    const int32_t bit = PartBit(*block.entry);
-    for (size_t i = 0; i < block.entry->parts.size(); ++i) {
-      const auto& part = block.entry->parts[i];
-      if (!page.Offer(Symbol{Symbol::kPart, ModuleView{}, -1, block.entry, i, {}}, bit, part.name, part.type)) break;
-    }
-    return page.Finish();
-  }
-  const model::ModuleModel& m = *context.here.model;
-  const std::string_view text = context.here.Bytes();
-  for (size_t i = 1; i < m.EntryCount(); ++i) {
-    const model::Entry& entry = m.EntryAt(static_cast<int32_t>(i));
-    if (entry.owner != block.owner && !(search.recursive && block.owner == 0)) continue;
-    const Symbol symbol{Symbol::kNode, context.here, static_cast<int32_t>(i), nullptr, 0, {}};
-    if (!page.Offer(symbol, TypeBit(entry.type), model::TextOf(text, entry.Name()),
-                    std::string(model::TextOf(text, entry.TypeName())))) {
-      break;
-    }
+  Plan plan;
+  if (!Planner(context, request, search).Make(&plan, &refused)) return refused;
+  // The page after the last one continues where that one stopped.
+  const std::string criteria = search.criteria + "\n" + plan.others;
+  model::SearchResume resume;
+  const bool resumed = context.here.model->ResumeAt(criteria, search.mark, &resume);
+  Page page(context, request, search, regex, resumed ? search.mark : 0);
+  OfferFrom(context, plan, resumed ? Place{resume.source, resume.index} : Place{}, page);
+  Place stopped;
+  if (page.Stopped(&stopped)) {
+    context.here.model->KeepResume(model::SearchResume{criteria, page.Next(), stopped.source, stopped.index});
   }
   return page.Finish();
 }

@@ -372,7 +372,22 @@ bool Symbols::Record(const Symbol& symbol, bool withName, std::string* record, R
   return true;
 }
 
-std::string Symbols::ContextType(const ModuleView& module, const model::Body& m, int32_t node) {
+namespace {
+
+// A child's place among the expressions of its parent, comments not counted.
+size_t PlaceOf(const model::Body& m, int32_t parent, int32_t node) {
+  size_t place = 0;
+  for (const int32_t child : m.Kids(parent)) {
+    if (child == node) break;
+    if (m.At(child).type != model::kComment) ++place;
+  }
+  return place;
+}
+
+}  // namespace
+
+std::string Symbols::ContextType(const ModuleView& module, const model::Body& m, int32_t node, int32_t* dims) {
+  *dims = 0;
   const int32_t parent = m.At(node).parent;
   if (parent < 0) return std::string();
   const Node& p = m.At(parent);
@@ -380,10 +395,18 @@ std::string Symbols::ContextType(const ModuleView& module, const model::Body& m,
     case model::kConstDecl:
     case model::kVarDecl:
     case model::kPersDecl:
-      return p.value == node ? Str(model::TextOf(module.Bytes(), p.typeName)) : std::string();
+      if (p.value != node) return std::string();
+      *dims = p.ndim;
+      return Str(model::TextOf(module.Bytes(), p.typeName));
     case model::kAssignment: {
       const model::Children children = m.Kids(parent);
-      return children.size() == 2 && children[1] == node ? ExpressionType(module, m, children[0]) : std::string();
+      if (children.size() != 2 || children[1] != node) return std::string();
+      Symbol target;
+      if (m.At(children[0]).exp == model::kEnt && Referenced(module, m, children[0], &target) &&
+          target.kind == Symbol::kNode) {
+        *dims = target.module.model->EntryAt(target.decl).Dims();
+      }
+      return ExpressionType(module, m, children[0]);
     }
     case model::kArgument: {
       // The parameter at the argument's place in the called routine.
@@ -399,32 +422,32 @@ std::string Symbols::ContextType(const ModuleView& module, const model::Body& m,
       if (!ResolveName(module, m.ScopeOf(p.parent), model::TextOf(module.Bytes(), call.name), &routine, &ignored)) {
         return {};
       }
-      return ParameterType(routine, place);
+      return ParameterType(routine, place, dims);
     }
     case model::kExpression:
       if (p.exp == model::kFnc) {
-        const model::Children children = m.Kids(parent);
-        size_t place = 0;
-        while (place < children.size() && children[place] != node) ++place;
         Symbol routine;
         Refusal ignored;
         if (!ResolveName(module, m.ScopeOf(parent), model::TextOf(module.Bytes(), p.name), &routine, &ignored)) {
           return {};
         }
-        return ParameterType(routine, place);
+        return ParameterType(routine, PlaceOf(m, parent, node), dims);
       }
       [[fallthrough]];
     case model::kLiteral:
       if (p.op == '[') {
-        const model::Children children = m.Kids(parent);
-        size_t place = 0;
-        while (place < children.size() && children[place] != node) ++place;
-        // An aggregate of a record's size holds its components, any other
-        // the elements of an array of its type.
-        const std::string outer = ContextType(module, m, parent);
+        // An aggregate at an array level holds elements of the same type; a
+        // record's value holds its components, whatever their count.
+        int32_t outerDims = 0;
+        const std::string outer = ContextType(module, m, parent, &outerDims);
+        if (outerDims > 0) {
+          *dims = outerDims - 1;
+          return outer;
+        }
         const CatalogueEntry* record = m_context.catalogue->Resolved(outer);
-        if (record != nullptr && record->kind == CatalogueEntry::kRecord && children.size() == record->parts.size()) {
-          return record->parts[place].type;
+        if (record != nullptr && record->kind == CatalogueEntry::kRecord) {
+          const size_t place = PlaceOf(m, parent, node);
+          return place < record->parts.size() ? record->parts[place].type : std::string();
         }
         return outer;
       }
@@ -434,7 +457,8 @@ std::string Symbols::ContextType(const ModuleView& module, const model::Body& m,
   }
 }
 
-std::string Symbols::ParameterType(const Symbol& routine, size_t place) const {
+std::string Symbols::ParameterType(const Symbol& routine, size_t place, int32_t* dims) const {
+  *dims = 0;
   if (routine.kind == Symbol::kEntry) {
     return place < routine.entry->parts.size() ? routine.entry->parts[place].type : std::string();
   }
@@ -442,7 +466,21 @@ std::string Symbols::ParameterType(const Symbol& routine, size_t place) const {
   const model::ModuleModel& m = *routine.module.model;
   const std::vector<int32_t> parameters = m.Parameters(routine.decl);
   if (place >= parameters.size()) return std::string();
+  *dims = m.EntryAt(parameters[place]).Dims();
   return Str(model::TextOf(routine.module.Bytes(), m.EntryAt(parameters[place]).TypeName()));
+}
+
+bool Symbols::Referenced(const ModuleView& module, const model::Body& m, int32_t node, Symbol* symbol) {
+  // The reference's last name, resolved from its first one on.
+  const Node& n = m.At(node);
+  const std::vector<NameUse>& names = m.Names();
+  const NameUse* last = nullptr;
+  for (const NameUse* use = m.NameAt(n.name.begin);
+       use != nullptr && use < names.data() + names.size() && use->span.begin < n.range.end; ++use) {
+    if (use->node == node) last = use;
+  }
+  Refusal ignored;
+  return last != nullptr && Resolve(module, m, *last, symbol, &ignored);
 }
 
 std::string Symbols::ExpressionType(const ModuleView& module, const model::Body& m, int32_t node) {
@@ -455,19 +493,13 @@ std::string Symbols::ExpressionType(const ModuleView& module, const model::Body&
     const CatalogueEntry* type = m_context.catalogue->TypeOf(n.literal);
     return type == nullptr ? std::string() : type->name;
   }
-  if (n.exp == model::kLitAgg || n.exp == model::kAgg) return ContextType(module, m, node);
+  if (n.exp == model::kLitAgg || n.exp == model::kAgg) {
+    int32_t dims = 0;
+    return ContextType(module, m, node, &dims);
+  }
   if (n.exp == model::kEnt || n.exp == model::kCpt || n.exp == model::kElt) {
-    // The type of the reference's last name, from its first one on.
-    const std::vector<NameUse>& names = m.Names();
-    const NameUse* last = nullptr;
-    for (const NameUse* use = m.NameAt(n.name.begin);
-         use != nullptr && use < names.data() + names.size() && use->span.begin < n.range.end; ++use) {
-      if (use->node == node) last = use;
-    }
     Symbol symbol;
-    Refusal ignored;
-    if (last == nullptr || !Resolve(module, m, *last, &symbol, &ignored)) return std::string();
-    return DataType(symbol);
+    return Referenced(module, m, node, &symbol) ? DataType(symbol) : std::string();
   }
   if (n.exp == model::kFnc) {
     Symbol symbol;

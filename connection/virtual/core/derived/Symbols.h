@@ -51,9 +51,12 @@ class Symbols {
  private:
   bool Sibling(const std::string& name, ModuleView* view, Refusal* refusal);
   bool Component(const std::string& type, std::string_view name, Symbol* symbol, Refusal* refusal);
-  // The type an aggregate's place asks for (a declaration, a parameter, a component).
-  std::string ContextType(const ModuleView& module, const model::Body& body, int32_t node);
-  std::string ParameterType(const Symbol& routine, size_t place) const;
+  // The type an aggregate's place asks for (a declaration, a parameter, a
+  // component), and the array dimensions the place still holds.
+  std::string ContextType(const ModuleView& module, const model::Body& body, int32_t node, int32_t* dims);
+  std::string ParameterType(const Symbol& routine, size_t place, int32_t* dims) const;
+  // The symbol a reference (a name, a component, an element) ends in.
+  bool Referenced(const ModuleView& module, const model::Body& body, int32_t node, Symbol* symbol);
 
   DerivedContext& m_context;
   std::map<std::string, ModuleView> m_siblings;

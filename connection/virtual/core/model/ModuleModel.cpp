@@ -1,6 +1,7 @@
 #include "connection/virtual/core/model/ModuleModel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "connection/virtual/core/model/Lexer.h"
 #include "connection/virtual/core/model/Parser.h"
@@ -196,6 +197,24 @@ std::shared_ptr<const Body> ModuleModel::BodyAt(std::string_view text, uint32_t 
 
 std::shared_ptr<const Body> ModuleModel::BodyOf(std::string_view text, int32_t entry) const {
   return BodyAt(text, EntryAt(TopLevelOf(entry)).range.begin);
+}
+
+int32_t ModuleModel::RoutineAt(uint32_t offset) const {
+  const int32_t top = TopLevelBefore(offset);
+  const bool routine = top > 0 && (EntryAt(top).type == kProcDecl || EntryAt(top).type == kFuncDecl);
+  return routine && EntryAt(top).range.Holds(offset) ? top : 0;
+}
+
+void ModuleModel::KeepResume(SearchResume resume) const {
+  std::lock_guard<std::mutex> hold(m_resumeLock);
+  m_resume = std::move(resume);
+}
+
+bool ModuleModel::ResumeAt(const std::string& criteria, int32_t mark, SearchResume* resume) const {
+  std::lock_guard<std::mutex> hold(m_resumeLock);
+  if (m_resume.mark != mark || m_resume.criteria != criteria) return false;
+  *resume = m_resume;
+  return true;
 }
 
 size_t ModuleModel::HeldBytes() const {

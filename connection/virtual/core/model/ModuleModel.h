@@ -39,6 +39,16 @@ struct Entry {
 };
 static_assert(sizeof(Entry) == 32, "an outline entry is 32 bytes");
 
+// Where a search's next page begins: the request's criteria (its arguments
+// without the mark, and the state of every other text it looks at), the
+// mark of the next match and where that match stands.
+struct SearchResume {
+  std::string criteria;
+  int32_t mark = -1;
+  uint32_t source = 0;
+  uint32_t index = 0;
+};
+
 struct ReadError {
   uint32_t offset = 0;
   std::string what;  // "expected X, found Y"
@@ -79,6 +89,8 @@ class ModuleModel {
   // A routine's parameters in order, and a parameter's number from 1.
   std::vector<int32_t> Parameters(int32_t routine) const;
   int32_t ParameterNumber(int32_t parameter) const;
+  // The routine whose declaration holds an offset, or 0.
+  int32_t RoutineAt(uint32_t offset) const;
   // A data's dimension sizes, read again from its declaration.
   void Dimensions(std::string_view text, int32_t data, uint32_t dim[3]) const;
 
@@ -88,6 +100,11 @@ class ModuleModel {
   std::shared_ptr<const Body> BodyAt(std::string_view text, uint32_t offset) const;
   // The objects of the top-level declaration that holds an entry.
   std::shared_ptr<const Body> BodyOf(std::string_view text, int32_t entry) const;
+
+  // The one resume point of the searches of this text: kept after a page
+  // that ended before the last match, taken by the page that continues it.
+  void KeepResume(SearchResume resume) const;
+  bool ResumeAt(const std::string& criteria, int32_t mark, SearchResume* resume) const;
 
   // What the outline holds in memory, bodies aside.
   size_t HeldBytes() const;
@@ -122,6 +139,9 @@ class ModuleModel {
   mutable std::shared_ptr<const Body> m_bodies[kKeptBodies];
   mutable int32_t m_keys[kKeptBodies] = {0, 0, 0, 0};
   mutable size_t m_nextSlot = 0;
+
+  mutable std::mutex m_resumeLock;
+  mutable SearchResume m_resume;
 };
 
 // Line and column (from 1 and 0) of an offset, counted in the text.
