@@ -723,8 +723,14 @@ TEST_F(ClientTest, RunningOutOfMemoryEndsInExitOneSayingSo) {
       EXPECT_EQ(0u, error.rfind("out of memory", 0)) << c.args << ", failing from " << nth << ": " << error;
       program = plain;
       const nlohmann::json after = Json("info");
+      // A change made is never hidden; one that memory cut short may be
+      // made or not, and the message says which it cannot tell.
       if (before["change_count"] != after["change_count"]) {
-        EXPECT_NE(std::string::npos, error.find("the module has changed")) << c.args << ", failing from " << nth;
+        EXPECT_TRUE(error.find("the module has changed") != std::string::npos ||
+                    error.find("the module may have changed") != std::string::npos)
+            << c.args << ", failing from " << nth << ": " << error;
+      } else {
+        EXPECT_EQ(std::string::npos, error.find("the module has changed")) << c.args << ", failing from " << nth;
       }
     }
     EXPECT_TRUE(finished) << c.args;

@@ -79,7 +79,7 @@ int RunCommand(CCommandLine& line, CPrinter& printer) {
     CPrinter& printer;
     ~CWatch() { printer.StopWatching(); }
   } watch{printer};
-  if (changes) printer.WatchChanges(session.SucceededCallsCounter());
+  if (changes) printer.WatchChanges(session.SucceededCallsCounter(), session.SentCallsCounter());
   CProgressBar bar;
   if (bar.Enabled() && !options.json) session.SetProgress([&bar](ULONG done, ULONG total) { bar.Show(done, total); });
   bool ok = false;

@@ -16,6 +16,10 @@ namespace {
 
 const char kChangedOutOfMemory[] =
     "out of memory after the controller made the change: the module has changed (see info or print)";
+// The change was asked for and memory ran out before its answer was read:
+// the controller may have made it already.
+const char kMaybeChangedOutOfMemory[] =
+    "out of memory while the controller made the change: the module may have changed (see info or print)";
 
 std::string HumanKey(std::string key) {
   for (char& c : key) {
@@ -175,7 +179,10 @@ int CPrinter::Version(const std::string& version) const {
   return Printed(kExitOk);
 }
 
-const char* CPrinter::OutOfMemoryText() const noexcept { return Changed() ? kChangedOutOfMemory : kOutOfMemoryText; }
+const char* CPrinter::OutOfMemoryText() const noexcept {
+  if (Changed()) return kChangedOutOfMemory;
+  return MayHaveChanged() ? kMaybeChangedOutOfMemory : kOutOfMemoryText;
+}
 
 namespace {
 
