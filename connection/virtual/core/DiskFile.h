@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -110,6 +111,9 @@ class InFile {
 
 // The whole file; false with a reason when it cannot be read.
 bool ReadFileBytes(const Dir& dir, const std::filesystem::path& name, std::string* bytes, std::string* why);
+// The same into memory that is not cleared first (a module's text, read whole).
+bool ReadFileUncleared(const Dir& dir, const std::filesystem::path& name, std::unique_ptr<char[]>* bytes, size_t* size,
+                       std::string* why);
 // The whole file, handed to take in pieces of at most pieceSize bytes, so
 // that a large file is looked at without being held.
 bool ReadFileInPieces(const Dir& dir, const std::filesystem::path& name,
