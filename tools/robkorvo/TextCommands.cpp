@@ -8,6 +8,10 @@
 #include <functional>
 #include <new>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "connection/common/Utf8.h"
 #include "tools/robkorvo/CommandCommon.h"
 #include "tools/robkorvo/CommandOptions.h"
@@ -315,9 +319,23 @@ bool PrintStreamed(CRun& run) {
   return true;
 }
 
+// A page is a few buffers of up to 128 KB on its way (the answer, its BSTR,
+// the copies out), made and freed hundreds of times in a long print: the C
+// library keeps them for the next page instead of handing them back to the
+// system, so they are not faulted in again for every page.
+void KeepPageBuffers() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
+}
+
 }  // namespace
 
-bool RunPrint(CRun& run) { return run.args.json ? PrintHeld(run) : PrintStreamed(run); }
+bool RunPrint(CRun& run) {
+  KeepPageBuffers();
+  return run.args.json ? PrintHeld(run) : PrintStreamed(run);
+}
 
 bool RunSearch(CRun& run) {
   IRobKorvoText* text = TextOf(run);

@@ -33,26 +33,26 @@ constexpr size_t kGrowthPiece = 64 * 1024;
 }  // namespace
 
 bool ReadFileBytes(const Dir& dir, const std::filesystem::path& name, std::string* bytes, std::string* why) {
-  std::unique_ptr<char[]> read;
+  FileBytes read;
   size_t size = 0;
   if (!ReadFileUncleared(dir, name, &read, &size, why)) return false;
   bytes->assign(read.get(), size);
   return true;
 }
 
-bool ReadFileUncleared(const Dir& dir, const std::filesystem::path& name, std::unique_ptr<char[]>* bytes, size_t* size,
+bool ReadFileUncleared(const Dir& dir, const std::filesystem::path& name, FileBytes* bytes, size_t* size,
                        std::string* why) {
   InFile in;
   if (!in.Open(dir, name, why)) return false;
   // By its size in one read, into memory the read fills first; what a writer
   // added meanwhile is read after it, the memory grown by doubling.
   size_t capacity = static_cast<size_t>(in.Size()) + 1;  // the one more byte sees the end
-  std::unique_ptr<char[]> held(new char[capacity]);
+  FileBytes held = AllocateFileBytes(capacity);
   size_t filled = 0;
   for (;;) {
     if (filled == capacity) {
       const size_t grown = capacity + std::max(capacity, kGrowthPiece);
-      std::unique_ptr<char[]> moved(new char[grown]);
+      FileBytes moved = AllocateFileBytes(grown);
       std::memcpy(moved.get(), held.get(), filled);
       held = std::move(moved);
       capacity = grown;

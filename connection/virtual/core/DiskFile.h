@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "connection/virtual/core/FileBytes.h"
+
 namespace vc {
 
 // A path in a message (UTF-8), whatever characters it holds.
@@ -111,8 +113,8 @@ class InFile {
 
 // The whole file; false with a reason when it cannot be read.
 bool ReadFileBytes(const Dir& dir, const std::filesystem::path& name, std::string* bytes, std::string* why);
-// The same into memory that is not cleared first (a module's text, read whole).
-bool ReadFileUncleared(const Dir& dir, const std::filesystem::path& name, std::unique_ptr<char[]>* bytes, size_t* size,
+// The same into memory that is not cleared first (a module's text, read whole: FileBytes.h).
+bool ReadFileUncleared(const Dir& dir, const std::filesystem::path& name, FileBytes* bytes, size_t* size,
                        std::string* why);
 // The whole file, handed to take in pieces of at most pieceSize bytes, so
 // that a large file is looked at without being held.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "connection/virtual/core/DiskFile.h"
+#include "connection/virtual/core/FileBytes.h"
 
 namespace vc {
 
@@ -644,5 +645,14 @@ bool RemoveTreeIfUnheld(const Dir& parent, const std::filesystem::path& name) {
 }
 
 bool RemoveTree(const Dir& parent, const std::filesystem::path& name) { return RemoveTreeOf(parent, name, false); }
+
+// ---------------------------------------------------------------------------
+// FileBytes
+
+void FileBytesRelease::operator()(char* bytes) const { delete[] bytes; }
+
+FileBytes AllocateFileBytes(size_t size) {
+  return FileBytes(new char[size == 0 ? 1 : size], FileBytesRelease{size, false});
+}
 
 }  // namespace vc

@@ -354,7 +354,7 @@ int32_t VirtualController::LoadText(Module& module, Text* message) {
   Dir folder;
   const int32_t opened = OpenTask(module, &folder, message);
   if (Failed(opened)) return opened;
-  std::unique_ptr<char[]> bytes;
+  FileBytes bytes;
   size_t size = 0;
   std::string why;
   if (!ReadFileUncleared(folder, module.file, &bytes, &size, &why)) {

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "connection/virtual/core/FileBytes.h"
+
 namespace vc {
 
 struct Pos {
@@ -62,7 +64,7 @@ class ModuleText {
   ModuleText() { Index(); }
   explicit ModuleText(std::string bytes) : m_edited(std::move(bytes)), m_size(m_edited.size()) { Index(); }
   // Bytes read from a file into memory that was not cleared first.
-  ModuleText(std::unique_ptr<char[]> read, size_t size) : m_read(std::move(read)), m_size(size) { Index(); }
+  ModuleText(FileBytes read, size_t size) : m_read(std::move(read)), m_size(size) { Index(); }
 
   std::string_view Bytes() const {
     return m_read ? std::string_view(m_read.get(), m_size) : std::string_view(m_edited);
@@ -97,7 +99,7 @@ class ModuleText {
 
   // The text is one of the two: the bytes of an edit, or those read.
   std::string m_edited;
-  std::unique_ptr<char[]> m_read;
+  FileBytes m_read;
   size_t m_size = 0;
   LineStarts m_starts;   // start offset of every line, and of the empty rest after a final line end
   size_t m_longest = 0;  // the longest line without its line end
