@@ -106,6 +106,15 @@ bool CopyFileAtomically(const Dir& sourceDir, const std::filesystem::path& sourc
   }
   AtomicFileWriter writer;
   if (!writer.Open(targetDir, target, why)) return false;
+  switch (writer.CopyWholeFile(sourceDir, source, why)) {
+    case KernelCopy::kDone:
+      return writer.Commit(why, durable);
+    case KernelCopy::kWriteFailed:
+      return false;
+    case KernelCopy::kReadFailed:
+    case KernelCopy::kUnsupported:
+      break;
+  }
   // In the kernel while the system can; one that ends before the file's size
   // (some file systems copy nothing that way) is taken on through memory.
   uint64_t copied = 0;

@@ -355,6 +355,11 @@ bool AtomicFileWriter::Write(const char* data, size_t size, std::string* why) {
   return WriteAll(static_cast<int>(m_handle), data, size, why);
 }
 
+// copy_file_range takes descriptors: CopyFrom does it in pieces.
+KernelCopy AtomicFileWriter::CopyWholeFile(const Dir&, const std::filesystem::path&, std::string*) {
+  return KernelCopy::kUnsupported;
+}
+
 KernelCopy AtomicFileWriter::CopyFrom(InFile& in, size_t most, size_t* got, std::string* why) {
   return CopyRange(static_cast<int>(in.m_handle), static_cast<int>(m_handle), most, got, why);
 }
