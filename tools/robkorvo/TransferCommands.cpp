@@ -145,15 +145,18 @@ class CModuleOutput {
 // bytes go back through the same code page; on Linux that is ISO 8859-1, so
 // both builds give back the bytes that were uploaded.
 //
-// The whole text is checked first (its size in bytes and whether a character
-// is missing from the code page), so nothing is written when it cannot be.
-// With a code page of one byte a character the bytes then go out a piece at
-// a time; a multi-byte code page is converted whole, so no character is cut.
+// Nothing is written when the text cannot be: into a file, with a code page
+// of one byte a character, each 64 KB piece is converted, checked and written
+// in one pass, since a file is replaced only once it is whole; standard
+// output, and a multi-byte code page, have the whole text checked first (its
+// size in bytes and whether a character is missing from the code page).
 bool WriteModuleFile(const std::string& file, BSTR text, std::string& why) {
   const int length = static_cast<int>(SysStringLen(text));
   const char* const unwritable = "the module text cannot be written in this machine's code page";
-  int size = 0;
-  if (length > 0) {
+  const char* const outside = "the module holds characters outside this machine's code page";
+  const bool checkedAsWritten = AnsiIsSingleByte() && file != kStandardStream;
+  int size = length;
+  if (length > 0 && !checkedAsWritten) {
     BOOL lossy = FALSE;
     size = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, &lossy);
     if (size <= 0) {
@@ -161,7 +164,7 @@ bool WriteModuleFile(const std::string& file, BSTR text, std::string& why) {
       return false;
     }
     if (lossy) {
-      why = "the module holds characters outside this machine's code page";
+      why = outside;
       return false;
     }
   }
@@ -182,8 +185,13 @@ bool WriteModuleFile(const std::string& file, BSTR text, std::string& why) {
     char piece[kPieceBytes];
     for (int at = 0; written && at < length;) {
       const int n = std::min(length - at, static_cast<int>(kPieceBytes));
-      if (WideCharToMultiByte(CP_ACP, 0, text + at, n, piece, n, nullptr, nullptr) != n) {
+      BOOL lossy = FALSE;
+      if (WideCharToMultiByte(CP_ACP, 0, text + at, n, piece, n, nullptr, &lossy) != n) {
         why = unwritable;
+        return false;
+      }
+      if (lossy) {
+        why = outside;
         return false;
       }
       written = out.Write(piece, static_cast<size_t>(n));
