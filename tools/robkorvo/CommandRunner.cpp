@@ -56,9 +56,11 @@ int RunCommand(CCommandLine& line, CPrinter& printer) {
   // end of the process.
   auto report = std::make_unique<Report>(Report::object());
   std::string why;
+  args.json = options.json;
   if (!command.prepare(line.Sub(), args, *report, why)) return printer.Usage(why);
   const bool changes = (command.traits & kChanges) != 0;
   if ((command.traits & kDashIsOutput) != 0 && args.file == kStandardStream) printer.ReportToStandardError();
+  if ((command.traits & kTextIsOutput) != 0 && !options.json) printer.ReportToStandardError();
   BinaryStandardStreams();
   WritesFailInsteadOfSignals();
 

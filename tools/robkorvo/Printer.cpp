@@ -47,23 +47,12 @@ std::string HumanValue(const Report& value) {
   return value.dump();
 }
 
-// The module text goes out as UTF-8: escaped on a terminal, as it is into a
-// file or a pipe.
+// Controls are escaped on a terminal. (print writes the module text itself,
+// as it comes: TextOutput.h.)
 void PrintHuman(const Report& report, std::ostream& out, bool terminal) {
   auto shown = [terminal](const std::string& text) { return terminal ? EscapeControls(text) : text; };
   for (auto item = report.begin(); item != report.end(); ++item) {
-    if (item.key() == "text" && item->is_string()) {
-      const std::string& text = item->get_ref<const std::string&>();
-      out << "--- text ---\n";
-      // Written as it is, without a copy, unless controls are escaped.
-      if (terminal) {
-        out << EscapeControls(text);
-      } else {
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      }
-      if (!text.empty() && text.back() != '\n') out << '\n';
-      out << "------------\n";
-    } else if (item->is_array() && !item->empty() && item->front().is_object()) {
+    if (item->is_array() && !item->empty() && item->front().is_object()) {
       // A list of records: one line each.
       out << HumanKey(item.key()) << ":\n";
       for (const Report& element : *item) out << "  " << shown(HumanValue(element)) << '\n';

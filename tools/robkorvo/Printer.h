@@ -29,7 +29,7 @@ class CPrinter {
   // command is a name of the command table (it outlives the printer).
   void SetCommand(const char* command, const std::string& url, bool async);
   // The report of a success goes to standard error, standard output being
-  // the module's (download -).
+  // the module's (download -, print).
   void ReportToStandardError() { m_reportStream = stderr; }
   // The controller has made a change by now: a later failure says so.
   void SetChanged() { m_changed = true; }
