@@ -9,6 +9,7 @@
 #include "base/wire/Scanner.h"
 #include "core/wire/ChangeCount.h"
 #include "core/wire/Positions.h"
+#include "text/CopyUnits.h"
 #include "text/EditPlacement.h"
 #include "text/RequestSize.h"
 #include "text/TextService.h"
@@ -116,9 +117,12 @@ HRESULT STDMETHODCALLTYPE CRobTextService::UnpackGetTextRange(VARIANT* var, RobP
                 [&](Utf16View answer) {
                   CTextRangeAnswer got;
                   CStatus read = ReadTextRange(answer, got);
-                  CBstr rest;
-                  if (read) read = CopyOut(got.text, rest);
                   if (!read) return read;
+                  // A page is long: copied sixteen bytes a step (CopyUnits).
+                  CBstr rest;
+                  rest.Attach(SysAllocStringLen(nullptr, static_cast<UINT>(got.text.size())));
+                  if (rest.Get() == nullptr) return CStatus::Failed(E_OUTOFMEMORY, Utf16String(), __LINE__);
+                  CopyUnits(got.text.data(), got.text.size(), rest.Get());
                   *pRange = got.range;
                   static_assert(sizeof(*pStatus) == sizeof(got.status), "a status is 32 bits");
                   std::memcpy(pStatus, &got.status, sizeof(got.status));

@@ -338,6 +338,19 @@ TEST_F(TextRangeTest, UnpackGetTextRangeReadsHeaderAndText) {
   EXPECT_EQ(S_OK, text->UnpackGetTextRange(answer.Get(), &range, &status, got.Out(), &cc));
   EXPECT_EQ(5u, got.Length());
   EXPECT_EQ(E_POINTER, text->UnpackGetTextRange(answer.Get(), nullptr, &status, got.Out(), &cc));
+  // Long texts are copied in vector steps: every unit arrives, the last
+  // ones of a run shorter than a step too, whatever the header's length.
+  for (const char* head : {"1,0;1,9;0;", "-Head 12,345;6,7890;1;4711;"}) {
+    for (size_t length : {31u, 32u, 33u, 65u, 1000u}) {
+      SCOPED_TRACE(std::string(head) + " " + std::to_string(length));
+      Utf16String long_text;
+      for (size_t i = 0; i < length; ++i) long_text.push_back(static_cast<OLECHAR>(0x20 + i % 0x3000));
+      CAnswerVariant page(W(head) + long_text);
+      CBstr copied;
+      EXPECT_EQ(S_OK, text->UnpackGetTextRange(page.Get(), &range, &status, copied.Out(), &cc));
+      EXPECT_EQ(long_text, Utf16String(copied.Get(), copied.Length()));
+    }
+  }
 }
 
 }  // namespace
