@@ -46,32 +46,37 @@ CStatus UploadText(CRequest& call, ULONG length, const unsigned short* text, Utf
   }
   if (call.IsAsync()) return Fault(E_INVALIDARG, OLESTR("SetText. Only Sync calltype supported"));
 
-  // Checked whole before any file exists; the bytes then go out a piece at
-  // a time, so no buffer grows with the module.
-  ULONG bad = 0;
-  if (FindNonLatin1(text, length, &bad)) {
-    return Fault(kTextNotLatin1, OLESTR("SetText. Text was not iso-latin [%d]"), static_cast<LONG>(bad));
-  }
+  // The text is checked for characters above U+00FF while it is converted,
+  // a piece at a time, so that it is read once and no buffer grows with the
+  // module. Such a character is still the failure reported before any other:
+  // a failure that comes first looks through the rest of the text, and the
+  // local file made so far goes with CLocalTempFile.
+  const auto refusal = [&](ULONG from, CStatus otherwise) {
+    ULONG bad = 0;
+    if (!FindNonLatin1(text + from, length - from, &bad)) return otherwise;
+    return Fault(kTextNotLatin1, OLESTR("SetText. Text was not iso-latin [%d]"), static_cast<LONG>(from + bad));
+  };
 
   // Everything that can run out of memory comes before the upload, so a
   // failure never leaves a controller file behind.
   local_file::Path controller;
   const HRESULT made = MakeControllerTempPath(&controller);
-  if (FAILED(made)) return Fault(made, OLESTR(""));
+  if (FAILED(made)) return refusal(0, Fault(made, OLESTR("")));
   CBstr controllerPath, localPath;
-  if (!MakeBstr(controller, &controllerPath)) return Fault(E_OUTOFMEMORY, OLESTR(""));
+  if (!MakeBstr(controller, &controllerPath)) return refusal(0, Fault(E_OUTOFMEMORY, OLESTR("")));
   args = OLESTR("-FilePath \"");
   args += controller;
   args += OLECHAR('"');
   CLocalTempFile local;
   if (local.Create() != CLocalTempFile::Outcome::Created) {
-    return Fault(kTempFileFailed, OLESTR("SetText. Could not create temporary file %s"), local.PathText());
+    return refusal(0, Fault(kTempFileFailed, OLESTR("SetText. Could not create temporary file %s"), local.PathText()));
   }
   ULONG written = 0;
   BYTE piece[kPieceBytes];
   for (ULONG at = 0; at < length;) {
     const ULONG count = length - at < kPieceBytes ? length - at : kPieceBytes;
-    TextToLatin1(text + at, count, piece, &bad);
+    ULONG bad = 0;
+    if (!TextToLatin1(text + at, count, piece, &bad)) return refusal(at, Ok());
     ULONG done = 0;
     const bool ok = local.Write(piece, count, &done);
     written += done;
@@ -80,8 +85,9 @@ CStatus UploadText(CRequest& call, ULONG length, const unsigned short* text, Utf
   }
   local.Close();
   if (written < length) {
-    return Fault(kTempFileFailed, OLESTR("SetText. Mismatch in number of written bytes. actual:%lu expected:%lu"),
-                 written, length);
+    return refusal(written, Fault(kTempFileFailed,
+                                  OLESTR("SetText. Mismatch in number of written bytes. actual:%lu expected:%lu"),
+                                  written, length));
   }
   if (!MakeBstr(local.Path(), &localPath)) return Fault(E_OUTOFMEMORY, OLESTR(""));
 

@@ -74,6 +74,9 @@ TEST_F(WholeModuleTest, SetTextRefusesBeforeAnyFileOrRequest) {
     const char* error;
   };
   const Utf16String abc = W("abc");
+  // The character after the first piece the text is converted in.
+  Utf16String late(70000, 'a');
+  late[69999] = 0x0100;
   const Case cases[] = {
       {"not bound", false, RobCallType_Sync, abc, false, false, false, E_ABORT,
        "Helper used before Initialized:RobKorvoModuleImpl[#]; "},
@@ -87,6 +90,8 @@ TEST_F(WholeModuleTest, SetTextRefusesBeforeAnyFileOrRequest) {
        "SetText. Only Sync calltype supported:RobKorvoModuleImpl[#]; "},
       {"a character above U+00FF", true, RobCallType_Sync, Utf16String{'a', 'b', 'c', 0x20AC, 'e'}, false, false, false,
        kNotLatin1, "SetText. Text was not iso-latin [#]:RobKorvoModuleImpl[#]; "},
+      {"a character above U+00FF after the first 64K", true, RobCallType_Sync, late, false, false, false, kNotLatin1,
+       "SetText. Text was not iso-latin [#]:RobKorvoModuleImpl[#]; "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,7 +109,8 @@ TEST_F(WholeModuleTest, SetTextRefusesBeforeAnyFileOrRequest) {
       ComPtr<IRobHelperBase> base = As<IRobHelperBase>(module.Get(), IID_IRobHelperBase);
       CBstr raw;
       ASSERT_EQ(S_OK, base->GetLastErrorInfo(raw.Out()));
-      EXPECT_EQ(0u, Narrow(raw.Get()).find("SetText. Text was not iso-latin [3]:"));
+      const std::string at = std::to_string(c.module.find_first_not_of(W("abce")));
+      EXPECT_EQ(0u, Narrow(raw.Get()).find("SetText. Text was not iso-latin [" + at + "]:"));
     }
     if (c.hr != E_POINTER) {
       EXPECT_EQ(nullptr, name);
