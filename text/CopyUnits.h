@@ -2,6 +2,7 @@
 // Copying a long run of UTF-16 units, as a page of text is copied out of its
 // answer.
 #include <windows.h>
+#include <oleauto.h>
 
 #include <cstddef>
 
