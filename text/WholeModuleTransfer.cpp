@@ -85,9 +85,9 @@ CStatus UploadText(CRequest& call, ULONG length, const unsigned short* text, Utf
   }
   local.Close();
   if (written < length) {
-    return refusal(written, Fault(kTempFileFailed,
-                                  OLESTR("SetText. Mismatch in number of written bytes. actual:%lu expected:%lu"),
-                                  written, length));
+    return refusal(
+        written, Fault(kTempFileFailed, OLESTR("SetText. Mismatch in number of written bytes. actual:%lu expected:%lu"),
+                       written, length));
   }
   if (!MakeBstr(local.Path(), &localPath)) return Fault(E_OUTOFMEMORY, OLESTR(""));
 
