@@ -327,9 +327,9 @@ TEST_F(FeaturesTest, ACancelledRequestAnswersCancelled) {
   EXPECT_EQ(ErrorCode::RequestCancelled, client.Answer()["error"]["code"]);
 }
 
-// Another process holds the folder past the deadline: the request fails
-// with the component's text.
-TEST_F(FeaturesTest, ARequestPastTheDeadlineFailsWithTheComponentsText) {
+// Another process holds the folder: a request waiting for it ends at the
+// deadline with the component's text, or at the client's cancel.
+TEST_F(FeaturesTest, AWaitEndsAtTheDeadlineOrAtTheClientsCancel) {
   documents.Open(kWorkspace + "T_ROB1/MainModule.korvo", "T_ROB1/MainModule");
   vc::Dir dir;
   std::string why;
@@ -338,14 +338,25 @@ TEST_F(FeaturesTest, ARequestPastTheDeadlineFailsWithTheComponentsText) {
   bool missing = false;
   ASSERT_TRUE(other.Open(dir, vc::kLockFile, true, &missing, &why)) << why;
   ASSERT_TRUE(other.Acquire(0, &why)) << why;
-  link->SetDeadlineMs(200);
   Client client(documents);
-  client.Request("textDocument/hover", Params("", kWorkspace + "T_ROB1/MainModule.korvo", "2,12"));
-  const json answer = client.Answer();
+  const json hover = Params("", kWorkspace + "T_ROB1/MainModule.korvo", "2,12");
+
+  link->SetDeadlineMs(200);
+  client.Request("textDocument/hover", hover);
+  const json late = client.Answer();
   link->SetDeadlineMs(kCallDeadlineMs);
+  EXPECT_EQ(ErrorCode::RequestFailed, late["error"]["code"]);
+  EXPECT_NE(std::string::npos, late["error"]["message"].get<std::string>().find("no answer in")) << late;
+
+  client.Request("textDocument/hover", hover);
+  std::thread reader([&client, id = client.LastId()] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    client.Send({{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", id}}}});
+  });
+  const json cancelled = client.Answer();
+  reader.join();
   other.Release();
-  EXPECT_EQ(ErrorCode::RequestFailed, answer["error"]["code"]);
-  EXPECT_NE(std::string::npos, answer["error"]["message"].get<std::string>().find("no answer in")) << answer;
+  EXPECT_EQ(ErrorCode::RequestCancelled, cancelled["error"]["code"]) << cancelled;
 }
 
 }  // namespace
