@@ -8,8 +8,6 @@
 
 #include <cstdio>
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <thread>
 
@@ -25,16 +23,6 @@ using namespace lsp_test;
 
 const std::string kModules = "/VC1/KORVO/";
 const std::string kWorkspace = "file:///ws/";
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
@@ -142,14 +130,6 @@ class Client {
   std::deque<std::function<void()>> m_jobs;
   int m_id = 0;
 };
-
-// A writable working copy of the example.
-fs::path ExampleCopy(const ScratchFolder& folder) {
-  const fs::path copy = folder.Path() / "ctl";
-  fs::copy(HostPath(ROB_EXAMPLE_CONTROLLER), copy, fs::copy_options::recursive);
-  Write(copy / "controller.txt", Replace(Read(copy / "controller.txt"), "protected yes\n", ""));
-  return copy;
-}
 
 class FeaturesTest : public ::testing::Test {
  protected:
