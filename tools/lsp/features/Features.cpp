@@ -197,11 +197,10 @@ void FoldingRange(DocumentSource& source, const json& params, const Replier& rep
   if (!r.status.Ok() || r.cc != view.cc) return reply.Result(nullptr);
   json folds = json::array();
   for (const CtlRange& ctl : r.ranges) {
-    const std::optional<LspRange> range = RangeInBuffer(view, ctl);
-    if (!range) continue;
-    // The range's end is just after its last character, which may end a line.
-    const size_t last = view.buffer->LspLineOf(*OffsetOfLsp(*view.buffer, range->end) - 1);
-    if (last > range->start.line) folds.push_back({{"startLine", range->start.line}, {"endLine", last}});
+    const std::optional<OffsetRange> range = OffsetsInBuffer(view, ctl);
+    if (!range || range->end <= range->begin) continue;
+    const size_t first = view.buffer->LspLineOf(range->begin), last = view.buffer->LspLineOf(range->end - 1);
+    if (last > first) folds.push_back({{"startLine", first}, {"endLine", last}});
   }
   reply.Result(std::move(folds));
 }

@@ -79,11 +79,15 @@ Placed Place(const DocumentView& view, const LspPosition& position) {
   return placed;
 }
 
-std::optional<LspRange> RangeInBuffer(const DocumentView& view, const CtlRange& range) {
+std::optional<OffsetRange> OffsetsInBuffer(const DocumentView& view, const CtlRange& range) {
   const std::optional<OffsetRange> held = OffsetsOfController(*view.held, ToText(range));
   if (!held) return std::nullopt;
   LineDiff local;
-  const std::optional<OffsetRange> buffer = DiffOf(view, local).MapRangeBack(*held);
+  return DiffOf(view, local).MapRangeBack(*held);
+}
+
+std::optional<LspRange> RangeInBuffer(const DocumentView& view, const CtlRange& range) {
+  const std::optional<OffsetRange> buffer = OffsetsInBuffer(view, range);
   if (!buffer) return std::nullopt;
   return LspRangeOfOffsets(*view.buffer, *buffer);
 }

@@ -46,6 +46,7 @@ Placed Place(const DocumentView& view, const LspPosition& position);
 
 // A controller range of the view's held text in the editor's buffer;
 // nullopt when it names no characters or a changed line touches it.
+std::optional<OffsetRange> OffsetsInBuffer(const DocumentView& view, const CtlRange& range);
 std::optional<LspRange> RangeInBuffer(const DocumentView& view, const CtlRange& range);
 // A controller range of a text taken as the editor shows it (no diff).
 std::optional<LspRange> RangeInText(const Text& text, const CtlRange& range);
