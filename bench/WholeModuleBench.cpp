@@ -236,6 +236,34 @@ void BM_PlainFileCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainFileCopy)->Arg(1 << 20)->Arg(16 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The floor of a whole-module transfer through this interface: the module
+// travels as one UTF-16 string (SetText's array, GetText's BSTR), so any
+// implementation touches 2 bytes a character of fresh memory once and moves
+// the module's bytes once. Timed: a new UTF-16 buffer filled from the bytes
+// (a plain widening loop), one copy_file of the bytes, the buffer freed.
+void BM_InterfaceFloor(benchmark::State& state) {
+  const size_t size = static_cast<size_t>(state.range(0));
+  CBenchFolder local("local");
+  CBenchFolder remote("store");
+  const fs::path source = local.Path() / "module.mod";
+  const fs::path target = remote.Path() / "module.mod";
+  const std::string bytes = Latin1(ModuleText(size));
+  std::ofstream(source, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  for (auto _ : state) {
+    std::unique_ptr<char16_t[]> wide(new char16_t[size]);
+    for (size_t i = 0; i < size; ++i) wide[i] = static_cast<unsigned char>(bytes[i]);
+    benchmark::DoNotOptimize(wide.get());
+    std::error_code error;
+    if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, error)) {
+      state.SkipWithError("copy failed");
+      break;
+    }
+    fs::remove(target, error);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+}
+BENCHMARK(BM_InterfaceFloor)->Arg(1 << 20)->Arg(16 << 20)->Arg(50 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The file work a transfer cannot avoid, done plainly: the bytes written to
 // a local file, copied up into the store, copied back down and read in.
 void BM_PlainFileRoundTrip(benchmark::State& state) {

@@ -29,6 +29,7 @@
 #include "tools/robkorvo/Positions.h"
 #include "tools/robkorvo/ProgressBar.h"
 #include "tools/robkorvo/Terminal.h"
+#include "tools/robkorvo/TextOutput.h"
 
 namespace {
 
@@ -286,6 +287,7 @@ TEST(PageLoop, ATextIsOfOneVersionOfTheModule) {
         [&](const OLECHAR* chars, size_t length, bool start) {
           if (start) text.clear();
           text.append(reinterpret_cast<const char16_t*>(chars), length);
+          return true;
         },
         read);
     EXPECT_EQ(c.end, end) << c.what;
@@ -295,6 +297,26 @@ TEST(PageLoop, ATextIsOfOneVersionOfTheModule) {
     EXPECT_EQ(module.cc, read.cc) << c.what;
     EXPECT_EQ(RobRetrievalStatus_EndOfFile, read.status) << c.what;
   }
+}
+
+// A sink that cannot take the text again (it has written it) stops the read
+// where the module changed.
+TEST(PageLoop, ASinkThatRefusesStopsTheRead) {
+  const std::vector<std::u16string> lines = {u"MODULE M\r\n", u"  x := 1;\r\n", u"ENDMODULE\r\n"};
+  PagedModule module{lines, 8, {2}, 0, 0, {}};
+  std::u16string text;
+  CTextRead read;
+  const TextEnd end = ReadTextPages(
+      {{1, 0}, {0x7FFFFFFF, 0xFFFFFFFF}},
+      [&](const RobPosExt& asked, CTextPage& got) { return module.Page(asked, got); },
+      [&](const OLECHAR* chars, size_t length, bool start) {
+        if (start && !text.empty()) return false;
+        text.append(reinterpret_cast<const char16_t*>(chars), length);
+        return true;
+      },
+      read);
+  EXPECT_EQ(TextEnd::Stopped, end);
+  EXPECT_EQ(lines[0].substr(0, 8), text);
 }
 
 TEST(PageLoop, AFullPageThatDoesNotGoOnEndsTheText) {
@@ -318,7 +340,7 @@ TEST(PageLoop, AFullPageThatDoesNotGoOnEndsTheText) {
           got.length = c.length;
           return true;
         },
-        [](const OLECHAR*, size_t, bool) {}, read);
+        [](const OLECHAR*, size_t, bool) { return true; }, read);
     EXPECT_EQ(TextEnd::NoProgress, end) << c.what;
   }
 }
@@ -543,6 +565,44 @@ TEST(Terminal, ControlCharactersAreShownEscaped) {
       {"\xC2\x85\xC2\x9B\xC2\xA0", "\\x85\\x9B\xC2\xA0"},  // C1 controls; no-break space stays
   };
   for (const auto& c : cases) EXPECT_EQ(c.shown, EscapeControls(c.text)) << c.shown;
+}
+
+// The text written page by page is the text converted whole: a surrogate
+// pair or a carriage return and line feed cut between two pages stay one,
+// and on a terminal the controls are escaped as in the whole.
+TEST(TextOutput, PagesWrittenAsTheyComeAreTheTextWritten) {
+  const struct {
+    std::vector<std::u16string> pages;
+    bool escape;
+    std::string written;
+  } cases[] = {
+      {{u"MODULE M\r", u"\nx\x1B", u"\r"}, false, "MODULE M\r\nx\x1B\r"},
+      {{u"MODULE M\r", u"\nx\x1B", u"\r"}, true, "MODULE M\r\nx\\x1B\\x0D"},
+      {{u"over\r", u"write"}, true, "over\\x0Dwrite"},
+      {{u"a\xD83D",
+        u"\xDE00"
+        u"b",
+        u""},
+       true,
+       "a\xF0\x9F\x98\x80"
+       "b"},
+      {{u"cut\xD83D"}, false, "cut\xEF\xBF\xBD"},
+      {{}, true, ""},
+  };
+  for (const auto& c : cases) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(nullptr, file);
+    CTextOutput out(file, c.escape);
+    for (const auto& page : c.pages) {
+      EXPECT_TRUE(out.Write(reinterpret_cast<const OLECHAR*>(page.data()), page.size()));
+    }
+    EXPECT_TRUE(out.Finish());
+    std::string got(64, '\0');
+    std::rewind(file);
+    got.resize(std::fread(got.data(), 1, got.size(), file));
+    std::fclose(file);
+    EXPECT_EQ(c.written, got) << c.written;
+  }
 }
 
 // The bar's output and how many times it was drawn.

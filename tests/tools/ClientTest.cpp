@@ -156,9 +156,25 @@ TEST_F(ClientTest, ShowsTheModuleAndPrintsItAsTextAndJson) {
   EXPECT_EQ(whole["text"], module);
   EXPECT_EQ(whole["status"], "end of file");
 
-  const ClientRun text = Client("print --to 1");
-  EXPECT_EQ(0, text.status);
-  EXPECT_NE(std::string::npos, text.out.find("--- text ---\nMODULE MainModule\n------------\n")) << text.out;
+  // In text the module's text alone goes to standard output; the summary,
+  // asked for, to standard error, on a line of its own after the text.
+  const struct {
+    const char* args;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"print --to 1", "MODULE MainModule\n", ""},
+      {"print --verbose --to 1", "MODULE MainModule\n",
+       "asked: from 1,0, to 1\nread: first 1,0, last 1,17, characters 18\npages: 1\nstatus: ok\nchange count: 0\n"},
+      {"print -v --to 1,5", "MODULE", "\nasked: from 1,0, to 1,5\nread: first 1,0, last 1,5, characters 6\n"},
+  };
+  for (const auto& c : cases) {
+    const ClientRun text = Client(c.args);
+    EXPECT_EQ(0, text.status) << c.args << ": " << text.err;
+    EXPECT_EQ(c.out, text.out) << c.args;
+    EXPECT_EQ(0u, text.err.rfind(c.err, 0)) << c.args << ": " << text.err;
+  }
+  EXPECT_EQ(module, Client("print").out);
 }
 
 // Keys are what scripts address: snake_case, never a blank in them.
@@ -312,7 +328,7 @@ TEST_F(ClientTest, ControlBytesReachAPipeAsTheyAre) {
   ASSERT_EQ(0, Client("upload \"" + up.string() + "\"", "/VC1/KORVO/T_ROB2/Station").status);
   const ClientRun text = Client("print", "/VC1/KORVO/T_ROB2/Station");
   EXPECT_EQ(0, text.status);
-  EXPECT_NE(std::string::npos, text.out.find("--- text ---\n" + module + "------------\n")) << text.out;
+  EXPECT_TRUE(module == text.out) << text.out;
 }
 
 TEST_F(ClientTest, FailuresExitOneWithTheCodeAndTheMessageApartFromItsTrace) {
@@ -584,6 +600,47 @@ TEST_F(ClientTest, ACrLfModulePrintsToItsLastLineFeed) {
   EXPECT_EQ(module, Json("print", url)["text"]);
 }
 
+#ifndef _WIN32
+// print writes each page as it comes, so what is out stays out: a print that
+// fails after some of the text exits 1 with the reason on standard error, and
+// what it wrote is the start of one version of the module, never two joined.
+TEST_F(ClientTest, APrintThatFailsAfterSomeTextSaysSo) {
+  ASSERT_EQ(0, Client("info").status);  // the working controller exists
+  // Pages of 2800 characters, and a module more than a pipe holds: print
+  // waits on the pipe after its first pages.
+  const fs::path settings = controller / "controller.txt";
+  std::string text = ReadBytes(settings);
+  const size_t size = text.find("maxMessageSize ") + 15;
+  text.replace(size, text.find('\n', size) - size, "2800");
+  WriteBytes(settings, text);
+  std::string module = "MODULE Station\n";
+  for (int i = 0; module.size() < 600 * 1024; ++i) module += "  ! line " + std::to_string(i) + " of a long module\n";
+  module += "ENDMODULE\n";
+  const std::string url = "/VC1/KORVO/T_ROB2/Station";
+  WriteBytes(work / "long.mod", module);
+  ASSERT_EQ(0, Client("upload \"" + (work / "long.mod").string() + "\"", url).status);
+
+  // The module is edited while print waits.
+  const std::string client = "\"" + program.string() + "\" --controller \"" + controller.string() + "\" --url " + url;
+  const std::string command = "{ " + client + " print 2>\"" + (work / "err.txt").string() + "\"; echo $? >\"" +
+                              (work / "status.txt").string() + "\"; } | { dd bs=1000 count=1 of=\"" +
+                              (work / "head.txt").string() + "\" 2>/dev/null; " + client +
+                              " insert --at 2,0 x >/dev/null; cat >\"" + (work / "rest.txt").string() + "\"; }";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  EXPECT_EQ("1\n", ReadBytes(work / "status.txt"));
+  EXPECT_NE(std::string::npos, ReadBytes(work / "err.txt").find("the module changed while it was printed"))
+      << ReadBytes(work / "err.txt");
+  const std::string printed = ReadBytes(work / "head.txt") + ReadBytes(work / "rest.txt");
+  EXPECT_LT(printed.size(), module.size());
+  EXPECT_TRUE(module.compare(0, printed.size(), printed) == 0);
+
+  const std::string full = client + " print >/dev/full 2>\"" + (work / "err.txt").string() + "\"";
+  EXPECT_NE(0, std::system(full.c_str()));
+  EXPECT_NE(std::string::npos, ReadBytes(work / "err.txt").find("cannot write the text to standard output"))
+      << ReadBytes(work / "err.txt");
+}
+#endif
+
 // upload takes a regular file, or standard input for -; download writes a
 // file, or standard output for - (its report then goes to standard error).
 // What is neither is refused, saying so.
@@ -723,8 +780,14 @@ TEST_F(ClientTest, RunningOutOfMemoryEndsInExitOneSayingSo) {
       EXPECT_EQ(0u, error.rfind("out of memory", 0)) << c.args << ", failing from " << nth << ": " << error;
       program = plain;
       const nlohmann::json after = Json("info");
+      // A change made is never hidden; one that memory cut short may be
+      // made or not, and the message says which it cannot tell.
       if (before["change_count"] != after["change_count"]) {
-        EXPECT_NE(std::string::npos, error.find("the module has changed")) << c.args << ", failing from " << nth;
+        EXPECT_TRUE(error.find("the module has changed") != std::string::npos ||
+                    error.find("the module may have changed") != std::string::npos)
+            << c.args << ", failing from " << nth << ": " << error;
+      } else {
+        EXPECT_EQ(std::string::npos, error.find("the module has changed")) << c.args << ", failing from " << nth;
       }
     }
     EXPECT_TRUE(finished) << c.args;

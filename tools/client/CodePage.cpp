@@ -14,6 +14,13 @@ int AnsiSize(const OLECHAR* text, int length, bool* lossy) {
   return size;
 }
 
+int AnsiConvert(const OLECHAR* text, int length, char* out, int size, bool* lossy) {
+  BOOL used = FALSE;
+  const int written = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, out, size, nullptr, &used);
+  *lossy = used != FALSE;
+  return written;
+}
+
 bool AnsiIsSingleByte() {
 #ifdef _WIN32
   CPINFO info;

@@ -10,6 +10,8 @@
 // cannot convert them); *lossy is set when a character has no byte of its
 // own there (no default character, no best-fit look-alike).
 int AnsiSize(const OLECHAR* text, int length, bool* lossy);
+// Converts into out (size bytes) with the same check; the bytes written.
+int AnsiConvert(const OLECHAR* text, int length, char* out, int size, bool* lossy);
 
 // Whether the ANSI code page takes one byte a character.
 bool AnsiIsSingleByte();

@@ -83,6 +83,7 @@ bool CSession::FailWithAnswer(const char* what, HRESULT hr, VARIANT* answer) {
 
 bool CSession::Call(const char* what, const Request& request, const Unpack& unpack) {
   if (!m_async) {
+    ++m_sent;
     const HRESULT hr = request(nullptr);
     return FAILED(hr) ? Fail(what, hr) : Succeeded();
   }
@@ -90,6 +91,7 @@ bool CSession::Call(const char* what, const Request& request, const Unpack& unpa
   if (!waiter) return Fail(what, E_OUTOFMEMORY);
   waiter->SetProgress(m_progress);
   RobInParams rip = waiter->InParams(RobCallType_Async, kUserDef);
+  ++m_sent;
   HRESULT hr = request(&rip);
   if (FAILED(hr)) return Fail(what, hr);
   if (!waiter->Wait(kAnswerWaitMs)) {
@@ -110,6 +112,7 @@ bool CSession::CallSyncOnly(const char* what, const Request& request) {
   if (!waiter) return Fail(what, E_OUTOFMEMORY);
   waiter->SetProgress(m_progress);
   RobInParams rip = waiter->InParams(RobCallType_Sync, kUserDef);
+  ++m_sent;
   const HRESULT hr = request(m_async || m_progress ? &rip : nullptr);
   return FAILED(hr) ? Fail(what, hr) : Succeeded();
 }

@@ -58,6 +58,9 @@ class CSession {
   // Counts the calls that succeeded: once one of a changing command has,
   // the controller has made its change.
   const unsigned* SucceededCallsCounter() const { return &m_succeeded; }
+  // Counts the calls sent: one sent that did not succeed may still have
+  // made its change before it failed.
+  const unsigned* SentCallsCounter() const { return &m_sent; }
 
  private:
   bool Fail(const char* what, HRESULT hr);
@@ -75,4 +78,5 @@ class CSession {
   Progress m_progress;
   CFailure m_failure;
   unsigned m_succeeded = 0;
+  unsigned m_sent = 0;
 };

@@ -32,6 +32,8 @@ struct CArgs {
   std::string text, file, symbol, index, value, name, param;
   std::string mode = "replace", dest = "inner", list = "statements", coords = "tool";
   bool force = false, after = false, noLimitCheck = false, onlyIfActive = false, allowDeact = false;
+  bool verbose = false;  // print: the summary after the text
+  bool json = false;     // the global --json
   short parNum = 0, altNum = 0;
   std::vector<float> pos{0, 0, 0}, orient{0, 0, 0}, axes{0, 0, 0, 0, 0, 0};
   CSearchArgs search;

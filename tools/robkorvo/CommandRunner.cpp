@@ -56,9 +56,11 @@ int RunCommand(CCommandLine& line, CPrinter& printer) {
   // end of the process.
   auto report = std::make_unique<Report>(Report::object());
   std::string why;
+  args.json = options.json;
   if (!command.prepare(line.Sub(), args, *report, why)) return printer.Usage(why);
   const bool changes = (command.traits & kChanges) != 0;
   if ((command.traits & kDashIsOutput) != 0 && args.file == kStandardStream) printer.ReportToStandardError();
+  if ((command.traits & kTextIsOutput) != 0 && !options.json) printer.ReportToStandardError();
   BinaryStandardStreams();
   WritesFailInsteadOfSignals();
 
@@ -79,7 +81,7 @@ int RunCommand(CCommandLine& line, CPrinter& printer) {
     CPrinter& printer;
     ~CWatch() { printer.StopWatching(); }
   } watch{printer};
-  if (changes) printer.WatchChanges(session.SucceededCallsCounter());
+  if (changes) printer.WatchChanges(session.SucceededCallsCounter(), session.SentCallsCounter());
   CProgressBar bar;
   if (bar.Enabled() && !options.json) session.SetProgress([&bar](ULONG done, ULONG total) { bar.Show(done, total); });
   bool ok = false;

@@ -9,7 +9,7 @@ const CCommand kCommands[] = {
     {"info", "attributes, extent, change count and sync status", NoOptions, PrepareNothing, ROB_FACE(IRobKorvoText),
      RunInfo, kAsyncForm},
     {"print", "print the module or a range of it", PrintOptions, PreparePrint, ROB_FACE(IRobKorvoText), RunPrint,
-     kAsyncForm},
+     kAsyncForm | kTextIsOutput},
     {"search", "find a text", SearchOptions, PrepareSearch, ROB_FACE(IRobKorvoText), RunSearch, kAsyncForm},
     {"replace", "replace a range with a text", ReplaceOptions, PrepareTextRange, ROB_FACE(IRobKorvoText), RunReplace,
      kAsyncForm | kChanges},

@@ -25,6 +25,7 @@ enum CommandTraits : unsigned {
   kAsyncForm = 1,     // has an asynchronous form, so --async applies
   kChanges = 2,       // changes the module or the controller's state
   kDashIsOutput = 4,  // a file of "-" is standard output: the report goes to standard error
+  kTextIsOutput = 8,  // in text, standard output is the module's text: the report goes to standard error
 };
 
 struct CCommand {

@@ -35,7 +35,7 @@ TextEnd ReadTextPages(const RobPosExt& range, const TextPage& page, const TextSi
       CTextPage got;
       if (!page(next, got)) return TextEnd::Failed;
       if (read.pages > 0 && got.cc != read.cc) break;  // another version: start over
-      sink(got.text, got.length, read.pages == 0);
+      if (!sink(got.text, got.length, read.pages == 0)) return TextEnd::Stopped;
       if (read.pages == 0) read.cc = got.cc;
       ++read.pages;
       read.status = got.status;

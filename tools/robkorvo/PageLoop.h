@@ -42,7 +42,8 @@ struct CTextPage {
 // session's failure. The page's text stays valid until the next call.
 using TextPage = std::function<bool(const RobPosExt& range, CTextPage& page)>;
 // Takes a page's text; start says the text begins again (the module changed).
-using TextSink = std::function<void(const OLECHAR* text, size_t length, bool start)>;
+// False stops the read (TextEnd::Stopped): the sink keeps its own reason.
+using TextSink = std::function<bool(const OLECHAR* text, size_t length, bool start)>;
 
 struct CTextRead {
   ULONG pages = 0;  // of the read that was kept
@@ -53,7 +54,7 @@ struct CTextRead {
   ULONG cc = 0;
 };
 
-enum class TextEnd { Read, Failed, Changing, NoProgress };
+enum class TextEnd { Read, Failed, Changing, NoProgress, Stopped };
 
 // The text of range, every page of one version of the module: when a page's
 // change count differs from the first page's, the read starts over (at most

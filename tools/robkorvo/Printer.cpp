@@ -16,6 +16,10 @@ namespace {
 
 const char kChangedOutOfMemory[] =
     "out of memory after the controller made the change: the module has changed (see info or print)";
+// The change was asked for and memory ran out before its answer was read:
+// the controller may have made it already.
+const char kMaybeChangedOutOfMemory[] =
+    "out of memory while the controller made the change: the module may have changed (see info or print)";
 
 std::string HumanKey(std::string key) {
   for (char& c : key) {
@@ -43,23 +47,12 @@ std::string HumanValue(const Report& value) {
   return value.dump();
 }
 
-// The module text goes out as UTF-8: escaped on a terminal, as it is into a
-// file or a pipe.
+// Controls are escaped on a terminal. (print writes the module text itself,
+// as it comes: TextOutput.h.)
 void PrintHuman(const Report& report, std::ostream& out, bool terminal) {
   auto shown = [terminal](const std::string& text) { return terminal ? EscapeControls(text) : text; };
   for (auto item = report.begin(); item != report.end(); ++item) {
-    if (item.key() == "text" && item->is_string()) {
-      const std::string& text = item->get_ref<const std::string&>();
-      out << "--- text ---\n";
-      // Written as it is, without a copy, unless controls are escaped.
-      if (terminal) {
-        out << EscapeControls(text);
-      } else {
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      }
-      if (!text.empty() && text.back() != '\n') out << '\n';
-      out << "------------\n";
-    } else if (item->is_array() && !item->empty() && item->front().is_object()) {
+    if (item->is_array() && !item->empty() && item->front().is_object()) {
       // A list of records: one line each.
       out << HumanKey(item.key()) << ":\n";
       for (const Report& element : *item) out << "  " << shown(HumanValue(element)) << '\n';
@@ -175,7 +168,10 @@ int CPrinter::Version(const std::string& version) const {
   return Printed(kExitOk);
 }
 
-const char* CPrinter::OutOfMemoryText() const noexcept { return Changed() ? kChangedOutOfMemory : kOutOfMemoryText; }
+const char* CPrinter::OutOfMemoryText() const noexcept {
+  if (Changed()) return kChangedOutOfMemory;
+  return MayHaveChanged() ? kMaybeChangedOutOfMemory : kOutOfMemoryText;
+}
 
 namespace {
 

@@ -29,16 +29,22 @@ class CPrinter {
   // command is a name of the command table (it outlives the printer).
   void SetCommand(const char* command, const std::string& url, bool async);
   // The report of a success goes to standard error, standard output being
-  // the module's (download -).
+  // the module's (download -, print).
   void ReportToStandardError() { m_reportStream = stderr; }
   // The controller has made a change by now: a later failure says so.
   void SetChanged() { m_changed = true; }
   // While set, a call counted here means the change is made (a command that
   // changes the module, whose calls the session counts).
-  void WatchChanges(const unsigned* succeededCalls) { m_succeededCalls = succeededCalls; }
+  // A call sent that did not succeed may have made it.
+  void WatchChanges(const unsigned* succeededCalls, const unsigned* sentCalls) {
+    m_succeededCalls = succeededCalls;
+    m_sentCalls = sentCalls;
+  }
   void StopWatching() {
     m_changed = Changed();
+    m_mayHaveChanged = MayHaveChanged();
     m_succeededCalls = nullptr;
+    m_sentCalls = nullptr;
   }
 
   int Success(const Report& report) const;
@@ -60,6 +66,10 @@ class CPrinter {
 
  private:
   bool Changed() const noexcept { return m_changed || (m_succeededCalls != nullptr && *m_succeededCalls > 0); }
+  bool MayHaveChanged() const noexcept {
+    return m_mayHaveChanged ||
+           (m_sentCalls != nullptr && m_succeededCalls != nullptr && *m_sentCalls > *m_succeededCalls);
+  }
 
   Report Envelope(bool ok) const;
   int Printed(int status) const noexcept {
@@ -72,7 +82,9 @@ class CPrinter {
   std::string m_url;
   bool m_async = false;
   bool m_changed = false;
+  bool m_mayHaveChanged = false;
   const unsigned* m_succeededCalls = nullptr;
+  const unsigned* m_sentCalls = nullptr;
   std::FILE* m_reportStream = stdout;
   mutable int m_printed = -1;  // the status of the outcome printed
 };

@@ -4,12 +4,20 @@
 #include <oleauto.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <new>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "connection/common/Utf8.h"
 #include "tools/robkorvo/CommandCommon.h"
 #include "tools/robkorvo/CommandOptions.h"
 #include "tools/robkorvo/Commands.h"
+#include "tools/robkorvo/Terminal.h"
+#include "tools/robkorvo/TextOutput.h"
 
 namespace {
 
@@ -65,6 +73,9 @@ bool EditRange(CRun& run, RobReplaceMode mode, const CRangeArg& range) {
 void PrintOptions(CLI::App& sub, CArgs& args) {
   sub.add_option("--from", args.range.from, "start LINE,COLUMN");
   sub.add_option("--to", args.range.to, "last LINE,COLUMN, or LINE for through its end (default: the module's end)");
+  sub.add_flag("-v,--verbose", args.verbose,
+               "after the text, show what was asked and read on standard error (the text alone goes to standard "
+               "output, written as it comes; --json holds it and prints one object with the text and the summary)");
 }
 
 void SearchOptions(CLI::App& sub, CArgs& args) {
@@ -162,22 +173,86 @@ bool RunInfo(CRun& run) {
   return true;
 }
 
-bool RunPrint(CRun& run) {
+namespace {
+
+// One page of the text: the answer's range, status, change count and text,
+// valid until the next page.
+class CPageReader {
+ public:
+  explicit CPageReader(CRun& run) : m_session(run.session), m_text(TextOf(run)) {}
+  bool operator()(const RobPosExt& asked, CTextPage& got) {
+    got.range = asked;
+    if (!m_session.Call(
+            "GetTextRange",
+            [&](RobInParams* rip) { return m_text->GetTextRange(rip, &got.range, &got.status, m_part.Out(), &got.cc); },
+            [&](VARIANT* answer) {
+              return m_text->UnpackGetTextRange(answer, &got.range, &got.status, m_part.Out(), &got.cc);
+            })) {
+      return false;
+    }
+    got.text = m_part.Get();
+    got.length = m_part.Length();
+    return true;
+  }
+
+ private:
+  CSession& m_session;
+  IRobKorvoText* m_text;
+  CBstr m_part;
+};
+
+// The range asked, with an end of 0 as the module's end: through the line
+// end of its last line, whatever its line ends are.
+RobPosExt PrintRange(CRangeArg range) {
+  if (range.endLine == 0) {
+    range.endLine = 0x7FFFFFFF;
+    range.endCol = -1;
+  }
+  return ToRange(range);
+}
+
+// What print shows besides the text, once it is read.
+void Summarise(const CTextRead& read, Report& report) {
+  report["read"] = {{"first", read.anyText ? PosJson(read.first) : Report()},
+                    {"last", read.anyText ? PosJson(read.last) : Report()},
+                    {"characters", read.characters}};
+  report["pages"] = read.pages;
+  report["status"] = read.status == RobRetrievalStatus_EndOfFile ? "end of file" : "ok";
+  report["change_count"] = CountJson(read.cc);
+}
+
+// The ends of a read that are the client's own failures; true for Read.
+bool TextEndOk(TextEnd end, Report& report, const std::string& stopped) {
+  switch (end) {
+    case TextEnd::Read:
+      return true;
+    case TextEnd::Failed:
+      return false;
+    case TextEnd::Changing:
+      return LocalFailure(report, "the module changed while it was read, " + std::to_string(kTextAttempts) +
+                                      " times; nothing of it is shown");
+    case TextEnd::NoProgress:
+      return LocalFailure(report, "the controller reported a full buffer but its page did not go on");
+    case TextEnd::Stopped:
+      break;
+  }
+  return LocalFailure(report, stopped);
+}
+
+// The text in the one JSON object: held until the last page, so that a
+// failure is still one object, and a module that changes between pages is
+// read again from its start.
+bool PrintHeld(CRun& run) {
   CSession& session = run.session;
   IRobKorvoText* text = TextOf(run);
-  CRangeArg range = run.args.textRange;
   std::string utf8;
-  if (range.endLine == 0) {
-    // To the module's end: through the line end of its last line, whatever
-    // its line ends are (the extent's columns leave the line end out).
+  if (run.args.textRange.endLine == 0) {
     ULONG lines = 0, columns = 0, cc = kNoChangeCount;
     if (!session.Call(
             "GetTextExt", [&](RobInParams* rip) { return text->GetTextExt(rip, &lines, &columns, &cc); },
             [&](VARIANT* answer) { return text->UnpackTextExt(answer, &lines, &columns, &cc); })) {
       return false;
     }
-    range.endLine = 0x7FFFFFFF;
-    range.endCol = -1;
     try {
       utf8.reserve(TextReserve(lines, columns));
     } catch (const std::bad_alloc&) {
@@ -187,50 +262,79 @@ bool RunPrint(CRun& run) {
   // Each page goes straight into the UTF-8 text: no copy of the pages in
   // UTF-16 is kept.
   CUtf8Appender append(utf8);
-  CBstr part;
-  const auto page = [&](const RobPosExt& asked, CTextPage& got) {
-    got.range = asked;
-    if (!session.Call(
-            "GetTextRange",
-            [&](RobInParams* rip) { return text->GetTextRange(rip, &got.range, &got.status, part.Out(), &got.cc); },
-            [&](VARIANT* answer) {
-              return text->UnpackGetTextRange(answer, &got.range, &got.status, part.Out(), &got.cc);
-            })) {
-      return false;
-    }
-    got.text = part.Get();
-    got.length = part.Length();
-    return true;
-  };
   const auto sink = [&](const OLECHAR* chars, size_t length, bool start) {
     if (start) {
       append.Finish();
       utf8.clear();
     }
     append.Append(chars, length);
+    return true;
   };
+  CPageReader pages(run);
   CTextRead read;
-  switch (ReadTextPages(ToRange(range), page, sink, read)) {
-    case TextEnd::Read:
-      break;
-    case TextEnd::Failed:
-      return false;
-    case TextEnd::Changing:
-      return LocalFailure(run.report, "the module changed while it was read, " + std::to_string(kTextAttempts) +
-                                          " times; nothing of it is shown");
-    case TextEnd::NoProgress:
-      return LocalFailure(run.report, "the controller reported a full buffer but its page did not go on");
+  if (!TextEndOk(ReadTextPages(PrintRange(run.args.textRange), std::ref(pages), sink, read), run.report, {})) {
+    return false;
   }
   append.Finish();
-  Report& report = run.report;
-  report["read"] = {{"first", read.anyText ? PosJson(read.first) : Report()},
-                    {"last", read.anyText ? PosJson(read.last) : Report()},
-                    {"characters", read.characters}};
-  report["pages"] = read.pages;
-  report["status"] = read.status == RobRetrievalStatus_EndOfFile ? "end of file" : "ok";
-  report["change_count"] = CountJson(read.cc);
-  report["text"] = std::move(utf8);
+  Summarise(read, run.report);
+  run.report["text"] = std::move(utf8);
   return true;
+}
+
+// The text alone on standard output, each page written as it comes: memory
+// stays flat and the output starts at once. The summary, asked for, follows
+// on standard error. Once a page is out it cannot be taken back, so a module
+// that changes between pages ends the print (exit 1) instead of starting
+// over.
+bool PrintStreamed(CRun& run) {
+  CTextOutput out(stdout, IsTerminal(stdout));
+  std::string stopped;
+  const auto sink = [&](const OLECHAR* chars, size_t length, bool start) {
+    if (start && out.Bytes() > 0) {
+      stopped = "the module changed while it was printed: standard output holds the first " +
+                std::to_string(out.Bytes()) +
+                " bytes of the text before the change, and no more (print it again, or with --json, which reads "
+                "it again from its start)";
+      return false;
+    }
+    if (out.Write(chars, length)) return true;
+    stopped = "cannot write the text to standard output";
+    return false;
+  };
+  CPageReader pages(run);
+  CTextRead read;
+  const TextEnd end = ReadTextPages(PrintRange(run.args.textRange), std::ref(pages), sink, read);
+  // What was written stays written, whatever stopped the read.
+  if (!out.Finish() && end == TextEnd::Read)
+    return LocalFailure(run.report, "cannot write the text to standard output");
+  if (!TextEndOk(end, run.report, stopped)) return false;
+  if (!run.args.verbose) {
+    run.report = Report::object();
+    return true;
+  }
+  // Where both streams meet (a terminal, 2>&1) the summary starts on a line
+  // of its own.
+  if (!out.EndsLine()) std::fputc('\n', stderr);
+  Summarise(read, run.report);
+  return true;
+}
+
+// A page is a few buffers of up to 128 KB on its way (the answer, its BSTR,
+// the copies out), made and freed hundreds of times in a long print: the C
+// library keeps them for the next page instead of handing them back to the
+// system, so they are not faulted in again for every page.
+void KeepPageBuffers() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
+}
+
+}  // namespace
+
+bool RunPrint(CRun& run) {
+  KeepPageBuffers();
+  return run.args.json ? PrintHeld(run) : PrintStreamed(run);
 }
 
 bool RunSearch(CRun& run) {

@@ -136,15 +136,18 @@ class CModuleOutput {
 // bytes go back through the same code page; on Linux that is ISO 8859-1, so
 // both builds give back the bytes that were uploaded.
 //
-// The whole text is checked first (its size in bytes and whether a character
-// is missing from the code page), so nothing is written when it cannot be.
-// With a code page of one byte a character the bytes then go out a piece at
-// a time; a multi-byte code page is converted whole, so no character is cut.
+// Nothing is written when the text cannot be: into a file, with a code page
+// of one byte a character, each 64 KB piece is converted, checked and written
+// in one pass, since a file is replaced only once it is whole; standard
+// output, and a multi-byte code page, have the whole text checked first (its
+// size in bytes and whether a character is missing from the code page).
 bool WriteModuleFile(const std::string& file, BSTR text, std::string& why) {
   const int length = static_cast<int>(SysStringLen(text));
   const char* const unwritable = "the module text cannot be written in this machine's code page";
-  int size = 0;
-  if (length > 0) {
+  const char* const outside = "the module holds characters outside this machine's code page";
+  const bool checkedAsWritten = AnsiIsSingleByte() && file != kStandardStream;
+  int size = length;
+  if (length > 0 && !checkedAsWritten) {
     bool lossy = false;
     size = AnsiSize(text, length, &lossy);
     if (size <= 0) {
@@ -152,7 +155,7 @@ bool WriteModuleFile(const std::string& file, BSTR text, std::string& why) {
       return false;
     }
     if (lossy) {
-      why = "the module holds characters outside this machine's code page";
+      why = outside;
       return false;
     }
   }
@@ -160,8 +163,8 @@ bool WriteModuleFile(const std::string& file, BSTR text, std::string& why) {
   std::string whole;
   if (length > 0 && !singleByte) {
     whole.resize(static_cast<size_t>(size));
-    BOOL lossy = FALSE;
-    if (WideCharToMultiByte(CP_ACP, 0, text, length, whole.data(), size, nullptr, &lossy) != size || lossy) {
+    bool lossy = false;
+    if (AnsiConvert(text, length, whole.data(), size, &lossy) != size || lossy) {
       why = unwritable;
       return false;
     }
@@ -173,8 +176,13 @@ bool WriteModuleFile(const std::string& file, BSTR text, std::string& why) {
     char piece[kPieceBytes];
     for (int at = 0; written && at < length;) {
       const int n = std::min(length - at, static_cast<int>(kPieceBytes));
-      if (WideCharToMultiByte(CP_ACP, 0, text + at, n, piece, n, nullptr, nullptr) != n) {
+      bool lossy = false;
+      if (AnsiConvert(text + at, n, piece, n, &lossy) != n) {
         why = unwritable;
+        return false;
+      }
+      if (lossy) {
+        why = outside;
         return false;
       }
       written = out.Write(piece, static_cast<size_t>(n));

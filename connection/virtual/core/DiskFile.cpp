@@ -1,5 +1,7 @@
 #include "connection/virtual/core/DiskFile.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -23,23 +25,48 @@ std::string PathForMessage(const std::filesystem::path& path) {
   }
 }
 
+namespace {
+
+// What a writer added after the size was taken.
+constexpr size_t kGrowthPiece = 64 * 1024;
+
+}  // namespace
+
 bool ReadFileBytes(const Dir& dir, const std::filesystem::path& name, std::string* bytes, std::string* why) {
+  FileBytes read;
+  size_t size = 0;
+  if (!ReadFileUncleared(dir, name, &read, &size, why)) return false;
+  bytes->assign(read.get(), size);
+  return true;
+}
+
+bool ReadFileUncleared(const Dir& dir, const std::filesystem::path& name, FileBytes* bytes, size_t* size,
+                       std::string* why) {
   InFile in;
   if (!in.Open(dir, name, why)) return false;
-  // By its size in one read; what a writer added meanwhile is read after it.
-  bytes->resize(static_cast<size_t>(in.Size()));
+  // By its size in one read, into memory the read fills first; what a writer
+  // added meanwhile is read after it, the memory grown by doubling.
+  size_t capacity = static_cast<size_t>(in.Size()) + 1;  // the one more byte sees the end
+  FileBytes held = AllocateFileBytes(capacity);
   size_t filled = 0;
   for (;;) {
-    if (filled == bytes->size()) bytes->resize(filled + 4096);
+    if (filled == capacity) {
+      const size_t grown = capacity + std::max(capacity, kGrowthPiece);
+      FileBytes moved = AllocateFileBytes(grown);
+      std::memcpy(moved.get(), held.get(), filled);
+      held = std::move(moved);
+      capacity = grown;
+    }
     size_t got = 0;
-    if (!in.Read(&(*bytes)[filled], bytes->size() - filled, &got)) {
+    if (!in.Read(held.get() + filled, capacity - filled, &got)) {
       *why = "cannot read the file";
       return false;
     }
     if (got == 0) break;
     filled += got;
   }
-  bytes->resize(filled);
+  *bytes = std::move(held);
+  *size = filled;
   return true;
 }
 
@@ -79,6 +106,15 @@ bool CopyFileAtomically(const Dir& sourceDir, const std::filesystem::path& sourc
   }
   AtomicFileWriter writer;
   if (!writer.Open(targetDir, target, why)) return false;
+  switch (writer.CopyWholeFile(sourceDir, source, why)) {
+    case KernelCopy::kDone:
+      return writer.Commit(why, durable);
+    case KernelCopy::kWriteFailed:
+      return false;
+    case KernelCopy::kReadFailed:
+    case KernelCopy::kUnsupported:
+      break;
+  }
   // In the kernel while the system can; one that ends before the file's size
   // (some file systems copy nothing that way) is taken on through memory.
   uint64_t copied = 0;

@@ -10,10 +10,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "connection/virtual/core/FileBytes.h"
 
 namespace vc {
 
@@ -110,6 +113,9 @@ class InFile {
 
 // The whole file; false with a reason when it cannot be read.
 bool ReadFileBytes(const Dir& dir, const std::filesystem::path& name, std::string* bytes, std::string* why);
+// The same into memory that is not cleared first (a module's text, read whole: FileBytes.h).
+bool ReadFileUncleared(const Dir& dir, const std::filesystem::path& name, FileBytes* bytes, size_t* size,
+                       std::string* why);
 // The whole file, handed to take in pieces of at most pieceSize bytes, so
 // that a large file is looked at without being held.
 bool ReadFileInPieces(const Dir& dir, const std::filesystem::path& name,
@@ -136,6 +142,11 @@ class AtomicFileWriter {
   // Up to most bytes of in appended in the kernel (copy_file_range), without
   // a pass through memory; *got 0 at the end of in.
   KernelCopy CopyFrom(InFile& in, size_t most, size_t* got, std::string* why);
+  // The whole file source copied by the system in one call, where it has one
+  // that takes names (Windows: CopyFileExW), into the temporary file just
+  // opened; kUnsupported where there is none or it did not copy a plain file
+  // (the writer is then open and empty again, for a copy in pieces).
+  KernelCopy CopyWholeFile(const Dir& sourceDir, const std::filesystem::path& source, std::string* why);
   // Flushes (unless durable is false: a file no acknowledged change lives
   // in, such as a transfer file, which a crash's sweep removes anyway),
   // closes and renames over the target, within the folder.

@@ -5,13 +5,16 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 
 #include "connection/virtual/core/DiskFile.h"
+#include "connection/virtual/core/FileBytes.h"
 
 namespace vc {
 
@@ -352,6 +355,11 @@ bool AtomicFileWriter::Write(const char* data, size_t size, std::string* why) {
   return WriteAll(static_cast<int>(m_handle), data, size, why);
 }
 
+// copy_file_range takes descriptors: CopyFrom does it in pieces.
+KernelCopy AtomicFileWriter::CopyWholeFile(const Dir&, const std::filesystem::path&, std::string*) {
+  return KernelCopy::kUnsupported;
+}
+
 KernelCopy AtomicFileWriter::CopyFrom(InFile& in, size_t most, size_t* got, std::string* why) {
   return CopyRange(static_cast<int>(in.m_handle), static_cast<int>(m_handle), most, got, why);
 }
@@ -657,5 +665,31 @@ bool RemoveTreeIfUnheld(const Dir& parent, const std::filesystem::path& name) {
 }
 
 bool RemoveTree(const Dir& parent, const std::filesystem::path& name) { return RemoveTreeLocked(parent, name, false); }
+
+// ---------------------------------------------------------------------------
+// FileBytes
+
+namespace {
+
+// Below this the C library's heap serves as well.
+constexpr size_t kMappedBytes = size_t(1) << 20;
+
+}  // namespace
+
+void FileBytesRelease::operator()(char* bytes) const {
+  if (mapped) {
+    ::munmap(bytes, size);
+  } else {
+    delete[] bytes;
+  }
+}
+
+FileBytes AllocateFileBytes(size_t size) {
+  if (size == 0) size = 1;
+  if (size < kMappedBytes) return FileBytes(new char[size], FileBytesRelease{size, false});
+  void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  return FileBytes(static_cast<char*>(mapped), FileBytesRelease{size, true});
+}
 
 }  // namespace vc

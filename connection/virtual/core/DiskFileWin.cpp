@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "connection/virtual/core/DiskFile.h"
+#include "connection/virtual/core/FileBytes.h"
 
 namespace vc {
 
@@ -398,6 +399,39 @@ bool MoveIntoPlace(const Dir&, const std::filesystem::path&, const Dir&, const s
 
 KernelCopy AtomicFileWriter::CopyFrom(InFile&, size_t, size_t*, std::string*) { return KernelCopy::kUnsupported; }
 
+KernelCopy AtomicFileWriter::CopyWholeFile(const Dir& sourceDir, const std::filesystem::path& source,
+                                           std::string* why) {
+  if (!m_open) return KernelCopy::kUnsupported;
+  const std::filesystem::path temp = m_dir.Path() / m_temp;
+  // The system copies onto a name: the empty temporary file is let go for
+  // the copy and taken again after it. A link in the source's place is
+  // copied as a link, which is then refused.
+  CloseHandle(AsHandle(m_handle));
+  m_open = false;
+  bool copied = CopyFileExW((sourceDir.Path() / source).c_str(), temp.c_str(), nullptr, nullptr, nullptr,
+                            COPY_FILE_COPY_SYMLINK) != FALSE;
+  // The copy carries the source's attributes (read-only among them): a
+  // module's file is a plain one.
+  if (copied) copied = SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL) != FALSE;
+  if (copied) {
+    const HANDLE file = OpenAsItself(temp, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (file != INVALID_HANDLE_VALUE && KindOfHandle(file) == EntryKind::File) {
+      m_handle = AsValue(file);
+      m_open = true;
+      return KernelCopy::kDone;
+    }
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+  DeleteFileW(temp.c_str());
+  // Again from an empty temporary file, for the copy in pieces.
+  Dir folder;
+  if (!folder.CopyOf(m_dir)) {
+    *why = Reason("cannot open the folder");
+    return KernelCopy::kWriteFailed;
+  }
+  return Open(folder, m_target, why) ? KernelCopy::kUnsupported : KernelCopy::kWriteFailed;
+}
+
 // ---------------------------------------------------------------------------
 // LocalFileWriter
 
@@ -644,5 +678,14 @@ bool RemoveTreeIfUnheld(const Dir& parent, const std::filesystem::path& name) {
 }
 
 bool RemoveTree(const Dir& parent, const std::filesystem::path& name) { return RemoveTreeOf(parent, name, false); }
+
+// ---------------------------------------------------------------------------
+// FileBytes
+
+void FileBytesRelease::operator()(char* bytes) const { delete[] bytes; }
+
+FileBytes AllocateFileBytes(size_t size) {
+  return FileBytes(new char[size == 0 ? 1 : size], FileBytesRelease{size, false});
+}
 
 }  // namespace vc

@@ -106,7 +106,7 @@ Answer VirtualController::Edit(Module& module, const Request& request, bool with
   if (bytes.empty() && (edit.mode != InsertMode::Replace || to == from)) {
     return Answer{kOk, WireFormat(u"-CC %lu", module.state.changeCount)};
   }
-  std::string changed = text.Bytes();
+  std::string changed(text.Bytes());
   switch (edit.mode) {
     case InsertMode::Replace:
       changed.replace(from, to - from, bytes);

@@ -354,13 +354,14 @@ int32_t VirtualController::LoadText(Module& module, Text* message) {
   Dir folder;
   const int32_t opened = OpenTask(module, &folder, message);
   if (Failed(opened)) return opened;
-  std::string bytes;
+  FileBytes bytes;
+  size_t size = 0;
   std::string why;
-  if (!ReadFileBytes(folder, module.file, &bytes, &why)) {
+  if (!ReadFileUncleared(folder, module.file, &bytes, &size, &why)) {
     *message = u"cannot read module " + module.task + u"/" + module.name + u": " + FromUtf8(why);
     return why == kLinkReason ? kBadRequest : kStoreFailed;
   }
-  module.Hold(ModuleText(std::move(bytes)));
+  module.Hold(ModuleText(std::move(bytes), size));
   return kOk;
 }
 

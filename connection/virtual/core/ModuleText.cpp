@@ -106,8 +106,8 @@ size_t LineStarts::UpperBoundNear(size_t offset, size_t near) const {
 }
 
 void ModuleText::Index() {
-  const char* const bytes = m_bytes.data();
-  const size_t size = m_bytes.size();
+  const char* const bytes = Bytes().data();
+  const size_t size = m_size;
   // One pass over the text: the starts and the longest line together. The
   // index is reserved for short lines; pages of it never filled are never
   // touched, and longer lines than that only make it grow.
@@ -127,11 +127,11 @@ void ModuleText::Index() {
 uint32_t ModuleText::LineCount() const {
   // The last start is a line of its own only when text follows it.
   const size_t starts = m_starts.Size();
-  return static_cast<uint32_t>(m_starts.Back() < m_bytes.size() ? starts : starts - 1);
+  return static_cast<uint32_t>(m_starts.Back() < m_size ? starts : starts - 1);
 }
 
 size_t ModuleText::LineLength(size_t index) const {
-  const size_t next = index + 1 < m_starts.Size() ? m_starts[index + 1] : m_bytes.size();
+  const size_t next = index + 1 < m_starts.Size() ? m_starts[index + 1] : m_size;
   return next - m_starts[index];
 }
 
@@ -148,7 +148,7 @@ bool ModuleText::CharOffset(Pos pos, size_t* offset) const {
 bool ModuleText::PointOffset(Pos pos, size_t* offset) const {
   if (CharOffset(pos, offset)) return true;
   if (pos == EndPoint()) {
-    *offset = m_bytes.size();
+    *offset = m_size;
     return true;
   }
   return false;
@@ -179,7 +179,12 @@ size_t ModuleText::LineEnd(int32_t line) const {
 }
 
 void ModuleText::Replace(size_t begin, size_t end, std::string_view bytes) {
-  m_bytes.replace(begin, end - begin, bytes.data(), bytes.size());
+  if (m_read) {
+    m_edited.assign(m_read.get(), m_size);
+    m_read.reset();
+  }
+  m_edited.replace(begin, end - begin, bytes.data(), bytes.size());
+  m_size = m_edited.size();
   Index();
 }
 

@@ -16,9 +16,12 @@
 // the point before its first character.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "connection/virtual/core/FileBytes.h"
 
 namespace vc {
 
@@ -59,10 +62,14 @@ class LineStarts {
 class ModuleText {
  public:
   ModuleText() { Index(); }
-  explicit ModuleText(std::string bytes) : m_bytes(std::move(bytes)) { Index(); }
+  explicit ModuleText(std::string bytes) : m_edited(std::move(bytes)), m_size(m_edited.size()) { Index(); }
+  // Bytes read from a file into memory that was not cleared first.
+  ModuleText(FileBytes read, size_t size) : m_read(std::move(read)), m_size(size) { Index(); }
 
-  const std::string& Bytes() const { return m_bytes; }
-  size_t Size() const { return m_bytes.size(); }
+  std::string_view Bytes() const {
+    return m_read ? std::string_view(m_read.get(), m_size) : std::string_view(m_edited);
+  }
+  size_t Size() const { return m_size; }
   uint32_t LineCount() const;
   // The longest line without its line end.
   uint32_t LongestLine() const;
@@ -79,20 +86,21 @@ class ModuleText {
   // The same, looked for from line nearLine on (any line is right; a near one
   // is faster).
   Pos PositionOf(size_t offset, int32_t nearLine) const;
-  Pos EndPoint() const { return PositionOf(m_bytes.size()); }
+  Pos EndPoint() const { return PositionOf(m_size); }
   // Offset one past the line end of a line (1..LineCount()).
   size_t LineEnd(int32_t line) const;
 
   void Replace(size_t begin, size_t end, std::string_view bytes);
-  std::string_view Slice(size_t begin, size_t end) const {
-    return std::string_view(m_bytes).substr(begin, end - begin);
-  }
+  std::string_view Slice(size_t begin, size_t end) const { return Bytes().substr(begin, end - begin); }
 
  private:
   void Index();
   size_t LineLength(size_t index) const;  // 0-based line index, line end included
 
-  std::string m_bytes;
+  // The text is one of the two: the bytes of an edit, or those read.
+  std::string m_edited;
+  FileBytes m_read;
+  size_t m_size = 0;
   LineStarts m_starts;   // start offset of every line, and of the empty rest after a final line end
   size_t m_longest = 0;  // the longest line without its line end
 };

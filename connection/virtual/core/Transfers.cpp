@@ -90,13 +90,15 @@ Answer VirtualController::SetText(Module& module, const Request& request) {
   result = m_options.persist ? CommitFile(module, stored, FileStore::IsTempPath(path), &message)
                              : Commit(module, std::move(bytes), &message);
   if (Failed(result)) return Fail(result, request.resource + u": " + message);
-  if (isNew) m_modules.emplace(key, module);
+  const uint32_t changeCount = module.state.changeCount;
+  // A new module is the caller's to give away: its text moves, not copied.
+  if (isNew) m_modules.emplace(key, std::move(module));
   // An uploaded transfer file has served its purpose.
   if (FileStore::IsTempPath(path)) {
     m_claims.erase(path);
     m_store.Remove(path, &message);
   }
-  return Answer{kOk, WireFormat(u"-CC %lu", module.state.changeCount)};
+  return Answer{kOk, WireFormat(u"-CC %lu", changeCount)};
 }
 
 // ---------------------------------------------------------------------------

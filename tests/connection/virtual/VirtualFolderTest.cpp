@@ -448,6 +448,30 @@ TEST(FolderFilesTest, ATransferFileWithAnotherNameIsCopiedIn) {
 }
 #endif
 
+// A module file that is read-only still goes out through the file store,
+// and its transfer file is a plain one: the copy takes none of the module's
+// attributes, so it can be removed (on Windows a read-only file cannot).
+TEST(FolderFilesTest, AReadOnlyModuleTravelsThroughAPlainTransferFile) {
+  TempFolder folder;
+  FolderLayout layout;
+  layout.settings = "name VC1\nmaxMessageSize 256\n";
+  layout.modules = {{"T_ROB1/M", std::string(1000, 'x') + "\n"}};
+  const fs::path root = MakeController(folder, layout);
+  const fs::path file = root / "T_ROB1" / "M.txt";
+  fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  std::shared_ptr<vc::VirtualController> controller = OpenController(root);
+  const std::string answer = U8(Ask(*controller, "Get", "Text").text);
+  ASSERT_EQ(answer.rfind("-CC 0 -FilePath \"(TEMP$)/", 0), 0u) << answer;
+  const vc::Text path = U16(answer.substr(17, answer.size() - 18));
+  const fs::path local = folder.Path() / "downloaded";
+  ASSERT_EQ(controller->GetFile(path, local, vc::Progress()).result, vc::kOk);
+  EXPECT_EQ(ReadBytes(local), layout.modules["T_ROB1/M"]);
+  EXPECT_EQ(controller->RemoveFile(path).result, vc::kOk);
+  EXPECT_TRUE(fs::is_empty(root / "(TEMP$)"));
+  fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+}
+
 TEST(FolderFilesTest, AReadOnlyFolderIsReadAndNotWritten) {
   TempFolder folder;
   FolderLayout layout;
