@@ -10,8 +10,15 @@ const { start } = require('./harness');
 
 const kExample = path.resolve(__dirname, '../../../../connection/virtual/example');
 
+// Removed when the run ends, also after a failed test.
+const scratches = [];
+process.on('exit', () => {
+  for (const scratch of scratches) fs.rmSync(scratch, { recursive: true, force: true });
+});
+
 async function startOnExample() {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'lsp-features-'));
+  scratches.push(scratch);
   const controller = path.join(scratch, 'ctrl');
   fs.cpSync(kExample, controller, { recursive: true });
   const settings = path.join(controller, 'controller.txt');
@@ -50,9 +57,7 @@ async function startOnExample() {
   s.shutdownAndExit = async () => {
     await s.conn.sendRequest('shutdown');
     await s.conn.sendNotification('exit');
-    const code = await s.exited;
-    fs.rmSync(scratch, { recursive: true, force: true });
-    return code;
+    return s.exited;
   };
   return s;
 }
