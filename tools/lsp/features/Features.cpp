@@ -13,22 +13,46 @@ namespace lsp {
 
 namespace {
 
+// What a handler is asked with, besides the params.
+struct Asked {
+  DocumentSource& source;
+  Log* log;
+  const char* method;
+};
+
+void Note(const Asked& asked, LogLevel level, const std::string& text) {
+  if (asked.log != nullptr && asked.log->Enabled(level))
+    asked.log->Write(level, std::string(asked.method) + ": " + text);
+}
+
 // Answers for the outcomes that end a request before its result: a cancel,
-// a deadline, a failure. True when it answered.
-bool Ended(const Status& status, const Replier& reply) {
+// a deadline, a failure. True when it answered. Nothing there is only noted.
+bool Ended(const Asked& asked, const Status& status, const Replier& reply) {
   switch (status.outcome) {
     case Outcome::Cancelled:
       reply.Error(ErrorCode::RequestCancelled, "cancelled");
       return true;
     case Outcome::TimedOut:
     case Outcome::Failed:
+      Note(asked, LogLevel::Warn, status.text);
       reply.Error(ErrorCode::RequestFailed, status.text);
       return true;
-    case Outcome::Ok:
     case Outcome::Nothing:
+      Note(asked, LogLevel::Debug, "nothing there: " + status.text);
+      return false;
+    case Outcome::Ok:
       return false;
   }
   return false;
+}
+
+// True when the answer describes another text than the view's: the
+// controller's count moved, and the answer is dropped.
+bool Moved(const Asked& asked, ULONG cc, const DocumentView& view) {
+  if (cc == view.cc) return false;
+  Note(asked, LogLevel::Info,
+       "dropped, the controller's count is " + std::to_string(cc) + ", the document's " + std::to_string(view.cc));
+  return true;
 }
 
 // A request about one position of one document, placed in the controller's
@@ -40,7 +64,7 @@ struct AtPosition {
 
 // Null when the document or the place has no answer; an error for bad
 // params or a cancel before the start.
-std::optional<AtPosition> Start(DocumentSource& source, const json& params, const Replier& reply) {
+std::optional<AtPosition> Start(const Asked& asked, const json& params, const Replier& reply) {
   std::string why;
   const std::optional<LspPosition> position = PositionParam(params, "position", why);
   if (!position) {
@@ -51,7 +75,7 @@ std::optional<AtPosition> Start(DocumentSource& source, const json& params, cons
     reply.Error(ErrorCode::RequestCancelled, "cancelled");
     return std::nullopt;
   }
-  std::optional<ViewAndModule> document = OpenDocument(source, params);
+  std::optional<ViewAndModule> document = OpenDocument(asked.source, params);
   if (!document) {
     reply.Result(nullptr);
     return std::nullopt;
@@ -92,35 +116,35 @@ std::optional<json> Location(DocumentSource& source, const DocumentView& view, c
   return json{{"uri", *uri}, {"range", ToJson(*range)}};
 }
 
-void Definition(DocumentSource& source, const json& params, const Replier& reply) {
-  const std::optional<AtPosition> request = Start(source, params, reply);
+void Definition(const Asked& asked, const json& params, const Replier& reply) {
+  const std::optional<AtPosition> request = Start(asked, params, reply);
   if (!request) return;
   const DocumentView& view = request->document.view;
   const DefinitionResult d = request->document.module->Definition(request->at, &reply.Cancel());
-  if (Ended(d.status, reply)) return;
-  if (!d.status.Ok() || !d.moduleUrl || d.cc != view.cc) return reply.Result(nullptr);
-  const std::optional<json> location = Location(source, view, d);
+  if (Ended(asked, d.status, reply)) return;
+  if (!d.status.Ok() || !d.moduleUrl || Moved(asked, d.cc, view)) return reply.Result(nullptr);
+  const std::optional<json> location = Location(asked.source, view, d);
   reply.Result(location ? *location : json());
 }
 
-void Hover(DocumentSource& source, const json& params, const Replier& reply) {
-  const std::optional<AtPosition> request = Start(source, params, reply);
+void Hover(const Asked& asked, const json& params, const Replier& reply) {
+  const std::optional<AtPosition> request = Start(asked, params, reply);
   if (!request) return;
   const DocumentView& view = request->document.view;
   const HoverResult h = request->document.module->Hover(request->at, &reply.Cancel());
-  if (Ended(h.status, reply)) return;
-  if (!h.found || h.cc != view.cc) return reply.Result(nullptr);
+  if (Ended(asked, h.status, reply)) return;
+  if (!h.found || Moved(asked, h.cc, view)) return reply.Result(nullptr);
   json hover = {{"contents", {{"kind", "markdown"}, {"value", HoverMarkdown(h)}}}};
   if (const std::optional<LspRange> range = RangeInBuffer(view, h.range)) hover["range"] = ToJson(*range);
   reply.Result(std::move(hover));
 }
 
-void SignatureHelp(DocumentSource& source, const json& params, const Replier& reply) {
-  const std::optional<AtPosition> request = Start(source, params, reply);
+void SignatureHelp(const Asked& asked, const json& params, const Replier& reply) {
+  const std::optional<AtPosition> request = Start(asked, params, reply);
   if (!request) return;
   const SignatureResult s = request->document.module->Signature(request->at, &reply.Cancel());
-  if (Ended(s.status, reply)) return;
-  if (!s.found || s.cc != request->document.view.cc) return reply.Result(nullptr);
+  if (Ended(asked, s.status, reply)) return;
+  if (!s.found || Moved(asked, s.cc, request->document.view)) return reply.Result(nullptr);
   json parameters = json::array();
   for (const auto& [begin, end] : s.parameters) parameters.push_back({{"label", {begin, end}}});
   json signature = {{"label", ToUtf8(s.label)}, {"parameters", std::move(parameters)}};
@@ -153,30 +177,30 @@ std::optional<json> Nested(const DocumentView& view, const std::vector<CtlRange>
 
 // One answer per position, in order; a position with nothing around it
 // answers the empty range at itself. Null when none has anything.
-void SelectionRange(DocumentSource& source, const json& params, const Replier& reply) {
+void SelectionRange(const Asked& asked, const json& params, const Replier& reply) {
   const json& positions = params.at("positions");
   if (!positions.is_array()) return reply.Error(ErrorCode::InvalidParams, "positions is a list of positions");
-  std::vector<LspPosition> asked;
+  std::vector<LspPosition> points;
   for (const json& p : positions) {
     std::string why;
     const std::optional<LspPosition> position = LspPositionOf(p, why);
     if (!position) return reply.Error(ErrorCode::InvalidParams, why);
-    asked.push_back(*position);
+    points.push_back(*position);
   }
   if (reply.Cancel().IsSet()) return reply.Error(ErrorCode::RequestCancelled, "cancelled");
-  const std::optional<ViewAndModule> document = OpenDocument(source, params);
+  const std::optional<ViewAndModule> document = OpenDocument(asked.source, params);
   if (!document) return reply.Result(nullptr);
   const DocumentView& view = document->view;
   json answers = json::array();
   bool any = false;
-  for (const LspPosition& position : asked) {
+  for (const LspPosition& position : points) {
     const Placed placed = Place(view, position);
     if (placed.kind == Placed::Kind::BadParams) return reply.Error(ErrorCode::InvalidParams, placed.why);
     std::optional<json> nested;
     if (placed.kind == Placed::Kind::At) {
       const RangesResult r = document->module->SelectionRanges(placed.at, &reply.Cancel());
-      if (Ended(r.status, reply)) return;
-      if (r.cc == view.cc) nested = Nested(view, r.ranges);
+      if (Ended(asked, r.status, reply)) return;
+      if (r.status.Ok() && !Moved(asked, r.cc, view)) nested = Nested(view, r.ranges);
     }
     any = any || nested.has_value();
     // The point where the editor asked, as the buffer holds it.
@@ -187,14 +211,14 @@ void SelectionRange(DocumentSource& source, const json& params, const Replier& r
 }
 
 // Each range over more than one line of the buffer, by its lines.
-void FoldingRange(DocumentSource& source, const json& params, const Replier& reply) {
+void FoldingRange(const Asked& asked, const json& params, const Replier& reply) {
   if (reply.Cancel().IsSet()) return reply.Error(ErrorCode::RequestCancelled, "cancelled");
-  const std::optional<ViewAndModule> document = OpenDocument(source, params);
+  const std::optional<ViewAndModule> document = OpenDocument(asked.source, params);
   if (!document) return reply.Result(nullptr);
   const DocumentView& view = document->view;
   const RangesResult r = document->module->FoldingRanges(&reply.Cancel());
-  if (Ended(r.status, reply)) return;
-  if (!r.status.Ok() || r.cc != view.cc) return reply.Result(nullptr);
+  if (Ended(asked, r.status, reply)) return;
+  if (!r.status.Ok() || Moved(asked, r.cc, view)) return reply.Result(nullptr);
   json folds = json::array();
   for (const CtlRange& ctl : r.ranges) {
     const std::optional<OffsetRange> range = OffsetsInBuffer(view, ctl);
@@ -205,7 +229,7 @@ void FoldingRange(DocumentSource& source, const json& params, const Replier& rep
   reply.Result(std::move(folds));
 }
 
-using Handler = void (*)(DocumentSource&, const json&, const Replier&);
+using Handler = void (*)(const Asked&, const json&, const Replier&);
 
 const struct {
   const char* method;
@@ -221,11 +245,12 @@ const struct {
 
 }  // namespace
 
-void RegisterFeatures(MethodTable& methods, DocumentSource& source) {
+void RegisterFeatures(MethodTable& methods, DocumentSource& source, Log* log) {
   for (const auto& feature : kFeatures) {
     const Handler handler = feature.handler;
+    const Asked asked{source, log, feature.method};
     methods.OnRequest(feature.method, Lane::Interactive,
-                      [&source, handler](const json& params, const Replier& reply) { handler(source, params, reply); });
+                      [asked, handler](const json& params, const Replier& reply) { handler(asked, params, reply); });
   }
 }
 

@@ -9,12 +9,15 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/lsp/features/DocumentView.h"
+#include "tools/lsp/rpc/Log.h"
 #include "tools/lsp/rpc/MethodTable.h"
 
 namespace lsp {
 
-// Binds the requests, each on the worker (Lane::Interactive).
-void RegisterFeatures(MethodTable& methods, DocumentSource& source);
+// Binds the requests, each on the worker (Lane::Interactive). With a log,
+// what the controller had nothing for (debug), answers dropped for a moved
+// count (info) and failures (warn) are noted there.
+void RegisterFeatures(MethodTable& methods, DocumentSource& source, Log* log = nullptr);
 
 // The server capabilities they announce, member name -> value.
 nlohmann::json FeatureCapabilities();

@@ -86,7 +86,7 @@ class Client {
           return true;
         }),
         m_table(m_writer, m_log, [this](Lane, std::function<void()> job) { m_jobs.push_back(std::move(job)); }) {
-    RegisterFeatures(m_table, source);
+    RegisterFeatures(m_table, source, &m_log);
     Send({{"jsonrpc", "2.0"}, {"id", 0}, {"method", "initialize"}, {"params", json::object()}});
     RunJobs();
     m_out.clear();
