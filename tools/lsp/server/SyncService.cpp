@@ -57,7 +57,8 @@ LspRange HunkInSaved(const Text& controller, const Text& saved, const PushEdit& 
                                  static_cast<LONG>(edit.range.startPos.col)};
   size_t offset = OffsetOfController(controller, first).value_or(controller.Size());
   if (edit.mode == RobReplaceMode_InsertAfter) offset = controller.Size();
-  for (const Hunk& h : Diff(controller, saved).Hunks()) {
+  const LineDiff diff = Diff(controller, saved);
+  for (const Hunk& h : diff.Hunks()) {
     if (h.fromBegin <= offset && offset <= h.fromEnd) return LspRangeOfOffsets(saved, {h.toBegin, h.toEnd});
   }
   return LspRangeOfOffsets(saved, {0, 0});
