@@ -171,3 +171,39 @@ test('client killed right after didSave: the push and read-back finish', async (
     ws.remove();
   }
 });
+
+test('a character the module cannot hold stops the save; a module that does not read is shown where it stops', async () => {
+  const ws = exampleWorkspace();
+  try {
+    const s = await initialized(ws);
+    const e = editor(s, ws, kFile);
+    await e.open();
+    const before = controllerText(ws);
+    const arrow = e.diagnostics((d) => d.some((x) => x.severity === 1 && x.message.startsWith('U+2192')), 'U+2192');
+    e.insertLine(2, '  ! a \u2192 b');
+    const shown = await arrow;
+    assert.deepStrictEqual(shown.diagnostics.find((x) => x.severity === 1).range,
+                           { start: { line: 2, character: 6 }, end: { line: 2, character: 7 } });
+    ws.write(kFile, e.doc.text);
+    const again = e.diagnostics(() => true, 'diagnostics after the save');
+    s.conn.sendNotification('textDocument/didSave', { textDocument: { uri: e.uri } });
+    await again;
+    assert.strictEqual(controllerText(ws), before, 'nothing pushed');
+
+    const lines7 = lines(before);
+    lines7.splice(7, 0, '    slot := ;');
+    e.doc.text = lines7.join('\n');
+    e.doc.version += 1;
+    s.conn.sendNotification('textDocument/didChange',
+                            { textDocument: { uri: e.uri, version: e.doc.version }, contentChanges: [{ text: e.doc.text }] });
+    const stop = e.diagnostics((d) => d.some((x) => x.severity === 1), 'where the module stops reading');
+    await e.save();
+    const error = (await stop).diagnostics.find((x) => x.severity === 1);
+    assert.strictEqual(error.range.start.line, 7, error.message);
+    assert.strictEqual(controllerText(ws), e.doc.text, 'pushed as saved');
+    s.conn.sendNotification('exit');
+    assert.strictEqual(await s.exited, 1);
+  } finally {
+    ws.remove();
+  }
+});
