@@ -84,7 +84,19 @@ SyncService::SyncService(Server& server) : m_server(server) {
     m_link.reset();  // the component's objects go on the thread that made them
   });
   MethodTable& methods = m_server.Methods();
-  methods.OnNotification("textDocument/didOpen", Lane::Interactive, [this](const json& p) { DidOpen(p); });
+  // Opening and closing take effect on the reader, in order with the
+  // changes; what needs the controller follows on the worker.
+  methods.OnNotification("textDocument/didOpen", Lane::Inline, [this](const json& p) {
+    const json& doc = p.at("textDocument");
+    Document d;
+    d.uri = doc.at("uri").get<std::string>();
+    d.version = doc.value("version", 0);
+    std::string opened = doc.at("text").get<std::string>();
+    d.buffer = Text::FromUtf8(opened);
+    d.fileText = opened;
+    m_documents.Open(d);
+    m_server.Post(Lane::Interactive, [this, uri = d.uri, opened = std::move(opened)] { DidOpen(uri, opened); });
+  });
   methods.OnNotification("textDocument/didChange", Lane::Inline, [this](const json& p) {
     std::vector<std::pair<std::optional<LspRange>, Utf16String>> changes;
     for (const json& c : p.at("contentChanges")) {
@@ -100,7 +112,7 @@ SyncService::SyncService(Server& server) : m_server(server) {
   });
   methods.OnNotification("textDocument/didSave", Lane::Interactive,
                          [this](const json& p) { DidSave(p.at("textDocument").at("uri").get<std::string>()); });
-  methods.OnNotification("textDocument/didClose", Lane::Interactive,
+  methods.OnNotification("textDocument/didClose", Lane::Inline,
                          [this](const json& p) { DidClose(p.at("textDocument").at("uri").get<std::string>()); });
   methods.OnRequest("textDocument/codeAction", Lane::Interactive,
                     [this](const json& p, const Replier& reply) { reply.Result(CodeActions(p)); });
@@ -240,18 +252,14 @@ bool SyncService::ReadSaved(const Document& d, TextSnapshot& saved) const {
   return false;
 }
 
-void SyncService::DidOpen(const json& params) {
-  const json& doc = params.at("textDocument");
-  Document d;
-  d.uri = doc.at("uri").get<std::string>();
-  d.version = doc.value("version", 0);
-  const std::string opened = doc.at("text").get<std::string>();
-  d.buffer = Text::FromUtf8(opened);
-  d.fileText = opened;
-  if (m_settings.layout != Layout::None) d.binding = BindUri(d.uri, m_settings);
-  const bool bound = d.binding.bound && m_link;
-  m_documents.Open(d);
-  if (!bound) {
+void SyncService::DidOpen(const std::string& uri, const std::string& opened) {
+  Binding binding;
+  if (m_settings.layout != Layout::None) binding = BindUri(uri, m_settings);
+  m_documents.Update(uri, [&](Document& open) { open.binding = binding; });
+  const std::optional<Document> found = m_documents.Get(uri);
+  if (!found) return;  // closed already
+  const Document& d = *found;
+  if (!binding.bound || !m_link) {
     Publish(d.uri);
     return;
   }

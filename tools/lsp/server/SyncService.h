@@ -54,7 +54,7 @@ class SyncService : public DocumentSource {
 
  private:
   void Initialize(const json& params);
-  void DidOpen(const json& params);
+  void DidOpen(const std::string& uri, const std::string& opened);
   void DidSave(const std::string& uri);
   void DidClose(const std::string& uri);
   void Poll();
