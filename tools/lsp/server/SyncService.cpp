@@ -201,10 +201,10 @@ void SyncService::Initialize(const json& params) {
     m_link.reset();
     return;
   }
+  m_pollMs = m_settings.pollMs;
   if (m_settings.layout != Layout::Mirror) return;
   m_sidecar = std::make_unique<CSidecar>(m_settings.root);
   if (!m_sidecar->Load(why)) Tell(kMessageWarning, why);
-  m_pollMs = m_settings.pollMs;
   // The copies a virtual controller's folder lists that the root lacks.
   std::vector<ModuleName> listed;
   if (m_settings.connection != Connection::Virtual || m_settings.folder.empty() ||
