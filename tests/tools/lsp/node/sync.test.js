@@ -5,6 +5,9 @@
 // controller's text), and a client gone right after a save.
 const { test, after } = require('node:test');
 const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
 const { start, stopAll, exampleWorkspace, robkorvo, notified } = require('./harness');
 
 after(stopAll);
@@ -201,6 +204,32 @@ test('a character the module cannot hold stops the save; a module that does not 
     const error = (await stop).diagnostics.find((x) => x.severity === 1);
     assert.strictEqual(error.range.start.line, 7, error.message);
     assert.strictEqual(controllerText(ws), e.doc.text, 'pushed as saved');
+    s.conn.sendNotification('exit');
+    assert.strictEqual(await s.exited, 1);
+  } finally {
+    ws.remove();
+  }
+});
+
+test('the controller\'s own folder: a save goes whole through the component', async () => {
+  const ws = exampleWorkspace();
+  try {
+    // The module files are the working copies, in the module's code page.
+    const folder = {
+      rootUri: pathToFileURL(ws.ctrl).href,
+      uri: (file) => pathToFileURL(path.join(ws.ctrl, file)).href,
+      read: (file) => fs.readFileSync(path.join(ws.ctrl, file), 'latin1'),
+      write: (file, text) => fs.writeFileSync(path.join(ws.ctrl, file), text, 'latin1'),
+    };
+    const count = () => robkorvo(ws.ctrl, kUrl, 'info').change_count;
+    const before = count();
+    const s = await initialized(folder);
+    const e = editor(s, folder, 'T_ROB1/MainModule.txt');
+    assert.deepStrictEqual((await e.open()).diagnostics, [], 'clean at open');
+    e.insertLine(1, '  ! Written in place.');
+    await e.save();
+    assert.strictEqual(controllerText(ws), e.doc.text);
+    assert.ok(count() > before, 'written again under the controller\'s lock');
     s.conn.sendNotification('exit');
     assert.strictEqual(await s.exited, 1);
   } finally {
