@@ -33,6 +33,13 @@ bool Documents::Change(const std::string& uri, int version,
   }
   d.buffer = std::move(text);
   d.version = version;
+  if (d.fileRewritten) {
+    d.fileRewritten = false;
+    if (d.buffer->ToUtf8() != d.fileText) {
+      d.state = SyncState::Conflict;
+      d.notice = NoticeOf(SyncState::Conflict, d.cc);
+    }
+  }
   d.diff.reset();
   d.checkDue = due;
   return true;

@@ -43,6 +43,9 @@ struct Document {
   ULONG cc = 0;
   SyncState state = SyncState::Clean;
   std::string fileText;  // UTF-8: the file as the server last read or wrote it
+  // The server rewrote the file under the open buffer: a change that does
+  // not make the buffer the file's text was made on the old text.
+  bool fileRewritten = false;
   std::optional<Notice> notice;
   std::vector<PlacedDiagnostic> refusals;  // in the buffer saved
   std::optional<ReadabilityStop> readability;

@@ -31,6 +31,7 @@ class Server {
 
   MethodTable& Methods() { return m_methods; }
   Writer& Out() { return m_writer; }
+  Log& Logger() { return m_log; }
   void Post(Lane lane, std::function<void()> job) { m_jobs.Post(lane, std::move(job)); }
   void OnInitialize(InitializeHook hook) { m_initialize = std::move(hook); }
   void OnWorkerEnd(WorkerEndHook hook) { m_workerEnd = std::move(hook); }

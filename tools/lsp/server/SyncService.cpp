@@ -27,6 +27,9 @@ constexpr int kMessageInfo = 3;
 
 constexpr int kTickMs = 50;
 
+// By SyncState, for the log.
+const char* const kStateNames[] = {"clean", "ahead", "behind", "new", "orphan", "conflict", "wrong code page"};
+
 bool Busy(const Status& status) { return status.hr == static_cast<HRESULT>(vc::kBusy); }
 bool NoModule(const Status& status) { return status.hr == static_cast<HRESULT>(vc::kNoModule); }
 
@@ -300,9 +303,11 @@ void SyncService::Carry(const Document& d, const SyncDecision& decision, const T
     }
   }
   std::string file = fileText;
+  bool rewritten = false;
   if (decision.writeFile) {
     if (WriteWorkingCopy(d.binding.path, FileBytes(*decision.writeFile), why)) {
       file = *decision.writeFile;
+      rewritten = true;
     } else {
       Tell(kMessageError, "the working copy could not be written: " + why);
     }
@@ -311,12 +316,15 @@ void SyncService::Carry(const Document& d, const SyncDecision& decision, const T
     m_server.Out().Notify("window/logMessage",
                           {{"type", kMessageInfo}, {"message", d.binding.url + ": " + decision.notice->text}});
   }
+  m_server.Logger().Write(LogLevel::Info, d.binding.url + ": " + kStateNames[static_cast<size_t>(decision.state)] +
+                                              " at count " + std::to_string(cc) + (rewritten ? ", file written" : ""));
   m_documents.Update(d.uri, [&](Document& open) {
     open.state = decision.state;
     open.notice = decision.notice;
     open.held = held;
     open.cc = cc;
     open.fileText = file;
+    open.fileRewritten = open.fileRewritten || rewritten;
   });
 }
 

@@ -42,8 +42,8 @@ end, 100), 'refreshed')
 
 vim.api.nvim_buf_set_lines(buf, 4, 4, true, { '  ! Mine.' })
 robkorvo('insert', '--at', '1,0', '! Theirs.\n')
-check(vim.wait(10000, function() return warnings(buf) == 1 end, 50), 'conflict')
-vim.cmd('write') -- saved, not pushed over theirs
+check(vim.wait(10000, function() return warnings(buf) == 1 end, 50), 'conflict: ' .. vim.inspect(vim.diagnostic.get(buf)))
+vim.cmd('write!') -- saved, not pushed over theirs (the server may have refreshed the file first)
 vim.wait(500)
 local held = ctrl_lines()
 check(held[1] == '! Theirs.' and not vim.tbl_contains(held, '  ! Mine.'), 'nothing pushed in conflict')

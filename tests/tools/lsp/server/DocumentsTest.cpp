@@ -63,6 +63,35 @@ TEST(Documents, ChangesMakeTheNextSnapshot) {
   EXPECT_FALSE(none.Change("file:///r/T/M.korvo", 1, {{std::nullopt, FromUtf8("x")}}, {}));
 }
 
+// The server rewrote the file under an open buffer: the editor's reload (a
+// whole change to the file's text) is no conflict, an edit of the old text is.
+TEST(Documents, AChangeAfterTheFileWasRewritten) {
+  struct Case {
+    const char* name;
+    std::string change;
+    lsp::SyncState state;
+  };
+  const Case cases[] = {
+      {"the editor reloaded", "new\n", lsp::SyncState::Clean},
+      {"an edit of the old text", "old\nmine\n", lsp::SyncState::Conflict},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lsp::Documents docs;
+    lsp::Document d;
+    d.uri = "file:///r/T/M.korvo";
+    d.buffer = lsp::Text::FromUtf8("old\n");
+    d.fileText = "new\n";
+    d.fileRewritten = true;
+    docs.Open(d);
+    ASSERT_TRUE(docs.Change(d.uri, 2, {{std::nullopt, FromUtf8(c.change)}}, {}));
+    const lsp::Document got = *docs.Get(d.uri);
+    EXPECT_EQ(got.state, c.state);
+    EXPECT_EQ(got.notice.has_value(), c.state == lsp::SyncState::Conflict);
+    EXPECT_FALSE(got.fileRewritten);
+  }
+}
+
 struct Shown {
   uint32_t line, character;
   int severity;
