@@ -3,8 +3,6 @@
 // modules, and where it has nothing.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,16 +21,6 @@ const std::string kMain = "/VC1/KORVO/T_ROB1/MainModule";
 const std::string kCellData = "/VC1/KORVO/T_ROB1/CellData";
 const std::string kBroken = "/VC1/KORVO/T_ROB2/Broken";
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 std::string Ranges(const std::vector<CtlRange>& ranges) {
   std::string out;
   for (const CtlRange& r : ranges) out += (out.empty() ? "" : " | ") + RangeText(r);
@@ -41,16 +29,6 @@ std::string Ranges(const std::vector<CtlRange>& ranges) {
 
 // One link for the whole suite: a working copy of the example, writable,
 // with one module of its own that does not read.
-// A writable working copy of the example in folder.
-fs::path ExampleCopy(const ScratchFolder& folder) {
-  const fs::path copy = folder.Path() / "ctl";
-  fs::copy(HostPath(ROB_EXAMPLE_CONTROLLER), copy, fs::copy_options::recursive);
-  std::string settings = Read(copy / "controller.txt");
-  settings.erase(settings.find("protected yes\n"), 14);
-  Write(copy / "controller.txt", settings);
-  return copy;
-}
-
 class ExampleLinkTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

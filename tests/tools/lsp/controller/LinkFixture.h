@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -46,6 +48,26 @@ class ScratchFolder {
  private:
   fs::path m_path;
 };
+
+inline std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void Write(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// A writable working copy of the example in folder.
+inline fs::path ExampleCopy(const ScratchFolder& folder) {
+  const fs::path copy = folder.Path() / "ctl";
+  fs::copy(HostPath(ROB_EXAMPLE_CONTROLLER), copy, fs::copy_options::recursive);
+  std::string settings = Read(copy / "controller.txt");
+  settings.erase(settings.find("protected yes\n"), 14);
+  Write(copy / "controller.txt", settings);
+  return copy;
+}
 
 inline Utf16String W(const std::string& text) { return FromUtf8(text); }
 inline std::string N(const Utf16String& text) { return ToUtf8(text); }
