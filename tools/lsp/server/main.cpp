@@ -17,6 +17,7 @@
 
 #include "tools/client/LocalFile.h"
 #include "tools/client/ProgramArguments.h"
+#include "tools/lsp/features/Features.h"
 #include "tools/lsp/server/Server.h"
 #include "tools/lsp/server/SyncService.h"
 
@@ -61,9 +62,10 @@ int main(int argc, char** argv) {
     lsp::Writer writer(WriteStandardOutput);
     lsp::Server server(options, writer, log);
     lsp::SyncService documents(server);
-    // The editor features read the documents through their source:
-    // lsp::RegisterFeatures(server.Methods(), documents);
-    // for (auto& [name, value] : lsp::FeatureCapabilities()) server.Caps().Add(name, value);
+    // The editor features read the documents through their source.
+    lsp::RegisterFeatures(server.Methods(), documents);
+    const nlohmann::json features = lsp::FeatureCapabilities();
+    for (const auto& [name, value] : features.items()) server.Caps().Add(name, value);
     return server.Run(ReadStandardInput);
   } catch (const std::bad_alloc&) {
     std::fputs("robkorvo-lsp: out of memory\n", stderr);
