@@ -143,21 +143,28 @@ void SyncService::Tick() {
   std::unique_lock<std::mutex> lock(m_timerMutex);
   while (!m_timerWake.wait_for(lock, std::chrono::milliseconds(kTickMs), [this] { return m_stopping; })) {
     if (!m_started) continue;
-    const Clock::time_point now = Clock::now();
-    std::vector<std::string> due = m_documents.TakeDue(now);
-    if (!due.empty()) {
-      m_server.Post(Lane::Background, [this, due] {
-        for (const std::string& uri : due) Publish(uri);
-      });
+    try {
+      TickOnce(lastPoll);
+    } catch (...) {  // out of memory: the next tick tries again; nothing may end the timer
     }
-    const int pollMs = m_pollMs;
-    if (pollMs > 0 && now - lastPoll >= std::chrono::milliseconds(pollMs) && !m_pollQueued.exchange(true)) {
-      lastPoll = now;
-      m_server.Post(Lane::Background, [this] {
-        Poll();
-        m_pollQueued = false;
-      });
-    }
+  }
+}
+
+void SyncService::TickOnce(std::chrono::steady_clock::time_point& lastPoll) {
+  const Clock::time_point now = Clock::now();
+  std::vector<std::string> due = m_documents.TakeDue(now);
+  if (!due.empty()) {
+    m_server.Post(Lane::Background, [this, due] {
+      for (const std::string& uri : due) Publish(uri);
+    });
+  }
+  const int pollMs = m_pollMs;
+  if (pollMs > 0 && now - lastPoll >= std::chrono::milliseconds(pollMs) && !m_pollQueued.exchange(true)) {
+    lastPoll = now;
+    m_server.Post(Lane::Background, [this] {
+      m_pollQueued = false;  // before, so that a poll that fails does not end polling
+      Poll();
+    });
   }
 }
 

@@ -87,6 +87,7 @@ class SyncService : public DocumentSource {
   std::string FileBytes(const std::string& utf8) const;
 
   void Tick();
+  void TickOnce(std::chrono::steady_clock::time_point& lastPoll);
 
   Server& m_server;
   Documents m_documents;
