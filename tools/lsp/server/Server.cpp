@@ -1,5 +1,8 @@
 #include "tools/lsp/server/Server.h"
 
+#include <windows.h>
+#include <objbase.h>
+
 #include <new>
 #include <thread>
 #include <vector>
@@ -10,24 +13,21 @@ namespace lsp {
 
 Server::Server(const ServerOptions& options, Writer& writer, Log& log)
     : m_options(options),
+      m_writer(writer),
       m_log(log),
       m_methods(writer, log, [this](Lane lane, std::function<void()> job) { m_jobs.Post(lane, std::move(job)); }) {
-  m_methods.OnRequest("initialize", Lane::Interactive, [this](const json&, const Replier& reply) {
+  m_methods.OnRequest("initialize", Lane::Interactive, [this](const json& params, const Replier& reply) {
+    if (m_initialize) m_initialize(params);
     reply.Result(json{{"capabilities", m_capabilities.Json()},
                       {"serverInfo", {{"name", "robkorvo-lsp"}, {"version", ROB_CLIENT_VERSION}}}});
   });
   m_methods.OnNotification("initialized", Lane::Inline,
                            [this](const json&) { m_log.Write(LogLevel::Info, "initialized"); });
   m_methods.OnRequest("shutdown", Lane::Interactive, [](const json&, const Replier& reply) { reply.Result(nullptr); });
-  // Accepted until the documents are wired in.
-  for (const char* method :
-       {"textDocument/didOpen", "textDocument/didChange", "textDocument/didSave", "textDocument/didClose"}) {
-    m_methods.OnNotification(method, Lane::Inline, [](const json&) {});
-  }
 }
 
 int Server::Run(const Input& input) {
-  std::thread worker([this] { m_jobs.Run(); });
+  std::thread worker([this] { Work(); });
   int status = 1;  // the input ended without exit
   try {
     status = Read(input);
@@ -37,6 +37,19 @@ int Server::Run(const Input& input) {
   m_jobs.Close();
   worker.join();
   return status;
+}
+
+// The worker is the one thread that calls the component: it joins the
+// multi-threaded apartment for its life.
+void Server::Work() {
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  m_jobs.Run();
+  try {
+    if (m_workerEnd) m_workerEnd();
+  } catch (...) {
+    m_log.Write(LogLevel::Error, "the worker's end failed");
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
 }
 
 int Server::Read(const Input& input) {

@@ -17,7 +17,9 @@
 
 #include "tools/client/LocalFile.h"
 #include "tools/client/ProgramArguments.h"
+#include "tools/lsp/features/Features.h"
 #include "tools/lsp/server/Server.h"
+#include "tools/lsp/server/SyncService.h"
 
 namespace {
 
@@ -59,6 +61,11 @@ int main(int argc, char** argv) {
     }
     lsp::Writer writer(WriteStandardOutput);
     lsp::Server server(options, writer, log);
+    lsp::SyncService documents(server);
+    // The editor features read the documents through their source.
+    lsp::RegisterFeatures(server.Methods(), documents);
+    const nlohmann::json features = lsp::FeatureCapabilities();
+    for (const auto& [name, value] : features.items()) server.Caps().Add(name, value);
     return server.Run(ReadStandardInput);
   } catch (const std::bad_alloc&) {
     std::fputs("robkorvo-lsp: out of memory\n", stderr);

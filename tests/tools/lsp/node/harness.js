@@ -2,7 +2,11 @@
 // Starts robkorvo-lsp as an editor does, on pipes: the Linux program, or the
 // Windows one through scripts/wine-run --stdin. ctest names them in
 // ROBKORVO_LSP and, for the Windows build, ROBKORVO_LSP_WINE_RUN.
-const { spawn } = require('node:child_process');
+const { spawn, execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
 const protocol = require('vscode-languageserver-protocol/node');
 
 const kWait = 30000;  // wine starts slowly the first time
@@ -83,6 +87,53 @@ function start({ args = [], raw = false } = {}) {
   return server;
 }
 
+// A fresh writable copy of the example controller (ctrl) and an empty mirror
+// root beside it whose robkorvo-lsp.json names it; removed by remove().
+function exampleWorkspace() {
+  const example = process.env.ROBKORVO_EXAMPLE;
+  if (!example) throw new Error('ROBKORVO_EXAMPLE names the example controller');
+  const top = fs.mkdtempSync(path.join(os.tmpdir(), 'lsp-ws-'));
+  const ctrl = path.join(top, 'ctrl');
+  const root = path.join(top, 'root');
+  fs.cpSync(example, ctrl, { recursive: true });
+  const settings = path.join(ctrl, 'controller.txt');
+  fs.writeFileSync(settings, fs.readFileSync(settings, 'latin1').replace('protected yes\n', ''), 'latin1');
+  fs.mkdirSync(root);
+  fs.writeFileSync(path.join(root, 'robkorvo-lsp.json'),
+                   JSON.stringify({ controller: 'VC1', connection: 'virtual', folder: '../ctrl', poll_ms: 200 }));
+  return {
+    ctrl, root,
+    rootUri: pathToFileURL(root).href,
+    uri: (file) => pathToFileURL(path.join(root, file)).href,
+    read: (file) => fs.readFileSync(path.join(root, file), 'utf8'),
+    write: (file, text) => fs.writeFileSync(path.join(root, file), text, 'utf8'),
+    remove: () => fs.rmSync(top, { recursive: true, force: true }),
+  };
+}
+
+// The project's client on the same controller folder, as another writer:
+// its JSON answer. ctest names it in ROBKORVO.
+function robkorvo(ctrl, url, ...args) {
+  const program = process.env.ROBKORVO;
+  const wineRun = process.env.ROBKORVO_LSP_WINE_RUN;
+  const [command, leading] = wineRun ? [wineRun, [program]] : [program, []];
+  return JSON.parse(execFileSync(command, [...leading, '--json', '--controller', ctrl, '--url', url, ...args],
+                                 { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] }));
+}
+
+// Resolves with the first notification of method whose params satisfy want.
+function notified(conn, method, want, what = method) {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`no ${what}`)), kWait);
+    const subscription = conn.onNotification(method, (params) => {
+      if (!want(params)) return;
+      clearTimeout(timer);
+      subscription.dispose();
+      resolve(params);
+    });
+  });
+}
+
 // Ends the servers a failed test left running, so that the run ends.
 function stopAll() {
   for (const child of running) child.kill('SIGKILL');
@@ -97,4 +148,4 @@ function frame(message) {
 const request = (id, method, params = {}) => frame({ jsonrpc: '2.0', id, method, params });
 const notification = (method, params = {}) => frame({ jsonrpc: '2.0', method, params });
 
-module.exports = { start, stopAll, frame, request, notification, protocol };
+module.exports = { start, stopAll, frame, request, notification, protocol, exampleWorkspace, robkorvo, notified };

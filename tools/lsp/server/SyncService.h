@@ -1,0 +1,110 @@
+#pragma once
+// The working copies kept in step with their modules: open, change, save
+// (push and read back), polling for other writers, the conflict actions and
+// the diagnostics. Everything that calls the component runs on the worker;
+// the reader only applies changes. A timer thread posts the debounced local
+// checks and the polls as background jobs.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tools/lsp/controller/ControllerLink.h"
+#include "tools/lsp/features/DocumentView.h"
+#include "tools/lsp/server/Documents.h"
+#include "tools/lsp/server/Server.h"
+#include "tools/lsp/workspace/Settings.h"
+#include "tools/lsp/workspace/Sidecar.h"
+#include "tools/lsp/workspace/Uri.h"
+
+namespace lsp {
+
+// The local checks wait this long after a change.
+constexpr int kCheckDelayMs = 200;
+// A save that finds the folder busy tries this many times more, a second apart.
+constexpr int kBusyRetries = 3;
+
+// The commands the code actions name.
+constexpr const char* kTakeCommand = "robkorvo.takeControllerText";
+constexpr const char* kWriteCommand = "robkorvo.writeThisCopy";
+constexpr const char* kCompareCommand = "robkorvo.compare";
+constexpr const char* kForceCommand = "robkorvo.writeWithForce";
+
+class SyncService : public DocumentSource {
+ public:
+  // Binds the document notifications, codeAction and executeCommand into
+  // the server and announces them.
+  explicit SyncService(Server& server);
+  ~SyncService() override;
+  SyncService(const SyncService&) = delete;
+  SyncService& operator=(const SyncService&) = delete;
+
+  // Stops the timer; the server's worker ends the link.
+  void Stop();
+
+  // DocumentSource, for the features (on the worker).
+  std::optional<DocumentView> View(const std::string& uri) override;
+  std::shared_ptr<ModuleHandle> Module(const std::string& moduleUrl) override;
+  std::optional<std::string> UriForModule(const std::string& moduleUrl) override;
+  TextSnapshot HeldText(const std::string& moduleUrl, ULONG cc) override;
+
+ private:
+  void Initialize(const json& params);
+  void DidOpen(const std::string& uri, const std::string& opened);
+  void DidSave(const std::string& uri);
+  void DidClose(const std::string& uri);
+  void Poll();
+  void CheckDue();
+  json CodeActions(const json& params);
+  void Execute(const json& params, const Replier& reply);
+  void Take(const Document& d);
+  void WriteCopy(const Document& d, ULONG seen);
+  void Compare(const Document& d);
+  void Force(const Document& d);
+
+  // The push of saved onto the module at d.held, then the read-back and its
+  // decision carried out.
+  void Push(const Document& d, const TextSnapshot& saved);
+  void ReadBack(const Document& d, const TextSnapshot& saved, bool refused,
+                const std::vector<PlacedDiagnostic>& refusals, std::vector<PushEdit> rest);
+  // Stores the decision's base, writes and backs up files, and updates the
+  // document; the controller's text is the text the decision was made on.
+  void Carry(const Document& d, const SyncDecision& decision, const TextSnapshot& held, ULONG cc,
+             const std::string& fileText);
+  void Probe(const std::string& uri);
+  void Publish(const std::string& uri);
+  void Tell(int type, const std::string& message);
+
+  // The module's text; nullopt with absent set when it has none, else with
+  // why. A busy folder is tried again kBusyRetries times.
+  std::optional<TextRead> ReadModule(ModuleHandle& module, bool& absent, std::string& why);
+  bool ReadSaved(const Document& d, TextSnapshot& saved) const;
+  std::optional<SyncBase> Base(const Document& d) const;
+  std::string FileBytes(const std::string& utf8) const;
+
+  void Tick();
+  void TickOnce(std::chrono::steady_clock::time_point& lastPoll);
+
+  Server& m_server;
+  Documents m_documents;
+  Settings m_settings;
+  std::unique_ptr<ControllerLink> m_link;  // on the worker only
+  std::unique_ptr<CSidecar> m_sidecar;
+  bool m_showDocument = false;
+  std::atomic<bool> m_started{false};
+  std::atomic<int> m_pollMs{0};
+  UriStyle m_uriStyle;
+  std::atomic<bool> m_pollQueued{false};
+  std::atomic<bool> m_checkQueued{false};
+
+  std::mutex m_timerMutex;
+  std::condition_variable m_timerWake;
+  bool m_stopping = false;
+  std::thread m_timer;
+};
+
+}  // namespace lsp
