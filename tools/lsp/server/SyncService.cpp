@@ -286,7 +286,10 @@ void SyncService::DidOpen(const std::string& uri, const std::string& opened) {
   }
   std::optional<ControllerText> controller;
   if (read) controller = ControllerText{read->cc, ToUtf8(read->text)};
-  const SyncDecision decision = DecideOpen(opened, controller, Base(d), m_settings.layout);
+  // Changes the editor made since it opened count: a file rewritten under
+  // them would lose the other writer's text on the next save.
+  const std::string buffer = d.buffer ? d.buffer->ToUtf8() : opened;
+  const SyncDecision decision = DecideOpen(buffer, controller, Base(d), m_settings.layout);
   Carry(d, decision, read ? Text::FromUtf16(read->text) : nullptr, read ? read->cc : 0, opened);
   Probe(d.uri);
   Publish(d.uri);
@@ -331,6 +334,14 @@ void SyncService::Carry(const Document& d, const SyncDecision& decision, const T
     open.held = held;
     open.cc = cc;
     open.fileText = file;
+    // The editor changed its buffer while the file was being rewritten: the
+    // change was made on the old text, and saving it would undo the other
+    // writer's.
+    if (rewritten && open.buffer != d.buffer && open.buffer->ToUtf8() != file) {
+      open.state = SyncState::Conflict;
+      open.notice = NoticeOf(SyncState::Conflict, cc);
+      return;
+    }
     open.fileRewritten = open.fileRewritten || rewritten;
   });
 }
