@@ -9,28 +9,9 @@
 #include <vector>
 
 #include "base/com/Utf16.h"
+#include "tools/lsp/text/Positions.h"
 
 namespace lsp {
-
-struct CtlPosition {
-  LONG line = 0;
-  LONG column = 0;
-  bool operator==(const CtlPosition& o) const { return line == o.line && column == o.column; }
-  bool operator<(const CtlPosition& o) const { return line != o.line ? line < o.line : column < o.column; }
-  bool operator<=(const CtlPosition& o) const { return !(o < *this); }
-};
-
-// {0,0,0,0} is the controller's "none".
-struct CtlRange {
-  CtlPosition first;
-  CtlPosition last;
-  bool operator==(const CtlRange& o) const { return first == o.first && last == o.last; }
-  bool operator!=(const CtlRange& o) const { return !(*this == o); }
-  bool None() const { return first.line == 0 && first.column == 0 && last.line == 0 && last.column == 0; }
-  // Holds other, the two not equal.
-  bool StrictlyHolds(const CtlRange& o) const { return first <= o.first && o.last <= last && *this != o; }
-  bool Holds(const CtlPosition& p) const { return first <= p && p <= last; }
-};
 
 enum class Outcome {
   Ok,
@@ -65,7 +46,7 @@ enum class EditForce { Try, Force };
 // first (InsertBefore at the module's end point appends).
 struct Edit {
   EditMode mode = EditMode::Replace;
-  CtlRange range;
+  ControllerRange range;
   Utf16String text;
 };
 
@@ -80,7 +61,7 @@ struct EditResult {
 struct DefinitionResult {
   Status status;
   std::optional<std::string> moduleUrl;  // the owner module; none: nothing to go to
-  CtlRange range;
+  ControllerRange range;
   ULONG cc = 0;       // this module's count after the batch
   ULONG ownerCc = 0;  // the owner module's count after the batch
 };
@@ -95,7 +76,7 @@ struct HoverResult {
   std::vector<LONG> dimensions;
   std::optional<std::string> value;      // the initial value, data of this module only
   std::optional<std::string> signature;  // routines: "LayPart(num index)"
-  CtlRange range;                        // the object at the position
+  ControllerRange range;                 // the object at the position
   ULONG cc = 0;
 };
 
@@ -111,15 +92,15 @@ struct SignatureResult {
 
 struct RangesResult {
   Status status;
-  std::vector<CtlRange> ranges;  // selection: innermost first; folding: in text order
+  std::vector<ControllerRange> ranges;  // selection: innermost first; folding: in text order
   ULONG cc = 0;
 };
 
 struct ReadabilityResult {
   Status status;
   bool reads = true;
-  CtlPosition where;    // where it stops reading
-  std::string message;  // what the controller expected there
+  ControllerPosition where;  // where it stops reading
+  std::string message;       // what the controller expected there
   ULONG cc = 0;
 };
 

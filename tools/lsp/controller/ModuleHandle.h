@@ -41,11 +41,11 @@ class ModuleHandle {
   EditResult SetText(const Utf16String& text);
 
   // The declaration of the symbol at pos, in its owner module's text.
-  DefinitionResult Definition(CtlPosition pos, const CancelFlag* cancel = nullptr);
-  HoverResult Hover(CtlPosition pos, const CancelFlag* cancel = nullptr);
-  SignatureResult Signature(CtlPosition pos, const CancelFlag* cancel = nullptr);
+  DefinitionResult Definition(ControllerPosition pos, const CancelFlag* cancel = nullptr);
+  HoverResult Hover(ControllerPosition pos, const CancelFlag* cancel = nullptr);
+  SignatureResult Signature(ControllerPosition pos, const CancelFlag* cancel = nullptr);
   // The ranges around pos, innermost first, each strictly inside the next.
-  RangesResult SelectionRanges(CtlPosition pos, const CancelFlag* cancel = nullptr);
+  RangesResult SelectionRanges(ControllerPosition pos, const CancelFlag* cancel = nullptr);
   // Routines, the module's data declarations, each routine's statements.
   RangesResult FoldingRanges(const CancelFlag* cancel = nullptr);
   // Whether the whole module reads, and where it stops if not.
@@ -54,12 +54,12 @@ class ModuleHandle {
  private:
   struct Routine {
     std::string url;
-    CtlRange range;
+    ControllerRange range;
   };
   struct Outline {
     bool held = false;
     ULONG cc = 0;
-    CtlRange module;
+    ControllerRange module;
     std::vector<Routine> routines;  // in text order
   };
 
@@ -74,15 +74,15 @@ class ModuleHandle {
   }
   // Ends a batch: the count after it, or the count read's failure.
   Status EndBatch(const ControllerCall& call, ULONG& cc);
-  Status ObjectAt(const ControllerCall& call, CtlPosition pos, RobObjectDestination2 dest, CtlRange& range,
-                  std::string* dataType = nullptr);
-  Status SymbolAt(const ControllerCall& call, CtlPosition pos, bool routine, RobSymbol& symbol);
-  Status Declaration(const ControllerCall& call, const std::string& url, CtlRange& range);
+  Status ObjectAt(const ControllerCall& call, ControllerPosition pos, RobObjectDestination2 dest,
+                  ControllerRange& range, std::string* dataType = nullptr);
+  Status SymbolAt(const ControllerCall& call, ControllerPosition pos, bool routine, RobSymbol& symbol);
+  Status Declaration(const ControllerCall& call, const std::string& url, ControllerRange& range);
   Status Parameters(const ControllerCall& call, const std::string& routineUrl, std::vector<std::string>& labels);
   // The same, asked of the module that declares the routine: a controller
   // lists only its own module's routines and the built-ins.
   Status OwnersParameters(const ControllerCall& call, const std::string& routineUrl, std::vector<std::string>& labels);
-  Status ObjectList(const ControllerCall& call, const std::string& url, RobObjectListType type, CtlRange& range);
+  Status ObjectList(const ControllerCall& call, const std::string& url, RobObjectListType type, ControllerRange& range);
   // The module's range and its routines, read again when the count moved.
   // cc is the batch's count, and becomes the count read after the outline.
   Status OutlineAt(const ControllerCall& call, ULONG& cc);

@@ -29,7 +29,7 @@ bool Stops(const Status& status) { return !status.Ok(); }
 
 }  // namespace
 
-DefinitionResult ModuleHandle::Definition(CtlPosition pos, const CancelFlag* cancel) {
+DefinitionResult ModuleHandle::Definition(ControllerPosition pos, const CancelFlag* cancel) {
   DefinitionResult result;
   if (Unbound(result)) return result;
   const ControllerCall call = Call(cancel);
@@ -66,7 +66,7 @@ DefinitionResult ModuleHandle::Definition(CtlPosition pos, const CancelFlag* can
   return result;
 }
 
-HoverResult ModuleHandle::Hover(CtlPosition pos, const CancelFlag* cancel) {
+HoverResult ModuleHandle::Hover(ControllerPosition pos, const CancelFlag* cancel) {
   HoverResult result;
   if (Unbound(result)) return result;
   const ControllerCall call = Call(cancel);
@@ -117,7 +117,7 @@ HoverResult ModuleHandle::Hover(CtlPosition pos, const CancelFlag* cancel) {
   return result;
 }
 
-SignatureResult ModuleHandle::Signature(CtlPosition pos, const CancelFlag* cancel) {
+SignatureResult ModuleHandle::Signature(ControllerPosition pos, const CancelFlag* cancel) {
   SignatureResult result;
   if (Unbound(result)) return result;
   const ControllerCall call = Call(cancel);
@@ -138,7 +138,7 @@ SignatureResult ModuleHandle::Signature(CtlPosition pos, const CancelFlag* cance
     result.found = true;
     // The active parameter: the first argument not wholly before pos; past
     // them all, the next parameter.
-    std::vector<CtlRange> arguments;
+    std::vector<ControllerRange> arguments;
     const Status listed = EachPage(call, "GetRoutineArguments2", [&](RobRetrievalParams& params) {
       ComPtr<IEnumRobArgument2> elements;
       ULONG cc = 0;

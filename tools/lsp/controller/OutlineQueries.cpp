@@ -21,14 +21,14 @@ bool Interrupted(const Status& status) { return Interrupts(status) || status.out
 
 }  // namespace
 
-RangesResult ModuleHandle::SelectionRanges(CtlPosition pos, const CancelFlag* cancel) {
+RangesResult ModuleHandle::SelectionRanges(ControllerPosition pos, const CancelFlag* cancel) {
   RangesResult result;
   if (Unbound(result)) return result;
   const ControllerCall call = Call(cancel);
-  std::vector<CtlRange> found;
+  std::vector<ControllerRange> found;
   Status status;
   for (const RobObjectDestination2 dest : kOutward) {
-    CtlRange range;
+    ControllerRange range;
     const Status object = ObjectAt(call, pos, dest, range);
     if (object.Ok()) found.push_back(range);
     if (Interrupted(object)) {
@@ -45,13 +45,13 @@ RangesResult ModuleHandle::SelectionRanges(CtlPosition pos, const CancelFlag* ca
   for (const Routine& routine : m_outline.routines) {
     if (routine.range.Holds(pos)) found.push_back(routine.range);
   }
-  if (!m_outline.module.None()) found.push_back(m_outline.module);
+  if (!m_outline.module.IsNone()) found.push_back(m_outline.module);
   // Innermost first (a later start, or the same start and an earlier end);
   // a range is kept only when it strictly holds the last one kept.
-  std::sort(found.begin(), found.end(), [](const CtlRange& a, const CtlRange& b) {
+  std::sort(found.begin(), found.end(), [](const ControllerRange& a, const ControllerRange& b) {
     return a.first == b.first ? a.last < b.last : b.first < a.first;
   });
-  for (const CtlRange& range : found) {
+  for (const ControllerRange& range : found) {
     if (!range.Holds(pos)) continue;
     if (result.ranges.empty() || range.StrictlyHolds(result.ranges.back())) result.ranges.push_back(range);
   }
@@ -66,9 +66,9 @@ RangesResult ModuleHandle::FoldingRanges(const CancelFlag* cancel) {
   ULONG before = 0;
   Status status = EndBatch(call, before);
   if (status.Ok()) status = OutlineAt(call, before);
-  std::vector<CtlRange> found;
+  std::vector<ControllerRange> found;
   if (status.Ok()) {
-    CtlRange data;
+    ControllerRange data;
     status = ObjectList(call, m_url, RobObjectListType_DataDecls, data);
     if (status.Ok()) found.push_back(data);
     status = NothingWhereRefused(status);
@@ -76,7 +76,7 @@ RangesResult ModuleHandle::FoldingRanges(const CancelFlag* cancel) {
   for (const Routine& routine : m_outline.routines) {
     if (!status.Ok() && status.outcome != Outcome::Nothing) break;
     found.push_back(routine.range);
-    CtlRange statements;
+    ControllerRange statements;
     status = NothingWhereRefused(ObjectList(call, routine.url, RobObjectListType_Statements, statements));
     if (status.Ok()) found.push_back(statements);
   }
@@ -87,11 +87,11 @@ RangesResult ModuleHandle::FoldingRanges(const CancelFlag* cancel) {
     return result;
   }
   // A fold spans lines; the same range twice folds once.
-  std::sort(found.begin(), found.end(), [](const CtlRange& a, const CtlRange& b) {
+  std::sort(found.begin(), found.end(), [](const ControllerRange& a, const ControllerRange& b) {
     return a.first == b.first ? b.last < a.last : a.first < b.first;
   });
-  for (const CtlRange& range : found) {
-    if (range.None() || range.last.line <= range.first.line) continue;
+  for (const ControllerRange& range : found) {
+    if (range.IsNone() || range.last.line <= range.first.line) continue;
     if (!result.ranges.empty() && result.ranges.back() == range) continue;
     result.ranges.push_back(range);
   }
@@ -102,7 +102,7 @@ ReadabilityResult ModuleHandle::Readability(const CancelFlag* cancel) {
   ReadabilityResult result;
   if (Unbound(result)) return result;
   const ControllerCall call = Call(cancel);
-  CtlRange routines;
+  ControllerRange routines;
   Status status = ObjectList(call, m_url, RobObjectListType_RoutineDecls, routines);
   if (status.outcome == Outcome::Failed && status.hr == kDoesNotRead) {
     const std::optional<ReadingStop> stop = ParseReadingStop(SplitErrorText(status.text).message);

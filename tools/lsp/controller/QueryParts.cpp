@@ -35,8 +35,8 @@ Status ModuleHandle::EndBatch(const ControllerCall& call, ULONG& cc) {
       [&](VARIANT* answer) { return text->UnpackChangeCount(answer, &cc); });
 }
 
-Status ModuleHandle::ObjectAt(const ControllerCall& call, CtlPosition pos, RobObjectDestination2 dest, CtlRange& range,
-                              std::string* dataType) {
+Status ModuleHandle::ObjectAt(const ControllerCall& call, ControllerPosition pos, RobObjectDestination2 dest,
+                              ControllerRange& range, std::string* dataType) {
   if (!m_object) return Lacks("IRobKorvoObject3");
   CRecord<RobObject3> object;
   ULONG cc = 0;
@@ -46,11 +46,11 @@ Status ModuleHandle::ObjectAt(const ControllerCall& call, CtlPosition pos, RobOb
   if (!status.Ok()) return NothingWhereRefused(status);
   range = FromRobRange(object->range);
   if (dataType != nullptr) *dataType = object->dattyp == nullptr ? std::string() : ToUtf8(object->dattyp);
-  if (object->type == RobObjectType_NoObject || range.None()) return {Outcome::Nothing, S_OK, "no object there"};
+  if (object->type == RobObjectType_NoObject || range.IsNone()) return {Outcome::Nothing, S_OK, "no object there"};
   return status;
 }
 
-Status ModuleHandle::SymbolAt(const ControllerCall& call, CtlPosition pos, bool routine, RobSymbol& symbol) {
+Status ModuleHandle::SymbolAt(const ControllerCall& call, ControllerPosition pos, bool routine, RobSymbol& symbol) {
   if (!m_object) return Lacks("IRobKorvoObject3");
   ULONG cc = 0;
   const RobPos at = ToRobPos(pos);
@@ -65,7 +65,7 @@ Status ModuleHandle::SymbolAt(const ControllerCall& call, CtlPosition pos, bool 
   return NothingWhereRefused(status);
 }
 
-Status ModuleHandle::Declaration(const ControllerCall& call, const std::string& url, CtlRange& range) {
+Status ModuleHandle::Declaration(const ControllerCall& call, const std::string& url, ControllerRange& range) {
   if (!m_object) return Lacks("IRobKorvoObject3");
   CBstr symbol;
   if (!ToBstr(url, symbol)) return NoMemory();
@@ -77,7 +77,7 @@ Status ModuleHandle::Declaration(const ControllerCall& call, const std::string& 
       [&](VARIANT* answer) { return m_object->UnpackSymbolDeclaration(answer, &decl, &value, &cc); });
   if (!status.Ok()) return NothingWhereRefused(status);
   range = FromRobRange(decl);
-  return range.None() ? Status{Outcome::Nothing, S_OK, "no declaration range"} : status;
+  return range.IsNone() ? Status{Outcome::Nothing, S_OK, "no declaration range"} : status;
 }
 
 Status ModuleHandle::Parameters(const ControllerCall& call, const std::string& routineUrl,
@@ -109,7 +109,7 @@ Status ModuleHandle::OwnersParameters(const ControllerCall& call, const std::str
 }
 
 Status ModuleHandle::ObjectList(const ControllerCall& call, const std::string& url, RobObjectListType type,
-                                CtlRange& range) {
+                                ControllerRange& range) {
   if (!m_object) return Lacks("IRobKorvoObject3");
   CBstr symbol;
   if (!ToBstr(url, symbol)) return NoMemory();
@@ -156,7 +156,7 @@ Status ModuleHandle::OutlineAt(const ControllerCall& call, ULONG& cc) {
     if (status.outcome != Outcome::Ok && status.outcome != Outcome::Nothing) return status;
   }
   for (const std::string& url : urls) {
-    CtlRange range;
+    ControllerRange range;
     status = Declaration(call, url, range);
     if (status.Ok())
       outline.routines.push_back({url, range});

@@ -8,9 +8,9 @@
 
 namespace lsp {
 
-inline RobPos ToRobPos(CtlPosition p) { return {static_cast<ULONG>(p.line), static_cast<ULONG>(p.column)}; }
-inline RobPosExt ToRobRange(const CtlRange& r) { return {ToRobPos(r.first), ToRobPos(r.last)}; }
-inline CtlPosition FromRobPos(const RobPos& p) { return {static_cast<LONG>(p.line), static_cast<LONG>(p.col)}; }
-inline CtlRange FromRobRange(const RobPosExt& r) { return {FromRobPos(r.startPos), FromRobPos(r.endPos)}; }
+inline RobPos ToRobPos(ControllerPosition p) { return {static_cast<ULONG>(p.line), static_cast<ULONG>(p.column)}; }
+inline RobPosExt ToRobRange(const ControllerRange& r) { return {ToRobPos(r.first), ToRobPos(r.last)}; }
+inline ControllerPosition FromRobPos(const RobPos& p) { return {static_cast<LONG>(p.line), static_cast<LONG>(p.col)}; }
+inline ControllerRange FromRobRange(const RobPosExt& r) { return {FromRobPos(r.startPos), FromRobPos(r.endPos)}; }
 
 }  // namespace lsp

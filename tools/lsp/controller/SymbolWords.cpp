@@ -43,7 +43,7 @@ const ModeWord kModes[] = {{RobSymbolTransferMode_Var, "VAR "},
                            {RobSymbolTransferMode_InOut, "INOUT "},
                            {RobSymbolTransferMode_Ref, "REF "}};
 
-std::string Text(BSTR text) { return text == nullptr ? std::string() : ToUtf8(text); }
+std::string Utf8Of(BSTR text) { return text == nullptr ? std::string() : ToUtf8(text); }
 
 std::string StorageWord(RobSymbolStorage storage) {
   const auto at = static_cast<size_t>(storage);
@@ -55,7 +55,7 @@ void DataFacts(const RobSymbol& symbol, SymbolWords& words) {
   const RobSymbolProperties* p = symbol.props.pProps;
   if (p == nullptr) return;
   auto take = [&](BSTR dattyp, SHORT ndim, const LONG* dim, RobSymbolStorage storage) {
-    words.dataType = Text(dattyp);
+    words.dataType = Utf8Of(dattyp);
     words.storage = StorageWord(storage);
     for (SHORT i = 0; i < ndim && i < 3; ++i) words.dimensions.push_back(static_cast<LONG>(dim[i]));
   };
@@ -70,13 +70,13 @@ void DataFacts(const RobSymbol& symbol, SymbolWords& words) {
       take(p->Persistent.dattyp, p->Persistent.ndim, p->Persistent.dim, p->Persistent.storage);
       break;
     case RobSymbolType_Parameter:
-      words.dataType = Text(p->Parameter.dattyp);
+      words.dataType = Utf8Of(p->Parameter.dattyp);
       break;
     case RobSymbolType_RecordComponent:
-      words.dataType = Text(p->RecordComponent.dattyp);
+      words.dataType = Utf8Of(p->RecordComponent.dattyp);
       break;
     case RobSymbolType_Function:
-      words.dataType = Text(p->Function.dattyp);
+      words.dataType = Utf8Of(p->Function.dattyp);
       words.storage = StorageWord(p->Function.storage);
       break;
     case RobSymbolType_Procedure:
@@ -117,7 +117,7 @@ std::string DeclarationLine(const RobSymbol& symbol, const SymbolWords& words,
   };
   if (symbol.props.type == RobSymbolType_Parameter) return ParameterLabel(symbol);
   word(words.dataType);
-  word(Text(symbol.name));
+  word(Utf8Of(symbol.name));
   if (!words.dimensions.empty()) {
     line += '{';
     for (size_t i = 0; i < words.dimensions.size(); ++i) line += (i ? "," : "") + std::to_string(words.dimensions[i]);
@@ -134,9 +134,9 @@ std::string ParameterLabel(const RobSymbol& parameter) {
     for (const ModeWord& m : kModes) {
       if (m.mode == p->Parameter.mode) label += m.word;
     }
-    label += Text(p->Parameter.dattyp) + " ";
+    label += Utf8Of(p->Parameter.dattyp) + " ";
   }
-  return label + Text(parameter.name);
+  return label + Utf8Of(parameter.name);
 }
 
 std::optional<std::string> OwnerModule(const std::string& symbolUrl) {

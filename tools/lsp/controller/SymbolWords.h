@@ -39,7 +39,7 @@ std::optional<std::string> OwnerModule(const std::string& symbolUrl);
 // "... does not read at 24,2: expected ..." gives the place and what
 // follows the colon; none when the text has no such place.
 struct ReadingStop {
-  CtlPosition where;
+  ControllerPosition where;
   std::string message;
 };
 std::optional<ReadingStop> ParseReadingStop(const std::string& text);

@@ -59,7 +59,7 @@ bool Moved(const Asked& asked, ULONG cc, const DocumentView& view) {
 // text; the handler asks the query and answers.
 struct AtPosition {
   ViewAndModule document;
-  CtlPosition at;
+  ControllerPosition at;
 };
 
 // Null when the document or the place has no answer; an error for bad
@@ -160,7 +160,7 @@ void SignatureHelp(const Asked& asked, const json& params, const Replier& reply)
 // The ranges around one place, outermost last, as nested SelectionRanges;
 // those a changed line touches are left out, so each still holds the one
 // before. Nullopt when none is left.
-std::optional<json> Nested(const DocumentView& view, const std::vector<CtlRange>& ranges) {
+std::optional<json> Nested(const DocumentView& view, const std::vector<ControllerRange>& ranges) {
   json nested;
   std::optional<LspRange> outer;
   for (auto r = ranges.rbegin(); r != ranges.rend(); ++r) {
@@ -220,7 +220,7 @@ void FoldingRange(const Asked& asked, const json& params, const Replier& reply) 
   if (Ended(asked, r.status, reply)) return;
   if (!r.status.Ok() || Moved(asked, r.cc, view)) return reply.Result(nullptr);
   json folds = json::array();
-  for (const CtlRange& ctl : r.ranges) {
+  for (const ControllerRange& ctl : r.ranges) {
     const std::optional<OffsetRange> range = OffsetsInBuffer(view, ctl);
     if (!range || range->end <= range->begin) continue;
     const size_t first = view.buffer->LspLineOf(range->begin), last = view.buffer->LspLineOf(range->end - 1);

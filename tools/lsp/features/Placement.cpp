@@ -31,8 +31,6 @@ const LineDiff& DiffOf(const DocumentView& view, LineDiff& local) {
   return local;
 }
 
-ControllerRange ToText(const CtlRange& r) { return {{r.first.line, r.first.column}, {r.last.line, r.last.column}}; }
-
 }  // namespace
 
 std::optional<LspPosition> LspPositionOf(const json& position, std::string& why) {
@@ -79,21 +77,21 @@ Placed Place(const DocumentView& view, const LspPosition& position) {
   return placed;
 }
 
-std::optional<OffsetRange> OffsetsInBuffer(const DocumentView& view, const CtlRange& range) {
-  const std::optional<OffsetRange> held = OffsetsOfController(*view.held, ToText(range));
+std::optional<OffsetRange> OffsetsInBuffer(const DocumentView& view, const ControllerRange& range) {
+  const std::optional<OffsetRange> held = OffsetsOfController(*view.held, range);
   if (!held) return std::nullopt;
   LineDiff local;
   return DiffOf(view, local).MapRangeBack(*held);
 }
 
-std::optional<LspRange> RangeInBuffer(const DocumentView& view, const CtlRange& range) {
+std::optional<LspRange> RangeInBuffer(const DocumentView& view, const ControllerRange& range) {
   const std::optional<OffsetRange> buffer = OffsetsInBuffer(view, range);
   if (!buffer) return std::nullopt;
   return LspRangeOfOffsets(*view.buffer, *buffer);
 }
 
-std::optional<LspRange> RangeInText(const Text& text, const CtlRange& range) {
-  return LspRangeOfController(text, ToText(range));
+std::optional<LspRange> RangeInText(const Text& text, const ControllerRange& range) {
+  return LspRangeOfController(text, range);
 }
 
 json ToJson(const LspPosition& position) { return {{"line", position.line}, {"character", position.character}}; }

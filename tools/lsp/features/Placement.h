@@ -27,7 +27,7 @@ struct Placed {
     BadParams,  // why says what
   };
   Kind kind = Kind::Nowhere;
-  CtlPosition at;
+  ControllerPosition at;
   std::string why;
 };
 
@@ -46,10 +46,10 @@ Placed Place(const DocumentView& view, const LspPosition& position);
 
 // A controller range of the view's held text in the editor's buffer;
 // nullopt when it names no characters or a changed line touches it.
-std::optional<OffsetRange> OffsetsInBuffer(const DocumentView& view, const CtlRange& range);
-std::optional<LspRange> RangeInBuffer(const DocumentView& view, const CtlRange& range);
+std::optional<OffsetRange> OffsetsInBuffer(const DocumentView& view, const ControllerRange& range);
+std::optional<LspRange> RangeInBuffer(const DocumentView& view, const ControllerRange& range);
 // A controller range of a text taken as the editor shows it (no diff).
-std::optional<LspRange> RangeInText(const Text& text, const CtlRange& range);
+std::optional<LspRange> RangeInText(const Text& text, const ControllerRange& range);
 
 nlohmann::json ToJson(const LspPosition& position);
 nlohmann::json ToJson(const LspRange& range);

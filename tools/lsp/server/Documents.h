@@ -30,7 +30,7 @@ struct PlacedDiagnostic {
 // buffer when published.
 struct ReadabilityStop {
   TextSnapshot held;
-  CtlPosition where;
+  ControllerPosition where;
   std::string message;
 };
 

@@ -29,11 +29,17 @@ struct ControllerPosition {
   LONG line = 0;
   LONG column = 0;
   bool operator==(const ControllerPosition& o) const { return line == o.line && column == o.column; }
+  bool operator<(const ControllerPosition& o) const { return line != o.line ? line < o.line : column < o.column; }
+  bool operator<=(const ControllerPosition& o) const { return !(o < *this); }
 };
 struct ControllerRange {
   ControllerPosition first, last;
   bool operator==(const ControllerRange& o) const { return first == o.first && last == o.last; }
+  bool operator!=(const ControllerRange& o) const { return !(*this == o); }
   bool IsNone() const { return *this == ControllerRange{}; }
+  // Holds other, the two not equal.
+  bool StrictlyHolds(const ControllerRange& o) const { return first <= o.first && o.last <= last && *this != o; }
+  bool Holds(const ControllerPosition& p) const { return first <= p && p <= last; }
 };
 
 // Offsets [begin, end) of a Text.

@@ -21,9 +21,9 @@ const std::string kMain = "/VC1/KORVO/T_ROB1/MainModule";
 const std::string kCellData = "/VC1/KORVO/T_ROB1/CellData";
 const std::string kBroken = "/VC1/KORVO/T_ROB2/Broken";
 
-std::string Ranges(const std::vector<CtlRange>& ranges) {
+std::string Ranges(const std::vector<ControllerRange>& ranges) {
   std::string out;
-  for (const CtlRange& r : ranges) out += (out.empty() ? "" : " | ") + RangeText(r);
+  for (const ControllerRange& r : ranges) out += (out.empty() ? "" : " | ") + RangeText(r);
   return out;
 }
 
@@ -58,7 +58,7 @@ ControllerLink* ExampleLinkTest::link = nullptr;
 
 TEST_F(ExampleLinkTest, DefinitionGoesToTheDeclarationInItsOwnersText) {
   const struct {
-    CtlPosition at;
+    ControllerPosition at;
     Outcome outcome;
     const char* module;
     const char* range;
@@ -85,7 +85,7 @@ TEST_F(ExampleLinkTest, DefinitionGoesToTheDeclarationInItsOwnersText) {
 TEST_F(ExampleLinkTest, HoverNamesTheDeclarationAndItsFacts) {
   const struct {
     const char* module;
-    CtlPosition at;
+    ControllerPosition at;
     bool found;
     const char* declaration;
     const char* kind;
@@ -148,7 +148,7 @@ TEST_F(ExampleLinkTest, HoverNamesTheDeclarationAndItsFacts) {
 
 TEST_F(ExampleLinkTest, SignatureLabelsTheCallAndItsActiveParameter) {
   const struct {
-    CtlPosition at;
+    ControllerPosition at;
     bool found;
     const char* label;
     size_t active;
@@ -184,7 +184,7 @@ TEST_F(ExampleLinkTest, SignatureLabelsTheCallAndItsActiveParameter) {
 
 TEST_F(ExampleLinkTest, SelectionRangesNestStrictlyOutToTheModule) {
   const struct {
-    CtlPosition at;
+    ControllerPosition at;
     const char* ranges;
   } cases[] = {
       {{9, 17}, "9,17 9,27 | 9,17 9,38 | 9,10 9,38 | 9,4 14,11 | 7,2 17,8 | 1,0 34,8"},

@@ -72,7 +72,7 @@ inline fs::path ExampleCopy(const ScratchFolder& folder) {
 inline Utf16String W(const std::string& text) { return FromUtf8(text); }
 inline std::string N(const Utf16String& text) { return ToUtf8(text); }
 
-inline std::string RangeText(const lsp::CtlRange& r) {
+inline std::string RangeText(const lsp::ControllerRange& r) {
   return std::to_string(r.first.line) + "," + std::to_string(r.first.column) + " " + std::to_string(r.last.line) + "," +
          std::to_string(r.last.column);
 }

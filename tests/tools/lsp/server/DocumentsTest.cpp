@@ -102,7 +102,7 @@ TEST(Diagnostics, StateCharactersReadabilityAndRefusals) {
   struct Case {
     const char* name;
     std::string held, buffer;
-    lsp::CtlPosition stop;  // where the module stops reading, in held
+    lsp::ControllerPosition stop;  // where the module stops reading, in held
     std::vector<Shown> shown;
   };
   const Case cases[] = {
