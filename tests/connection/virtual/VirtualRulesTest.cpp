@@ -14,7 +14,7 @@
 #include "connection/virtual/core/VirtualController.h"
 #include "enum/EnumArray.h"
 #include "modpos/ModifyPosition.h"
-#include "tests/connection/virtual/VcTestFolder.h"
+#include "tests/connection/virtual/ExampleControllerTest.h"
 
 using namespace vc_test;
 
@@ -32,29 +32,8 @@ struct Row {
   std::string text;  // the whole answer, or for a refusal the start of its text
 };
 
-class RulesTest : public ::testing::Test {
+class RulesTest : public ExampleControllerTest {
  protected:
-  void SetUp() override {
-    std::string error;
-    work = folder.Path() / "vc";
-    ASSERT_TRUE(vc::PrepareWorkingFolder(ExampleFolder(), work, &error)) << error;
-    controller = vc::VirtualController::Open(work, vc::OpenOptions(), &error);
-    ASSERT_NE(controller, nullptr) << error;
-  }
-  // A folder of its own modules and catalogue.
-  void OpenSmall(const std::map<std::string, std::string>& modules, const std::string& catalogue) {
-    FolderLayout layout;
-    layout.modules = modules;
-    const fs::path root = MakeController(folder, layout, "small" + std::to_string(++opened));
-    if (!catalogue.empty()) WriteBytes(root / "catalogue.txt", catalogue);
-    std::string error;
-    controller = vc::VirtualController::Open(root, vc::OpenOptions(), &error);
-    ASSERT_NE(controller, nullptr) << error;
-  }
-  vc::Answer Ask(const std::string& url, const std::string& verb, const std::string& resource,
-                 const std::string& args) {
-    return controller->Handle(vc::Request{U16(verb), U16(url), U16(resource), U16(args)});
-  }
   void Check(const std::vector<Row>& table) {
     for (const Row& row : table) {
       const vc::Answer answer = Ask(row.url, row.verb, row.resource, row.args);
@@ -63,11 +42,6 @@ class RulesTest : public ::testing::Test {
       EXPECT_EQ(row.result >= 0 ? text : text.substr(0, row.text.size()), row.text) << row.resource << " " << row.args;
     }
   }
-
-  TempFolder folder;
-  int opened = 0;
-  fs::path work;
-  std::shared_ptr<vc::VirtualController> controller;
 };
 
 const char kPoses[] =

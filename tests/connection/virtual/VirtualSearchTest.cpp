@@ -8,7 +8,7 @@
 
 #include "connection/virtual/core/Results.h"
 #include "connection/virtual/core/VirtualController.h"
-#include "tests/connection/virtual/VcTestFolder.h"
+#include "tests/connection/virtual/ExampleControllerTest.h"
 
 using namespace vc_test;
 
@@ -16,22 +16,9 @@ namespace {
 
 constexpr const char* kMain = "/VC1/KORVO/T_ROB1/MainModule";
 
-class SearchTest : public ::testing::Test {
+class SearchTest : public ExampleControllerTest {
  protected:
-  void SetUp() override {
-    std::string error;
-    work = folder.Path() / "vc";
-    ASSERT_TRUE(vc::PrepareWorkingFolder(ExampleFolder(), work, &error)) << error;
-    controller = vc::VirtualController::Open(work, vc::OpenOptions(), &error);
-    ASSERT_NE(controller, nullptr) << error;
-  }
-  vc::Answer Search(const std::string& args) {
-    return controller->Handle(vc::Request{U16("Get"), U16(kMain), U16("SearchSymbols"), U16(args)});
-  }
-
-  TempFolder folder;
-  fs::path work;
-  std::shared_ptr<vc::VirtualController> controller;
+  vc::Answer Search(const std::string& args) { return Ask(kMain, "Get", "SearchSymbols", args); }
 };
 
 TEST_F(SearchTest, PagesFollowTheExample) {
