@@ -387,6 +387,7 @@ TEST_F(ClientTest, ExitStatusSaysWhatKindOfOutcomeItWas) {
       {"print --from 1,99999999999", kMainModule, 2, "usage", "--from takes LINE,COLUMN"},
       {"print --to 4294967297", kMainModule, 2, "usage", "--to takes"},
       {"search x --from 4294967297,0", kMainModule, 2, "usage", "--from takes LINE,COLUMN"},
+      {"template MoveL --at 3,0 --par 99999 --alt 1", kMainModule, 2, "usage", "--par: Value 99999 not in range"},
   };
   for (const auto& c : cases) {
     int status = -1;

@@ -31,8 +31,10 @@ void AtWhereItWouldGo(CLI::App& sub, CArgs& args) {
 void TemplateOptions(CLI::App& sub, CArgs& args) {
   sub.add_option("instruction", args.name, "instruction name")->required()->check(NonEmpty());
   AtWhereItWouldGo(sub, args);
-  sub.add_option("--par", args.parNum, "parameter number override (with --alt)");
-  sub.add_option("--alt", args.altNum, "alternative number override (with --par)");
+  // Checked before conversion, so a number out of a short's range is named as such.
+  const auto shortRange = CLI::Range(-32768, 32767);
+  sub.add_option("--par", args.parNum, "parameter number override (with --alt)")->check(shortRange);
+  sub.add_option("--alt", args.altNum, "alternative number override (with --par)")->check(shortRange);
 }
 
 void TypeTemplateOptions(CLI::App& sub, CArgs& args) {
