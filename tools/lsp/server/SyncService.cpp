@@ -1,5 +1,7 @@
 #include "tools/lsp/server/SyncService.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "connection/common/Utf8.h"
@@ -10,6 +12,7 @@
 #include "tools/lsp/rpc/ErrorCode.h"
 #include "tools/lsp/text/LineDiff.h"
 #include "tools/lsp/text/Unholdable.h"
+#include "tools/lsp/workspace/Merge.h"
 #include "tools/lsp/workspace/Mirror.h"
 #include "tools/lsp/workspace/WorkingFiles.h"
 
@@ -42,6 +45,16 @@ auto Retrying(Call call) {
     result = call();
   }
   return result;
+}
+
+// A test hook: ROBKORVO_LSP_PUSH_PAUSE_MS pauses a push between two of its
+// edits, so that a test can stop the server there.
+int PushPauseMs() {
+  static const int ms = [] {
+    const char* value = std::getenv("ROBKORVO_LSP_PUSH_PAUSE_MS");
+    return value ? std::max(0, std::atoi(value)) : 0;
+  }();
+  return ms;
 }
 
 std::string Failure(const Status& status) { return Busy(status) ? "busy" : status.text; }
@@ -408,16 +421,22 @@ void SyncService::DidSave(const std::string& uri) {
   Push(d, saved);
 }
 
-void SyncService::Push(const Document& d, const TextSnapshot& saved) {
+void SyncService::Push(const Document& d, const TextSnapshot& saved, TextSnapshot pushed) {
+  if (!pushed) pushed = saved;
   const std::shared_ptr<ModuleHandle> module = m_link->Module(d.binding.url);
   const TextSnapshot controller = d.held ? d.held : std::make_shared<const Text>();
   const PushPlan plan =
-      PlanPush(*controller, *saved, m_link->ClassVersion(), m_settings.layout == Layout::ControllerFolder);
+      PlanPush(*controller, *pushed, m_link->ClassVersion(), m_settings.layout == Layout::ControllerFolder);
+  std::string why;
+  if (m_settings.layout == Layout::Mirror && plan.kind != PushKind::Nothing &&
+      !WritePushBase(m_settings.root, d.binding.task, d.binding.module, controller->ToUtf8(), why)) {
+    m_server.Logger().Write(LogLevel::Warn, d.binding.url + ": the text the push starts from is not kept: " + why);
+  }
   std::vector<PlacedDiagnostic> refusals;
   std::vector<PushEdit> rest;
   Utf16String newName;
   if (plan.kind == PushKind::Whole) {
-    const EditResult r = Retrying([&] { return module->SetText(saved->Units()); });
+    const EditResult r = Retrying([&] { return module->SetText(pushed->Units()); });
     if (!r.status.Ok()) {
       refusals.push_back({LspRangeOfOffsets(*saved, {0, 0}), Severity::Error, "not written: " + Failure(r.status)});
     }
@@ -425,10 +444,11 @@ void SyncService::Push(const Document& d, const TextSnapshot& saved) {
   }
   for (size_t i = 0; i < plan.edits.size(); ++i) {
     const PushEdit& e = plan.edits[i];
+    if (i > 0 && PushPauseMs() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(PushPauseMs()));
     const EditResult r = Retrying([&] { return module->ApplyEdit(EditOf(e), EditForce::Try); });
     if (!r.newModuleName.empty()) newName = r.newModuleName;
     if (!r.status.Ok()) {
-      refusals.push_back({HunkInSaved(*controller, *saved, e), Severity::Error,
+      refusals.push_back({HunkInSaved(*controller, *pushed, e), Severity::Error,
                           Busy(r.status) ? "not written: busy" : "refused by the controller: " + r.status.text});
       rest.assign(plan.edits.begin() + static_cast<ptrdiff_t>(i), plan.edits.end());
       break;
@@ -455,6 +475,7 @@ void SyncService::ReadBack(const Document& d, const TextSnapshot& saved, bool re
     Publish(d.uri);
     return;
   }
+  if (m_settings.layout == Layout::Mirror) RemovePushBase(m_settings.root, d.binding.task, d.binding.module);
   const std::string savedUtf8 = saved->ToUtf8();
   const SyncDecision decision =
       DecideReadBack(savedUtf8, ControllerText{read->cc, ToUtf8(read->text)}, refused, m_settings.layout);
@@ -622,7 +643,16 @@ void SyncService::WriteCopy(const Document& d, ULONG seen) {
   current.cc = read->cc;
   TextSnapshot saved;
   ReadSaved(current, saved);
-  Push(current, saved);
+  // A push of this copy was cut short and the module changed since: what it
+  // wrote and what the other writer wrote are joined with the saved text.
+  TextSnapshot pushed;
+  std::string start;
+  const std::optional<SyncBase> base = Base(d);
+  if (m_settings.layout == Layout::Mirror && base &&
+      ReadPushBase(m_settings.root, d.binding.task, d.binding.module, start) && TextHash(start) == base->ctrlHash) {
+    pushed = Text::FromUtf16(MergeOnto(*Text::FromUtf8(start), *saved, *current.held));
+  }
+  Push(current, saved, pushed);
 }
 
 void SyncService::Compare(const Document& d) {

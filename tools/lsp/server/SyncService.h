@@ -66,9 +66,9 @@ class SyncService : public DocumentSource {
   void Compare(const Document& d);
   void Force(const Document& d);
 
-  // The push of saved onto the module at d.held, then the read-back and its
-  // decision carried out.
-  void Push(const Document& d, const TextSnapshot& saved);
+  // The push onto the module at d.held of pushed (saved when null), then the
+  // read-back against saved and its decision carried out.
+  void Push(const Document& d, const TextSnapshot& saved, TextSnapshot pushed = nullptr);
   void ReadBack(const Document& d, const TextSnapshot& saved, bool refused,
                 const std::vector<PlacedDiagnostic>& refusals, std::vector<PushEdit> rest);
   // Stores the decision's base, writes and backs up files, and updates the
