@@ -14,6 +14,7 @@
 #include "tools/lsp/text/Unholdable.h"
 #include "tools/lsp/workspace/Merge.h"
 #include "tools/lsp/workspace/Mirror.h"
+#include "tools/lsp/workspace/ModuleNames.h"
 #include "tools/lsp/workspace/WorkingFiles.h"
 
 namespace lsp {
@@ -278,6 +279,9 @@ bool SyncService::ReadSaved(const Document& d, TextSnapshot& saved) const {
 void SyncService::DidOpen(const std::string& uri, const std::string& opened) {
   Binding binding;
   if (m_settings.layout != Layout::None) binding = BindUri(uri, m_settings);
+  if (const auto renamed = m_renamed.find(binding.path.string()); binding.bound && renamed != m_renamed.end()) {
+    binding = renamed->second;
+  }
   m_documents.Update(uri, [&](Document& open) { open.binding = binding; });
   const std::optional<Document> found = m_documents.Get(uri);
   if (!found) return;  // closed already
@@ -423,7 +427,8 @@ void SyncService::DidSave(const std::string& uri) {
 
 void SyncService::Push(const Document& d, const TextSnapshot& saved, TextSnapshot pushed) {
   if (!pushed) pushed = saved;
-  const std::shared_ptr<ModuleHandle> module = m_link->Module(d.binding.url);
+  Document current = d;
+  std::shared_ptr<ModuleHandle> module = m_link->Module(d.binding.url);
   const TextSnapshot controller = d.held ? d.held : std::make_shared<const Text>();
   const PushPlan plan =
       PlanPush(*controller, *pushed, m_link->ClassVersion(), m_settings.layout == Layout::ControllerFolder);
@@ -432,21 +437,25 @@ void SyncService::Push(const Document& d, const TextSnapshot& saved, TextSnapsho
       !WritePushBase(m_settings.root, d.binding.task, d.binding.module, controller->ToUtf8(), why)) {
     m_server.Logger().Write(LogLevel::Warn, d.binding.url + ": the text the push starts from is not kept: " + why);
   }
+  // The module the controller renamed takes the rest of the push.
+  const auto renamed = [&](const EditResult& r) {
+    if (r.newModuleName.empty() || !Rebind(current, ToUtf8(r.newModuleName))) return;
+    module = m_link->Module(current.binding.url);
+  };
   std::vector<PlacedDiagnostic> refusals;
   std::vector<PushEdit> rest;
-  Utf16String newName;
   if (plan.kind == PushKind::Whole) {
     const EditResult r = Retrying([&] { return module->SetText(pushed->Units()); });
     if (!r.status.Ok()) {
       refusals.push_back({LspRangeOfOffsets(*saved, {0, 0}), Severity::Error, "not written: " + Failure(r.status)});
     }
-    newName = r.newModuleName;
+    renamed(r);
   }
   for (size_t i = 0; i < plan.edits.size(); ++i) {
     const PushEdit& e = plan.edits[i];
     if (i > 0 && PushPauseMs() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(PushPauseMs()));
     const EditResult r = Retrying([&] { return module->ApplyEdit(EditOf(e), EditForce::Try); });
-    if (!r.newModuleName.empty()) newName = r.newModuleName;
+    renamed(r);
     if (!r.status.Ok()) {
       refusals.push_back({HunkInSaved(*controller, *pushed, e), Severity::Error,
                           Busy(r.status) ? "not written: busy" : "refused by the controller: " + r.status.text});
@@ -454,11 +463,38 @@ void SyncService::Push(const Document& d, const TextSnapshot& saved, TextSnapsho
       break;
     }
   }
-  if (!newName.empty()) {
-    Tell(kMessageWarning,
-         "the controller renamed " + d.binding.url + " to " + ToUtf8(newName) + "; the working copy keeps its name");
+  ReadBack(current, saved, !refusals.empty(), refusals, std::move(rest));
+}
+
+bool SyncService::Rebind(Document& d, const std::string& name) {
+  if (name == d.binding.module) return false;
+  const std::string from = d.binding.url;
+  if (!IsModuleName(name)) {
+    Tell(kMessageWarning, "the controller renamed " + from + " to \"" + name + "\", which is no module name");
+    return false;
   }
-  ReadBack(d, saved, !refusals.empty(), refusals, std::move(rest));
+  Binding moved = d.binding;
+  moved.module = name;
+  moved.url = from.substr(0, from.rfind('/') + 1) + name;
+  std::string why;
+  if (m_sidecar) {
+    const std::string key = d.binding.task + "/" + d.binding.module;
+    if (const std::optional<SyncBase> base = m_sidecar->Find(key)) m_sidecar->Set(moved.task + "/" + name, *base);
+    m_sidecar->Remove(key);
+    if (!m_sidecar->Store(why)) Tell(kMessageWarning, why);
+  }
+  std::string start;
+  if (m_settings.layout == Layout::Mirror &&
+      ReadPushBase(m_settings.root, d.binding.task, d.binding.module, start) &&
+      WritePushBase(m_settings.root, moved.task, name, start, why)) {
+    RemovePushBase(m_settings.root, d.binding.task, d.binding.module);
+  }
+  m_renamed[moved.path.string()] = moved;
+  d.binding = moved;
+  m_documents.Update(d.uri, [&](Document& open) { open.binding = moved; });
+  Tell(kMessageWarning, "the controller renamed " + from + " to " + moved.url + "; the working copy " +
+                            moved.path.filename().string() + " keeps its name and now writes " + moved.url);
+  return true;
 }
 
 void SyncService::ReadBack(const Document& d, const TextSnapshot& saved, bool refused,
@@ -701,6 +737,9 @@ std::shared_ptr<ModuleHandle> SyncService::Module(const std::string& moduleUrl) 
 }
 
 std::optional<std::string> SyncService::UriForModule(const std::string& moduleUrl) {
+  for (const auto& [path, renamed] : m_renamed) {
+    if (renamed.url == moduleUrl) return UriForPath(renamed.path, m_uriStyle);
+  }
   const Binding b = BindUrl(moduleUrl, m_settings);
   if (!b.bound || !m_link) return std::nullopt;
   std::error_code error;

@@ -6,6 +6,7 @@
 // checks and the polls as background jobs.
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -73,6 +74,10 @@ class SyncService : public DocumentSource {
                 const std::vector<PlacedDiagnostic>& refusals, std::vector<PushEdit> rest);
   // Stores the decision's base, writes and backs up files, and updates the
   // document; the controller's text is the text the decision was made on.
+  // The controller renamed d's module to name: the document, its base and
+  // the push's start follow the module, the user is told; the working copy
+  // keeps its name. False when name is d's module or no module name.
+  bool Rebind(Document& d, const std::string& name);
   void Carry(const Document& d, const SyncDecision& decision, const TextSnapshot& held, ULONG cc,
              const std::string& fileText);
   void Probe(const std::string& uri);
@@ -98,6 +103,9 @@ class SyncService : public DocumentSource {
   std::atomic<bool> m_started{false};
   std::atomic<int> m_pollMs{0};
   UriStyle m_uriStyle;
+  // Working copies (by path) whose module the controller renamed, for
+  // their next open; on the worker only.
+  std::map<std::string, Binding> m_renamed;
   std::atomic<bool> m_pollQueued{false};
   std::atomic<bool> m_checkQueued{false};
 
