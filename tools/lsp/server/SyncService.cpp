@@ -655,13 +655,27 @@ void SyncService::Take(const Document& d) {
     decision.writeFile = text;
     decision.base = SyncBase{read->cc, TextHash(text), TextHash(text)};
   }
-  Carry(d, decision, Text::FromUtf16(read->text), read->cc, d.fileText);
+  // The backup is of the file as it is now: it may have been written since
+  // the server last read it, without a save it was told of.
+  std::string file;
+  if (m_settings.layout != Layout::Mirror || !ReadWholeFile(d.binding.path, file, why)) file = d.fileText;
+  Carry(d, decision, Text::FromUtf16(read->text), read->cc, file);
   m_documents.Update(d.uri, [](Document& open) { open.refusals.clear(), open.forceRest.clear(); });
   Probe(d.uri);
   Publish(d.uri);
 }
 
+// A command runs later than the save it follows: only the file as saved may
+// go, never a buffer edited since.
+bool SyncService::ReadSavedForCommand(const Document& d, TextSnapshot& saved) {
+  if (ReadSaved(d, saved)) return true;
+  Tell(kMessageError, "not written: " + d.binding.path.string() + " cannot be read; save it again");
+  return false;
+}
+
 void SyncService::WriteCopy(const Document& d, ULONG seen) {
+  TextSnapshot saved;
+  if (!ReadSavedForCommand(d, saved)) return;
   const std::shared_ptr<ModuleHandle> module = m_link->Module(d.binding.url);
   bool absent = false;
   std::string why;
@@ -677,8 +691,6 @@ void SyncService::WriteCopy(const Document& d, ULONG seen) {
   Document current = d;
   current.held = Text::FromUtf16(read->text);
   current.cc = read->cc;
-  TextSnapshot saved;
-  ReadSaved(current, saved);
   // A push of this copy was cut short and the module changed since: what it
   // wrote and what the other writer wrote are joined with the saved text.
   TextSnapshot pushed;
@@ -709,14 +721,14 @@ void SyncService::Compare(const Document& d) {
 }
 
 void SyncService::Force(const Document& d) {
+  TextSnapshot saved;
+  if (!ReadSavedForCommand(d, saved)) return;
   const std::shared_ptr<ModuleHandle> module = m_link->Module(d.binding.url);
   const CountRead count = Retrying([&] { return module->ChangeCount(); });
   if (!count.status.Ok() || count.cc != d.cc) {
     Tell(kMessageWarning, "not written: the controller changed since the refusal");
     return;
   }
-  TextSnapshot saved;
-  ReadSaved(d, saved);
   std::vector<PlacedDiagnostic> refusals;
   for (const PushEdit& e : d.forceRest) {
     const EditResult r = Retrying([&] { return module->ApplyEdit(EditOf(e), EditForce::Force); });

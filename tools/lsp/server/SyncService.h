@@ -88,6 +88,9 @@ class SyncService : public DocumentSource {
   // why. A busy folder is tried again kBusyRetries times.
   std::optional<TextRead> ReadModule(ModuleHandle& module, bool& absent, std::string& why);
   bool ReadSaved(const Document& d, TextSnapshot& saved) const;
+  // The same for a code action's command, which never falls back on the
+  // buffer; false after telling the user.
+  bool ReadSavedForCommand(const Document& d, TextSnapshot& saved);
   std::optional<SyncBase> Base(const Document& d) const;
   std::string FileBytes(const std::string& utf8) const;
 

@@ -305,6 +305,15 @@ TEST_F(SyncServiceTest, AConflictPushesNothingUntilWriteThisCopy) {
   EXPECT_EQ(std::vector<std::string>{"Get ChangeCount "}, Sent());
   const json actions = Actions();
   ASSERT_EQ(3u, actions.size());
+  // The file gone, a buffer edited since the save never goes in its place.
+  fs::remove(Path());
+  Notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", ++version}}},
+                                    {"contentChanges", {{{"text", saved + "  ! unsaved\n"}}}}});
+  wire.Taken("window/showMessage");
+  Request("workspace/executeCommand", actions[1]["command"]);
+  EXPECT_EQ(std::vector<std::string>{}, Sent());
+  ASSERT_EQ(1u, wire.Taken("window/showMessage").size());
+  Write(Path(), saved);
   AnswerText(theirs, 13);
   ctl.Answer(OLESTR("-CC 14"));
   ctl.Answer(OLESTR("-CC 15"));
@@ -319,6 +328,25 @@ TEST_F(SyncServiceTest, AConflictPushesNothingUntilWriteThisCopy) {
             Sent());
   EXPECT_EQ(std::vector<std::string>{}, Shown());
   EXPECT_EQ(15u, Base("T_ROB1/M")->cc);
+}
+
+// Taking the controller's text backs up the file as it is on disk, also when
+// it was written without a save the server was told of.
+TEST_F(SyncServiceTest, TakeBacksUpTheFileAsItIsOnDisk) {
+  const std::string theirs = "MODULE M\n  ! Theirs.\n  VAR num a := 1;\n  VAR num b := 2;\nENDMODULE\n";
+  Open(theirs, 13);
+  const json actions = Actions();
+  ASSERT_EQ(3u, actions.size());  // take, write this copy, compare
+  const std::string written = "MODULE M\n  VAR num a := 7;\n  VAR num b := 2;\nENDMODULE\n";
+  Write(Path(), written);
+  Sent();
+  AnswerText(theirs, 13);
+  Request("workspace/executeCommand", actions[0]["command"]);
+  EXPECT_EQ(std::vector<std::string>{"Get Text "}, Sent());
+  EXPECT_EQ(std::vector<std::string>{written}, Backups());
+  EXPECT_EQ(theirs, Read(Path()));
+  EXPECT_EQ(std::vector<std::string>{}, Shown());
+  EXPECT_EQ(13u, Base("T_ROB1/M")->cc);
 }
 
 // The controller renamed the module on a save: the rest of the push, the
