@@ -484,8 +484,7 @@ bool SyncService::Rebind(Document& d, const std::string& name) {
     if (!m_sidecar->Store(why)) Tell(kMessageWarning, why);
   }
   std::string start;
-  if (m_settings.layout == Layout::Mirror &&
-      ReadPushBase(m_settings.root, d.binding.task, d.binding.module, start) &&
+  if (m_settings.layout == Layout::Mirror && ReadPushBase(m_settings.root, d.binding.task, d.binding.module, start) &&
       WritePushBase(m_settings.root, moved.task, name, start, why)) {
     RemovePushBase(m_settings.root, d.binding.task, d.binding.module);
   }

@@ -22,8 +22,7 @@ int main(int argc, char** argv) {
   vc::FolderLock lock;
   std::string why;
   bool missing = false;
-  if (!dir.Open(argv[1], &why) || !lock.Open(dir, vc::kLockFile, true, &missing, &why) ||
-      !lock.Acquire(10000, &why)) {
+  if (!dir.Open(argv[1], &why) || !lock.Open(dir, vc::kLockFile, true, &missing, &why) || !lock.Acquire(10000, &why)) {
     std::fprintf(stderr, "lsp_hold_folder: %s\n", why.c_str());
     return 1;
   }

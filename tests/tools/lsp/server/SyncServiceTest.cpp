@@ -238,8 +238,10 @@ TEST_F(SyncServiceTest, OpenReadsTextAndCountOnceAndStoresTheBase) {
 // becomes of the file, the backups and the base.
 TEST_F(SyncServiceTest, SavePushesHunksLastFirstAndReadsBack) {
   const std::string saved = "MODULE M\n  VAR num a := 10;\n  VAR num b := 2;\n  VAR num c := 3;\nENDMODULE\n";
-  const std::string other = "MODULE M\n  VAR num z := 0;\n  VAR num a := 10;\n  VAR num b := 2;\n  VAR num c := 3;\nENDMODULE\n";
-  const std::string kLast = "Set TextRange -InsMode Before -BegPos 4,0 -EndPos 4,0 -QMode Try -Text 18   VAR num c := 3;\n";
+  const std::string other =
+      "MODULE M\n  VAR num z := 0;\n  VAR num a := 10;\n  VAR num b := 2;\n  VAR num c := 3;\nENDMODULE\n";
+  const std::string kLast =
+      "Set TextRange -InsMode Before -BegPos 4,0 -EndPos 4,0 -QMode Try -Text 18   VAR num c := 3;\n";
   const std::string kHeldAnother = "3 0: the controller holds another text than the one saved (count ";
   const std::string kHeldAnotherEnd = "; the saved text is backed up and the file holds the controller's";
   const std::string kFirst = "Set TextRange -InsMode Before -BegPos 2,16 -EndPos 2,16 -QMode Try -Text 1 0";
@@ -255,21 +257,51 @@ TEST_F(SyncServiceTest, SavePushesHunksLastFirstAndReadsBack) {
     ULONG baseCc;
     std::vector<std::string> actions;
   } cases[] = {
-      {"pushed", {{"-CC 13", S_OK}, {"-CC 14", S_OK}}, saved, 14,
-       {"Get ChangeCount ", kLast, kFirst, "Get Text "}, {}, saved, {}, 14, {}},
+      {"pushed",
+       {{"-CC 13", S_OK}, {"-CC 14", S_OK}},
+       saved,
+       14,
+       {"Get ChangeCount ", kLast, kFirst, "Get Text "},
+       {},
+       saved,
+       {},
+       14,
+       {}},
       // Nothing is sent after the refused edit but the read-back.
-      {"Try refused", {{"the statement is not complete", kRefused}}, kText, 12,
+      {"Try refused",
+       {{"the statement is not complete", kRefused}},
+       kText,
+       12,
        {"Get ChangeCount ", kLast, "Get Text "},
        {"3 0: not yet on the controller (count 12); save to write it",
-        "1 3: refused by the controller: the statement is not complete"}, saved, {}, 12, {"Write with Force"}},
+        "1 3: refused by the controller: the statement is not complete"},
+       saved,
+       {},
+       12,
+       {"Write with Force"}},
       // The controller keeps another text than the one pushed: the saved
       // text goes to the backups, the controller's into the file.
-      {"normalised", {{"-CC 13", S_OK}, {"-CC 14", S_OK}}, "MODULE M\n  VAR num a := 10;\n  VAR num b := 2;\n  VAR num c := 3;\nENDMODULE", 14,
-       {"Get ChangeCount ", kLast, kFirst, "Get Text "}, {kHeldAnother + "14)" + kHeldAnotherEnd},
-       "MODULE M\n  VAR num a := 10;\n  VAR num b := 2;\n  VAR num c := 3;\nENDMODULE", {saved}, 14, {}},
+      {"normalised",
+       {{"-CC 13", S_OK}, {"-CC 14", S_OK}},
+       "MODULE M\n  VAR num a := 10;\n  VAR num b := 2;\n  VAR num c := 3;\nENDMODULE",
+       14,
+       {"Get ChangeCount ", kLast, kFirst, "Get Text "},
+       {kHeldAnother + "14)" + kHeldAnotherEnd},
+       "MODULE M\n  VAR num a := 10;\n  VAR num b := 2;\n  VAR num c := 3;\nENDMODULE",
+       {saved},
+       14,
+       {}},
       // Another writer slipped in between the count check and the edits.
-      {"count jumped", {{"-CC 14", S_OK}, {"-CC 15", S_OK}}, other, 15,
-       {"Get ChangeCount ", kLast, kFirst, "Get Text "}, {kHeldAnother + "15)" + kHeldAnotherEnd}, other, {saved}, 15, {}},
+      {"count jumped",
+       {{"-CC 14", S_OK}, {"-CC 15", S_OK}},
+       other,
+       15,
+       {"Get ChangeCount ", kLast, kFirst, "Get Text "},
+       {kHeldAnother + "15)" + kHeldAnotherEnd},
+       other,
+       {saved},
+       15,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -298,7 +330,9 @@ TEST_F(SyncServiceTest, AConflictPushesNothingUntilWriteThisCopy) {
   const std::string theirs = "MODULE M\n  ! Theirs.\n  VAR num a := 1;\n  VAR num b := 2;\nENDMODULE\n";
   Open(theirs, 13);  // the file is the text before, and no base: a conflict
   EXPECT_EQ(std::vector<std::string>{"Get Text "}, Sent());
-  EXPECT_EQ(std::vector<std::string>{"2 0: changed on the controller (count 13) and in this copy since they last agreed; saving does not write it"}, Shown());
+  EXPECT_EQ(std::vector<std::string>{"2 0: changed on the controller (count 13) and in this copy since they last "
+                                     "agreed; saving does not write it"},
+            Shown());
   const std::string saved = "MODULE M\n  VAR num a := 1;\n  VAR num b := 5;\nENDMODULE\n";
   ctl.Answer(OLESTR("-CC 13"));
   Save(saved);
@@ -371,7 +405,8 @@ TEST_F(SyncServiceTest, AModuleTheControllerRenamesIsFollowed) {
             Sent(true));
   const std::vector<json> told = wire.Taken("window/showMessage");
   ASSERT_EQ(1u, told.size());
-  EXPECT_NE(std::string::npos, told[0]["message"].get<std::string>().find("renamed " + kUrl + " to /VC1/KORVO/T_ROB1/N2"))
+  EXPECT_NE(std::string::npos,
+            told[0]["message"].get<std::string>().find("renamed " + kUrl + " to /VC1/KORVO/T_ROB1/N2"))
       << told[0];
   EXPECT_EQ(std::vector<std::string>{}, Shown());
   EXPECT_FALSE(Base("T_ROB1/M"));

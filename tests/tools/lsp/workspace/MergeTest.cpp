@@ -35,8 +35,7 @@ TEST(MergeTest, EachSidesLinesAndTheSavedSideWhereBothChanged) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.merged,
-              ToUtf8(MergeOnto(*Text::FromUtf8(kBase), *Text::FromUtf8(c.saved), *Text::FromUtf8(c.theirs))));
+    EXPECT_EQ(c.merged, ToUtf8(MergeOnto(*Text::FromUtf8(kBase), *Text::FromUtf8(c.saved), *Text::FromUtf8(c.theirs))));
   }
 }
 
