@@ -127,8 +127,14 @@ SyncService::SyncService(Server& server) : m_server(server) {
     // A change that does not fit is dropped; the save reads the file.
     m_documents.Change(uri, doc.value("version", 0), changes, Clock::now() + std::chrono::milliseconds(kCheckDelayMs));
   });
-  methods.OnNotification("textDocument/didSave", Lane::Interactive,
-                         [this](const json& p) { DidSave(p.at("textDocument").at("uri").get<std::string>()); });
+  // The buffer as the save found it: edits made after it never stand in
+  // for a file that cannot be read.
+  methods.OnNotification("textDocument/didSave", Lane::Inline, [this](const json& p) {
+    std::string uri = p.at("textDocument").at("uri").get<std::string>();
+    const std::optional<Document> d = m_documents.Get(uri);
+    if (!d) return;
+    m_server.Post(Lane::Interactive, [this, uri = std::move(uri), buffer = d->buffer] { DidSave(uri, buffer); });
+  });
   methods.OnNotification("textDocument/didClose", Lane::Inline,
                          [this](const json& p) { DidClose(p.at("textDocument").at("uri").get<std::string>()); });
   methods.OnRequest("textDocument/codeAction", Lane::Interactive,
@@ -363,10 +369,11 @@ void SyncService::Carry(const Document& d, const SyncDecision& decision, const T
   });
 }
 
-void SyncService::DidSave(const std::string& uri) {
+void SyncService::DidSave(const std::string& uri, const TextSnapshot& buffer) {
   const std::optional<Document> found = m_documents.Get(uri);
   if (!found || !found->binding.bound || !m_link) return;
   Document d = *found;
+  d.buffer = buffer;
   TextSnapshot saved;
   ReadSaved(d, saved);
   const std::string savedUtf8 = saved->ToUtf8();

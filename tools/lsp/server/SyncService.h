@@ -56,7 +56,8 @@ class SyncService : public DocumentSource {
  private:
   void Initialize(const json& params);
   void DidOpen(const std::string& uri, const std::string& opened);
-  void DidSave(const std::string& uri);
+  // buffer: the document's buffer when the save was told.
+  void DidSave(const std::string& uri, const TextSnapshot& buffer);
   void DidClose(const std::string& uri);
   void Poll();
   void CheckDue();

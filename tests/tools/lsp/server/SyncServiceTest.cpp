@@ -27,6 +27,7 @@ using namespace lsp_test;
 using namespace std::chrono_literals;
 
 constexpr HRESULT kRefused = static_cast<HRESULT>(0x80040207);
+constexpr HRESULT kBusy = static_cast<HRESULT>(0x8004020A);
 const std::string kUrl = "/VC1/KORVO/T_ROB1/M";
 const std::string kText = "MODULE M\n  VAR num a := 1;\n  VAR num b := 2;\nENDMODULE\n";
 
@@ -362,6 +363,40 @@ TEST_F(SyncServiceTest, AConflictPushesNothingUntilWriteThisCopy) {
             Sent());
   EXPECT_EQ(std::vector<std::string>{}, Shown());
   EXPECT_EQ(15u, Base("T_ROB1/M")->cc);
+}
+
+// A saved file that cannot be read: the buffer stands in for it as it was
+// when the save was told, never with the edits made after it.
+TEST_F(SyncServiceTest, ASaveWhoseFileCannotBeReadPushesTheBufferAsSaved) {
+  Open(kText, 12);
+  Sent();
+  // The worker is held up a second by a read the folder lock keeps out once.
+  ctl.Answer(W("another process has held the controller folder"), kBusy);
+  AnswerText(kText, 12);
+  wire.Send({{"jsonrpc", "2.0"},
+             {"id", ++lastId},
+             {"method", "workspace/executeCommand"},
+             {"params", {{"command", kCompareCommand}, {"arguments", {uri, 12}}}}});
+  const std::string saved = "MODULE M\n  VAR num a := 1;\n  VAR num b := 3;\nENDMODULE\n";
+  Notify("textDocument/didChange",
+         {{"textDocument", {{"uri", uri}, {"version", ++version}}}, {"contentChanges", {{{"text", saved}}}}});
+  fs::remove(Path());
+  Notify("textDocument/didSave", {{"textDocument", {{"uri", uri}}}});
+  Notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", ++version}}},
+                                    {"contentChanges", {{{"text", saved + "  ! typed after the save\n"}}}}});
+  ctl.Answer(OLESTR("-CC 12"));
+  ctl.Answer(OLESTR("-CC 13"));
+  AnswerText(saved, 13);
+  Actions();
+  EXPECT_EQ((std::vector<std::string>{
+                "Get Text ",
+                "Get Text ",
+                "Get ChangeCount ",
+                "Set TextRange -InsMode Replace -BegPos 3,15 -EndPos 3,15 -QMode Try -Text 1 3",
+                "Get Text ",
+            }),
+            Sent());
+  EXPECT_EQ(13u, Base("T_ROB1/M")->cc);
 }
 
 // Taking the controller's text backs up the file as it is on disk, also when
