@@ -1,5 +1,7 @@
 #include "tools/lsp/server/SyncService.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "connection/common/Utf8.h"
@@ -10,7 +12,9 @@
 #include "tools/lsp/rpc/ErrorCode.h"
 #include "tools/lsp/text/LineDiff.h"
 #include "tools/lsp/text/Unholdable.h"
+#include "tools/lsp/workspace/Merge.h"
 #include "tools/lsp/workspace/Mirror.h"
+#include "tools/lsp/workspace/ModuleNames.h"
 #include "tools/lsp/workspace/WorkingFiles.h"
 
 namespace lsp {
@@ -42,6 +46,16 @@ auto Retrying(Call call) {
     result = call();
   }
   return result;
+}
+
+// A test hook: ROBKORVO_LSP_PUSH_PAUSE_MS pauses a push between two of its
+// edits, so that a test can stop the server there.
+int PushPauseMs() {
+  static const int ms = [] {
+    const char* value = std::getenv("ROBKORVO_LSP_PUSH_PAUSE_MS");
+    return value ? std::max(0, std::atoi(value)) : 0;
+  }();
+  return ms;
 }
 
 std::string Failure(const Status& status) { return Busy(status) ? "busy" : status.text; }
@@ -113,8 +127,14 @@ SyncService::SyncService(Server& server) : m_server(server) {
     // A change that does not fit is dropped; the save reads the file.
     m_documents.Change(uri, doc.value("version", 0), changes, Clock::now() + std::chrono::milliseconds(kCheckDelayMs));
   });
-  methods.OnNotification("textDocument/didSave", Lane::Interactive,
-                         [this](const json& p) { DidSave(p.at("textDocument").at("uri").get<std::string>()); });
+  // The buffer as the save found it: edits made after it never stand in
+  // for a file that cannot be read.
+  methods.OnNotification("textDocument/didSave", Lane::Inline, [this](const json& p) {
+    std::string uri = p.at("textDocument").at("uri").get<std::string>();
+    const std::optional<Document> d = m_documents.Get(uri);
+    if (!d) return;
+    m_server.Post(Lane::Interactive, [this, uri = std::move(uri), buffer = d->buffer] { DidSave(uri, buffer); });
+  });
   methods.OnNotification("textDocument/didClose", Lane::Inline,
                          [this](const json& p) { DidClose(p.at("textDocument").at("uri").get<std::string>()); });
   methods.OnRequest("textDocument/codeAction", Lane::Interactive,
@@ -265,6 +285,9 @@ bool SyncService::ReadSaved(const Document& d, TextSnapshot& saved) const {
 void SyncService::DidOpen(const std::string& uri, const std::string& opened) {
   Binding binding;
   if (m_settings.layout != Layout::None) binding = BindUri(uri, m_settings);
+  if (const auto renamed = m_renamed.find(binding.path.string()); binding.bound && renamed != m_renamed.end()) {
+    binding = renamed->second;
+  }
   m_documents.Update(uri, [&](Document& open) { open.binding = binding; });
   const std::optional<Document> found = m_documents.Get(uri);
   if (!found) return;  // closed already
@@ -346,10 +369,11 @@ void SyncService::Carry(const Document& d, const SyncDecision& decision, const T
   });
 }
 
-void SyncService::DidSave(const std::string& uri) {
+void SyncService::DidSave(const std::string& uri, const TextSnapshot& buffer) {
   const std::optional<Document> found = m_documents.Get(uri);
   if (!found || !found->binding.bound || !m_link) return;
   Document d = *found;
+  d.buffer = buffer;
   TextSnapshot saved;
   ReadSaved(d, saved);
   const std::string savedUtf8 = saved->ToUtf8();
@@ -408,37 +432,75 @@ void SyncService::DidSave(const std::string& uri) {
   Push(d, saved);
 }
 
-void SyncService::Push(const Document& d, const TextSnapshot& saved) {
-  const std::shared_ptr<ModuleHandle> module = m_link->Module(d.binding.url);
+void SyncService::Push(const Document& d, const TextSnapshot& saved, TextSnapshot pushed) {
+  if (!pushed) pushed = saved;
+  Document current = d;
+  std::shared_ptr<ModuleHandle> module = m_link->Module(d.binding.url);
   const TextSnapshot controller = d.held ? d.held : std::make_shared<const Text>();
   const PushPlan plan =
-      PlanPush(*controller, *saved, m_link->ClassVersion(), m_settings.layout == Layout::ControllerFolder);
+      PlanPush(*controller, *pushed, m_link->ClassVersion(), m_settings.layout == Layout::ControllerFolder);
+  std::string why;
+  if (m_settings.layout == Layout::Mirror && plan.kind != PushKind::Nothing &&
+      !WritePushBase(m_settings.root, d.binding.task, d.binding.module, controller->ToUtf8(), why)) {
+    m_server.Logger().Write(LogLevel::Warn, d.binding.url + ": the text the push starts from is not kept: " + why);
+  }
+  // The module the controller renamed takes the rest of the push.
+  const auto renamed = [&](const EditResult& r) {
+    if (r.newModuleName.empty() || !Rebind(current, ToUtf8(r.newModuleName))) return;
+    module = m_link->Module(current.binding.url);
+  };
   std::vector<PlacedDiagnostic> refusals;
   std::vector<PushEdit> rest;
-  Utf16String newName;
   if (plan.kind == PushKind::Whole) {
-    const EditResult r = Retrying([&] { return module->SetText(saved->Units()); });
+    const EditResult r = Retrying([&] { return module->SetText(pushed->Units()); });
     if (!r.status.Ok()) {
       refusals.push_back({LspRangeOfOffsets(*saved, {0, 0}), Severity::Error, "not written: " + Failure(r.status)});
     }
-    newName = r.newModuleName;
+    renamed(r);
   }
   for (size_t i = 0; i < plan.edits.size(); ++i) {
     const PushEdit& e = plan.edits[i];
+    if (i > 0 && PushPauseMs() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(PushPauseMs()));
     const EditResult r = Retrying([&] { return module->ApplyEdit(EditOf(e), EditForce::Try); });
-    if (!r.newModuleName.empty()) newName = r.newModuleName;
+    renamed(r);
     if (!r.status.Ok()) {
-      refusals.push_back({HunkInSaved(*controller, *saved, e), Severity::Error,
+      refusals.push_back({HunkInSaved(*controller, *pushed, e), Severity::Error,
                           Busy(r.status) ? "not written: busy" : "refused by the controller: " + r.status.text});
       rest.assign(plan.edits.begin() + static_cast<ptrdiff_t>(i), plan.edits.end());
       break;
     }
   }
-  if (!newName.empty()) {
-    Tell(kMessageWarning,
-         "the controller renamed " + d.binding.url + " to " + ToUtf8(newName) + "; the working copy keeps its name");
+  ReadBack(current, saved, !refusals.empty(), refusals, std::move(rest));
+}
+
+bool SyncService::Rebind(Document& d, const std::string& name) {
+  if (name == d.binding.module) return false;
+  const std::string from = d.binding.url;
+  if (!IsModuleName(name)) {
+    Tell(kMessageWarning, "the controller renamed " + from + " to \"" + name + "\", which is no module name");
+    return false;
   }
-  ReadBack(d, saved, !refusals.empty(), refusals, std::move(rest));
+  Binding moved = d.binding;
+  moved.module = name;
+  moved.url = from.substr(0, from.rfind('/') + 1) + name;
+  std::string why;
+  if (m_sidecar) {
+    const std::string key = d.binding.task + "/" + d.binding.module;
+    if (const std::optional<SyncBase> base = m_sidecar->Find(key)) m_sidecar->Set(moved.task + "/" + name, *base);
+    m_sidecar->Remove(key);
+    if (!m_sidecar->Store(why)) Tell(kMessageWarning, why);
+  }
+  std::string start;
+  if (m_settings.layout == Layout::Mirror && ReadPushBase(m_settings.root, d.binding.task, d.binding.module, start) &&
+      WritePushBase(m_settings.root, moved.task, name, start, why)) {
+    RemovePushBase(m_settings.root, d.binding.task, d.binding.module);
+  }
+  m_renamed[moved.path.string()] = moved;
+  d.binding = moved;
+  m_documents.Update(d.uri, [&](Document& open) { open.binding = moved; });
+  Tell(kMessageWarning, "the controller renamed " + from + " to " + moved.url + "; the working copy " +
+                            moved.path.filename().string() + " keeps its name and now writes " + moved.url);
+  return true;
 }
 
 void SyncService::ReadBack(const Document& d, const TextSnapshot& saved, bool refused,
@@ -455,6 +517,7 @@ void SyncService::ReadBack(const Document& d, const TextSnapshot& saved, bool re
     Publish(d.uri);
     return;
   }
+  if (m_settings.layout == Layout::Mirror) RemovePushBase(m_settings.root, d.binding.task, d.binding.module);
   const std::string savedUtf8 = saved->ToUtf8();
   const SyncDecision decision =
       DecideReadBack(savedUtf8, ControllerText{read->cc, ToUtf8(read->text)}, refused, m_settings.layout);
@@ -598,13 +661,27 @@ void SyncService::Take(const Document& d) {
     decision.writeFile = text;
     decision.base = SyncBase{read->cc, TextHash(text), TextHash(text)};
   }
-  Carry(d, decision, Text::FromUtf16(read->text), read->cc, d.fileText);
+  // The backup is of the file as it is now: it may have been written since
+  // the server last read it, without a save it was told of.
+  std::string file;
+  if (m_settings.layout != Layout::Mirror || !ReadWholeFile(d.binding.path, file, why)) file = d.fileText;
+  Carry(d, decision, Text::FromUtf16(read->text), read->cc, file);
   m_documents.Update(d.uri, [](Document& open) { open.refusals.clear(), open.forceRest.clear(); });
   Probe(d.uri);
   Publish(d.uri);
 }
 
+// A command runs later than the save it follows: only the file as saved may
+// go, never a buffer edited since.
+bool SyncService::ReadSavedForCommand(const Document& d, TextSnapshot& saved) {
+  if (ReadSaved(d, saved)) return true;
+  Tell(kMessageError, "not written: " + d.binding.path.string() + " cannot be read; save it again");
+  return false;
+}
+
 void SyncService::WriteCopy(const Document& d, ULONG seen) {
+  TextSnapshot saved;
+  if (!ReadSavedForCommand(d, saved)) return;
   const std::shared_ptr<ModuleHandle> module = m_link->Module(d.binding.url);
   bool absent = false;
   std::string why;
@@ -620,9 +697,16 @@ void SyncService::WriteCopy(const Document& d, ULONG seen) {
   Document current = d;
   current.held = Text::FromUtf16(read->text);
   current.cc = read->cc;
-  TextSnapshot saved;
-  ReadSaved(current, saved);
-  Push(current, saved);
+  // A push of this copy was cut short and the module changed since: what it
+  // wrote and what the other writer wrote are joined with the saved text.
+  TextSnapshot pushed;
+  std::string start;
+  const std::optional<SyncBase> base = Base(d);
+  if (m_settings.layout == Layout::Mirror && base &&
+      ReadPushBase(m_settings.root, d.binding.task, d.binding.module, start) && TextHash(start) == base->ctrlHash) {
+    pushed = Text::FromUtf16(MergeOnto(*Text::FromUtf8(start), *saved, *current.held));
+  }
+  Push(current, saved, pushed);
 }
 
 void SyncService::Compare(const Document& d) {
@@ -643,14 +727,14 @@ void SyncService::Compare(const Document& d) {
 }
 
 void SyncService::Force(const Document& d) {
+  TextSnapshot saved;
+  if (!ReadSavedForCommand(d, saved)) return;
   const std::shared_ptr<ModuleHandle> module = m_link->Module(d.binding.url);
   const CountRead count = Retrying([&] { return module->ChangeCount(); });
   if (!count.status.Ok() || count.cc != d.cc) {
     Tell(kMessageWarning, "not written: the controller changed since the refusal");
     return;
   }
-  TextSnapshot saved;
-  ReadSaved(d, saved);
   std::vector<PlacedDiagnostic> refusals;
   for (const PushEdit& e : d.forceRest) {
     const EditResult r = Retrying([&] { return module->ApplyEdit(EditOf(e), EditForce::Force); });
@@ -671,6 +755,9 @@ std::shared_ptr<ModuleHandle> SyncService::Module(const std::string& moduleUrl) 
 }
 
 std::optional<std::string> SyncService::UriForModule(const std::string& moduleUrl) {
+  for (const auto& [path, renamed] : m_renamed) {
+    if (renamed.url == moduleUrl) return UriForPath(renamed.path, m_uriStyle);
+  }
   const Binding b = BindUrl(moduleUrl, m_settings);
   if (!b.bound || !m_link) return std::nullopt;
   std::error_code error;

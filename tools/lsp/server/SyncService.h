@@ -6,6 +6,7 @@
 // checks and the polls as background jobs.
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -55,7 +56,8 @@ class SyncService : public DocumentSource {
  private:
   void Initialize(const json& params);
   void DidOpen(const std::string& uri, const std::string& opened);
-  void DidSave(const std::string& uri);
+  // buffer: the document's buffer when the save was told.
+  void DidSave(const std::string& uri, const TextSnapshot& buffer);
   void DidClose(const std::string& uri);
   void Poll();
   void CheckDue();
@@ -66,13 +68,17 @@ class SyncService : public DocumentSource {
   void Compare(const Document& d);
   void Force(const Document& d);
 
-  // The push of saved onto the module at d.held, then the read-back and its
-  // decision carried out.
-  void Push(const Document& d, const TextSnapshot& saved);
+  // The push onto the module at d.held of pushed (saved when null), then the
+  // read-back against saved and its decision carried out.
+  void Push(const Document& d, const TextSnapshot& saved, TextSnapshot pushed = nullptr);
   void ReadBack(const Document& d, const TextSnapshot& saved, bool refused,
                 const std::vector<PlacedDiagnostic>& refusals, std::vector<PushEdit> rest);
   // Stores the decision's base, writes and backs up files, and updates the
   // document; the controller's text is the text the decision was made on.
+  // The controller renamed d's module to name: the document, its base and
+  // the push's start follow the module, the user is told; the working copy
+  // keeps its name. False when name is d's module or no module name.
+  bool Rebind(Document& d, const std::string& name);
   void Carry(const Document& d, const SyncDecision& decision, const TextSnapshot& held, ULONG cc,
              const std::string& fileText);
   void Probe(const std::string& uri);
@@ -83,6 +89,9 @@ class SyncService : public DocumentSource {
   // why. A busy folder is tried again kBusyRetries times.
   std::optional<TextRead> ReadModule(ModuleHandle& module, bool& absent, std::string& why);
   bool ReadSaved(const Document& d, TextSnapshot& saved) const;
+  // The same for a code action's command, which never falls back on the
+  // buffer; false after telling the user.
+  bool ReadSavedForCommand(const Document& d, TextSnapshot& saved);
   std::optional<SyncBase> Base(const Document& d) const;
   std::string FileBytes(const std::string& utf8) const;
 
@@ -98,6 +107,9 @@ class SyncService : public DocumentSource {
   std::atomic<bool> m_started{false};
   std::atomic<int> m_pollMs{0};
   UriStyle m_uriStyle;
+  // Working copies (by path) whose module the controller renamed, for
+  // their next open; on the worker only.
+  std::map<std::string, Binding> m_renamed;
   std::atomic<bool> m_pollQueued{false};
   std::atomic<bool> m_checkQueued{false};
 

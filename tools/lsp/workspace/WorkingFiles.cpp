@@ -115,6 +115,35 @@ bool Backup(const fs::path& root, const std::string& task, const std::string& mo
   return false;
 }
 
+namespace {
+
+fs::path PushBaseFile(const fs::path& root, const std::string& task, const std::string& module) {
+  return root / kServerFolder / "push" / fs::u8path(task) / fs::u8path(module + ".korvo");
+}
+
+}  // namespace
+
+bool WritePushBase(const fs::path& root, const std::string& task, const std::string& module, std::string_view bytes,
+                   std::string& why) {
+  fs::path folder;
+  if (!CheckModule(module, why) || !ServerTaskFolder(root, "push", task, folder, why)) return false;
+  return WriteWorkingCopy(folder / fs::u8path(module + ".korvo"), bytes, why);
+}
+
+bool ReadPushBase(const fs::path& root, const std::string& task, const std::string& module, std::string& bytes) {
+  std::string why;
+  if (!IsModuleName(task) || !CheckModule(module, why)) return false;
+  const fs::path file = PushBaseFile(root, task, module);
+  std::error_code ec;
+  if (fs::symlink_status(file, ec).type() != fs::file_type::regular) return false;
+  return ReadWholeFile(file, bytes, why);
+}
+
+void RemovePushBase(const fs::path& root, const std::string& task, const std::string& module) {
+  std::error_code ignored;
+  if (IsModuleName(task) && IsModuleName(module)) fs::remove(PushBaseFile(root, task, module), ignored);
+}
+
 bool WriteCompareCopy(const fs::path& root, const std::string& task, const std::string& module, std::string_view bytes,
                       fs::path& made, std::string& why) {
   fs::path folder;

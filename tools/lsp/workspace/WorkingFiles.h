@@ -2,7 +2,8 @@
 // The files the server writes: working copies (a temp file renamed into
 // place, so an editor or a second process never sees half a text), and its
 // own ROOT/.robkorvo-lsp/: backups of saved texts the controller did not
-// keep, and the controller's text to compare a copy with.
+// keep, the text a push starts from, and the controller's text to compare a
+// copy with.
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -24,6 +25,17 @@ bool ServerTaskFolder(const std::filesystem::path& root, const char* sub, const 
 bool Backup(const std::filesystem::path& root, const std::string& task, const std::string& module,
             std::string_view bytes, std::chrono::system_clock::time_point when, std::filesystem::path& made,
             std::string& why);
+// ROOT/.robkorvo-lsp/push/T/M.korvo: the controller's text a push starts
+// from, written before its first edit and removed after its read-back, so a
+// push cut short (the server killed between two edits) can be joined with
+// what another writer did meanwhile.
+bool WritePushBase(const std::filesystem::path& root, const std::string& task, const std::string& module,
+                   std::string_view bytes, std::string& why);
+// False when there is none or it cannot be read.
+bool ReadPushBase(const std::filesystem::path& root, const std::string& task, const std::string& module,
+                  std::string& bytes);
+void RemovePushBase(const std::filesystem::path& root, const std::string& task, const std::string& module);
+
 // ROOT/.robkorvo-lsp/controller/T/M.korvo, replaced each time.
 bool WriteCompareCopy(const std::filesystem::path& root, const std::string& task, const std::string& module,
                       std::string_view bytes, std::filesystem::path& made, std::string& why);

@@ -60,9 +60,10 @@ class FrameQueue {
 // itself (write, next); otherwise conn is a protocol connection.
 const running = new Set();
 
-function start({ args = [], raw = false } = {}) {
+function start({ args = [], raw = false, env = {} } = {}) {
   const [command, leading] = serverCommand();
-  const child = spawn(command, [...leading, ...args], { stdio: ['pipe', 'pipe', 'pipe'] });
+  const child = spawn(command, [...leading, ...args],
+                      { stdio: ['pipe', 'pipe', 'pipe'], env: { ...process.env, ...env } });
   running.add(child);
   child.on('exit', () => running.delete(child));
   let stderr = '';
@@ -121,10 +122,35 @@ function robkorvo(ctrl, url, ...args) {
                                  { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] }));
 }
 
+// Another process of the controller folder holding its lock for ms
+// (lsp_hold_folder, named in ROBKORVO_HOLD_FOLDER): held resolves once it
+// has the lock, released with its exit code once it let go.
+function holdFolder(ctrl, ms) {
+  const program = process.env.ROBKORVO_HOLD_FOLDER;
+  if (!program) throw new Error('ROBKORVO_HOLD_FOLDER names the program that holds a folder');
+  const wineRun = process.env.ROBKORVO_LSP_WINE_RUN;
+  const [command, leading] = wineRun ? [wineRun, [program]] : [program, []];
+  const child = spawn(command, [...leading, ctrl, String(ms)], { stdio: ['ignore', 'pipe', 'inherit'] });
+  running.add(child);
+  const released = new Promise((resolve) => child.on('exit', (code) => {
+    running.delete(child);
+    resolve(code);
+  }));
+  const held = new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      if (out.includes('held')) resolve();
+    });
+    released.then((code) => reject(new Error(`the folder was not held (exit ${code})`)));
+  });
+  return { held, released };
+}
+
 // Resolves with the first notification of method whose params satisfy want.
-function notified(conn, method, want, what = method) {
+function notified(conn, method, want, what = method, timeout = kWait) {
   return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`no ${what}`)), kWait);
+    const timer = setTimeout(() => reject(new Error(`no ${what}`)), timeout);
     const subscription = conn.onNotification(method, (params) => {
       if (!want(params)) return;
       clearTimeout(timer);
@@ -148,4 +174,6 @@ function frame(message) {
 const request = (id, method, params = {}) => frame({ jsonrpc: '2.0', id, method, params });
 const notification = (method, params = {}) => frame({ jsonrpc: '2.0', method, params });
 
-module.exports = { start, stopAll, frame, request, notification, protocol, exampleWorkspace, robkorvo, notified };
+module.exports = {
+  start, stopAll, frame, request, notification, protocol, exampleWorkspace, robkorvo, notified, holdFolder,
+};

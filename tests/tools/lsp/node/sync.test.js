@@ -2,21 +2,22 @@
 // The sync cycle over a fresh copy of the example and a mirror the server
 // makes: open, change, save (pushed), another writer (an unmodified copy
 // refreshed), a conflict (nothing pushed, three actions, take the
-// controller's text), and a client gone right after a save.
+// controller's text), a client gone right after a save, the server killed
+// between two edits of a push, and a folder another process holds.
 const { test, after } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { start, stopAll, exampleWorkspace, robkorvo, notified } = require('./harness');
+const { start, stopAll, exampleWorkspace, robkorvo, notified, holdFolder } = require('./harness');
 
 after(stopAll);
 
 const kFile = 'T_ROB1/MainModule.korvo';
 const kUrl = '/VC1/KORVO/T_ROB1/MainModule';
 
-async function initialized(ws) {
-  const s = start();
+async function initialized(ws, env = {}) {
+  const s = start({ env });
   await s.conn.sendRequest('initialize', { processId: null, rootUri: ws.rootUri, capabilities: {} });
   s.conn.sendNotification('initialized', {});
   return s;
@@ -68,8 +69,8 @@ function editor(s, ws, file) {
   };
 }
 
-async function until(what, check) {
-  for (let i = 0; i < 200; i += 1) {
+async function until(what, check, tries = 200) {
+  for (let i = 0; i < tries; i += 1) {
     if (check()) return;
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
@@ -235,4 +236,106 @@ test('the controller\'s own folder: a save goes whole through the component', as
   } finally {
     ws.remove();
   }
+});
+
+test('server killed between two edits while another writer edits: nothing saved is lost', async () => {
+  const ws = exampleWorkspace();
+  try {
+    const original = controllerText(ws);
+    const ccBefore = robkorvo(ws.ctrl, kUrl, 'info').change_count;
+    // The push pauses after its first edit (the last hunk) until killed.
+    const s = await initialized(ws, { ROBKORVO_LSP_PUSH_PAUSE_MS: '120000' });
+    const e = editor(s, ws, kFile);
+    await e.open();
+    e.insertLine(1, '  ! Mine, first.');
+    e.insertLine(32, '    ! Mine, last.');
+    ws.write(kFile, e.doc.text);
+    s.conn.sendNotification('textDocument/didSave', { textDocument: { uri: e.uri } });
+    await until('the last hunk pushed', () => controllerText(ws).includes('! Mine, last.'));
+    robkorvo(ws.ctrl, kUrl, 'insert', '--at', '19,0', '  ! Theirs.\n');
+    s.child.kill('SIGKILL');
+    await s.exited;
+
+    const sidecar = path.join(ws.root, '.robkorvo-lsp');
+    const held = controllerText(ws);
+    assert.ok(!held.includes('! Mine, first.') && held.includes('! Theirs.'), 'cut between the two edits');
+    assert.strictEqual(ws.read(kFile), e.doc.text, 'the copy holds the saved text');
+    const entry = JSON.parse(fs.readFileSync(path.join(sidecar, 'sync.json'), 'utf8')).entries['T_ROB1/MainModule'];
+    assert.strictEqual(entry.cc, ccBefore, 'the base is still the text before the push');
+    assert.strictEqual(fs.readFileSync(path.join(sidecar, 'push', kFile), 'utf8'), original, 'the push\'s start kept');
+
+    const s2 = await initialized(ws);
+    const e2 = editor(s2, ws, kFile);
+    const opened = await e2.open();
+    assert.ok(opened.diagnostics.some((x) => x.severity === 2), 'a conflict after the restart');
+    const range = { start: { line: 0, character: 0 }, end: { line: 0, character: 0 } };
+    const actions = await s2.conn.sendRequest('textDocument/codeAction',
+                                              { textDocument: { uri: e2.uri }, range, context: { diagnostics: [] } });
+    const write = actions.find((a) => a.title.startsWith('Write this copy'));
+    const pushed = notified(s2.conn, 'window/logMessage', (p) => p.message.startsWith(kUrl + ': pushed'), 'push');
+    await s2.conn.sendRequest('workspace/executeCommand', write.command);
+    await pushed;
+
+    const want = lines(e.doc.text);
+    want.splice(want.indexOf('  PROC TakePart()'), 0, '  ! Theirs.');
+    assert.strictEqual(controllerText(ws), want.join('\n'), 'the saved text and the other edit, each once');
+    assert.strictEqual(ws.read(kFile), want.join('\n'), 'the copy holds what the controller holds');
+    const backups = fs.readdirSync(path.join(sidecar, 'backup', 'T_ROB1'));
+    assert.ok(backups.some((b) => fs.readFileSync(path.join(sidecar, 'backup', 'T_ROB1', b), 'utf8') === e.doc.text),
+              'the saved text is backed up');
+    assert.ok(!fs.existsSync(path.join(sidecar, 'push', kFile)), 'the push is read back');
+    s2.conn.sendNotification('exit');
+    assert.strictEqual(await s2.exited, 1);
+  } finally {
+    ws.remove();
+  }
+});
+
+// Each try of an edit waits for the folder up to its 10 s, and a save tries
+// 3 times more a second apart: a lock held 12 s is outlasted, one held past
+// the retries leaves the copy "not written: busy" until the next save.
+test('the folder lock held by another process during a save', async () => {
+  const saveWhileHeld = async (ms, check) => {
+    const ws = exampleWorkspace();
+    try {
+      const s = await initialized(ws);
+      const e = editor(s, ws, kFile);
+      await e.open();
+      const before = controllerText(ws);
+      e.insertLine(2, `  ! Saved while the folder was held ${ms} ms.`);
+      ws.write(kFile, e.doc.text);
+      const hold = holdFolder(ws.ctrl, ms);
+      await hold.held;
+      // The diagnostics published once the push ended, in order with its log line.
+      let ended = false;
+      const after = [];
+      const log = s.conn.onNotification('window/logMessage', (p) => { ended ||= p.message.startsWith(kUrl + ': push'); });
+      const published = s.conn.onNotification('textDocument/publishDiagnostics', (p) => {
+        if (ended && p.uri === e.uri) after.push(p.diagnostics);
+      });
+      s.conn.sendNotification('textDocument/didSave', { textDocument: { uri: e.uri } });
+      await until('the push ended and its diagnostics', () => after.length > 0, (ms + 60000) / 50);
+      log.dispose();
+      published.dispose();
+      await check(e, ws, before, after[0]);
+      assert.strictEqual(await hold.released, 0);
+      s.conn.sendNotification('exit');
+      assert.strictEqual(await s.exited, 1);
+    } finally {
+      ws.remove();
+    }
+  };
+  const busy = (diagnostics) => diagnostics.filter((x) => x.message === 'not written: busy');
+  await Promise.all([
+    saveWhileHeld(12000, async (e, ws, before, diagnostics) => {
+      assert.deepStrictEqual(busy(diagnostics), []);
+      assert.strictEqual(controllerText(ws), e.doc.text, 'pushed once the folder was free, nothing doubled');
+    }),
+    saveWhileHeld(55000, async (e, ws, before, diagnostics) => {
+      assert.deepStrictEqual(busy(diagnostics).map((x) => [x.severity, x.range.start.line]), [[1, 2]]);
+      assert.strictEqual(controllerText(ws), before, 'nothing written');
+      await e.save();
+      assert.strictEqual(controllerText(ws), e.doc.text, 'the next save pushes, nothing doubled');
+    }),
+  ]);
 });

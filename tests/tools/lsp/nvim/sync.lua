@@ -49,10 +49,23 @@ local function run()
     return vim.fn.getline(3) == '  ! Another writer.'
   end, 100), 'refreshed')
 
+  local path = vim.api.nvim_buf_get_name(buf)
+  local function mtime() local st = vim.loop.fs_stat(path); return st.mtime.sec * 1e9 + st.mtime.nsec end
+  local read_at = mtime()
   vim.api.nvim_buf_set_lines(buf, 4, 4, true, { '  ! Mine.' })
   robkorvo('insert', '--at', '1,0', '! Theirs.\n')
   check(vim.wait(10000, function() return warnings(buf) == 1 end, 50), 'conflict: ' .. vim.inspect(vim.diagnostic.get(buf)))
-  vim.cmd('write!') -- saved, not pushed over theirs (the server may have refreshed the file first)
+  -- Saved, not pushed over theirs. A poll may have refreshed the file before
+  -- the change reached the server; neovim's :write would then ask whether to
+  -- write over it (and wait for an answer headless), so the file is written
+  -- as :write writes it and the save told as neovim tells it.
+  if mtime() == read_at then
+    vim.cmd('write')
+  else
+    vim.fn.writefile(vim.api.nvim_buf_get_lines(buf, 0, -1, true), path)
+    vim.bo[buf].modified = false
+    c.notify('textDocument/didSave', { textDocument = doc })
+  end
   vim.wait(500)
   local held = ctrl_lines()
   check(held[1] == '! Theirs.' and not vim.tbl_contains(held, '  ! Mine.'), 'nothing pushed in conflict')
