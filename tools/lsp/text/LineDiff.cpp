@@ -139,15 +139,20 @@ std::vector<Hunk> LineHunks(Utf16View a, Utf16View b) {
   return hunks;
 }
 
-// The CRs before the LFs of units, and units without them.
-LineEndCrs CrsOf(Utf16View units) {
+// The CRs before the LFs of a text, found through its controller lines
+// (each but the first starts after an LF).
+LineEndCrs CrsOf(const Text& text) {
   LineEndCrs crs;
-  for (size_t i = 0; i + 1 < units.size(); ++i) {
-    if (units[i] == u'\r' && units[i + 1] == u'\n') crs.push_back(i - crs.size());
+  if (!text.HasCrLf()) return crs;
+  const Utf16View units = text.View();
+  for (size_t line = 2; line <= text.ControllerLineCount(); ++line) {
+    const size_t lf = text.ControllerLineStart(line) - 1;
+    if (lf > 0 && units[lf - 1] == u'\r') crs.push_back(lf - 1 - crs.size());
   }
   return crs;
 }
 
+// The units without those CRs.
 Utf16String Without(Utf16View units, const LineEndCrs& crs) {
   Utf16String out;
   out.reserve(units.size() - crs.size());
@@ -233,7 +238,7 @@ std::optional<OffsetRange> LineDiff::MapRangeBack(OffsetRange from) const {
 LineDiff Diff(const Text& from, const Text& to) { return LineDiff(LineHunks(from.View(), to.View())); }
 
 LineDiff DiffForPositions(const Text& from, const Text& to) {
-  LineEndCrs fromCrs = CrsOf(from.View()), toCrs = CrsOf(to.View());
+  LineEndCrs fromCrs = CrsOf(from), toCrs = CrsOf(to);
   if (fromCrs.empty() && toCrs.empty()) return Diff(from, to);
   const Utf16String a = Without(from.View(), fromCrs), b = Without(to.View(), toCrs);
   return LineDiff(LineHunks(a, b), std::move(fromCrs), std::move(toCrs));
