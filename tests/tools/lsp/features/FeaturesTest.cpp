@@ -343,15 +343,19 @@ TEST_F(FeaturesTest, AWaitEndsAtTheDeadlineOrAtTheClientsCancel) {
   EXPECT_EQ(ErrorCode::RequestFailed, late["error"]["code"]);
   EXPECT_NE(std::string::npos, late["error"]["message"].get<std::string>().find("no answer in")) << late;
 
-  client.Request("textDocument/hover", hover);
-  std::thread reader([&client, id = client.LastId()] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    client.Send({{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", id}}}});
-  });
-  const json cancelled = client.Answer();
-  reader.join();
+  // A single call, and a batch of them all out at once.
+  for (const char* method : {"textDocument/hover", "textDocument/selectionRange"}) {
+    SCOPED_TRACE(method);
+    client.Request(method, Params(method, kWorkspace + "T_ROB1/MainModule.korvo", "2,12"));
+    std::thread reader([&client, id = client.LastId()] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      client.Send({{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", id}}}});
+    });
+    const json cancelled = client.Answer();
+    reader.join();
+    EXPECT_EQ(ErrorCode::RequestCancelled, cancelled["error"]["code"]) << cancelled;
+  }
   other.Release();
-  EXPECT_EQ(ErrorCode::RequestCancelled, cancelled["error"]["code"]) << cancelled;
 }
 
 }  // namespace
