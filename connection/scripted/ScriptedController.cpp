@@ -50,7 +50,7 @@ bool State::WaitIdle(std::chrono::milliseconds limit) {
 void State::WorkerLoop() {
   std::unique_lock<std::mutex> hold(lock);
   for (;;) {
-    wake.wait(hold, [this] { return stopping || !pending.empty(); });
+    wake.wait(hold, [this] { return stopping || (!pending.empty() && !held); });
     if (pending.empty()) break;  // stopping, and everything was delivered
     Delivery delivery = std::move(pending.front());
     pending.pop_front();
@@ -138,6 +138,14 @@ void ScriptedController::SetFileStore(std::shared_ptr<ScriptedFileStore> store) 
 void ScriptedController::SetAsync(bool async) {
   std::lock_guard<std::mutex> hold(m_state->lock);
   m_state->async = async;
+}
+
+void ScriptedController::HoldAnswers(bool hold) {
+  {
+    std::lock_guard<std::mutex> locked(m_state->lock);
+    m_state->held = hold;
+  }
+  m_state->wake.notify_all();
 }
 
 bool ScriptedController::WaitIdle(std::chrono::milliseconds limit) { return m_state->WaitIdle(limit); }

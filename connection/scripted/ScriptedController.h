@@ -107,6 +107,9 @@ class ScriptedController {
   // On: a call whose RobInParams has callType != 1 returns S_OK at once and
   // the worker thread delivers OnAnswer to its pCallback with its userDef.
   void SetAsync(bool async);
+  // While held, asynchronous answers wait, in order, until released; the
+  // controller's end delivers them anyway.
+  void HoldAnswers(bool hold);
   // Until every queued asynchronous answer has been delivered; false if the
   // limit passed first (a hang guard, not a timing check).
   bool WaitIdle(std::chrono::milliseconds limit = std::chrono::seconds(60));

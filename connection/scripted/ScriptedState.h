@@ -49,6 +49,7 @@ struct State {
   std::condition_variable idle;
   std::deque<Delivery> pending;
   bool delivering = false;
+  bool held = false;  // asynchronous answers wait in pending
   bool workerRunning = false;
   bool stopping = false;
   std::thread worker;

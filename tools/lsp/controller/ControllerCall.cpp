@@ -8,9 +8,7 @@
 #include <new>
 
 #include "base/com/Bstr.h"
-#include "base/com/ComPtr.h"
 #include "connection/common/Utf8.h"
-#include "tools/client/AnswerWaiter.h"
 
 namespace lsp {
 
@@ -44,12 +42,36 @@ Status ControllerCall::Failure(Outcome outcome, const char* what, HRESULT hr) co
 Status ControllerCall::CancelledStatus(const char* what) const { return Failure(Outcome::Cancelled, what, E_ABORT); }
 
 Status ControllerCall::Async(const char* what, const Request& request, const Unpack& unpack) const {
-  if (Cancelled()) return CancelledStatus(what);
-  auto waiter = ComPtr<CAnswerWaiter>::Adopt(new (std::nothrow) CAnswerWaiter());
-  if (!waiter) return {Outcome::Failed, E_OUTOFMEMORY, "out of memory"};
-  RobInParams rip = waiter->InParams(RobCallType_Async, kUserDef);
-  HRESULT hr = request(&rip);
-  if (FAILED(hr)) return Failure(Outcome::Failed, what, hr);
+  SentCall sent = Send(what, request, unpack);
+  return Await(sent);
+}
+
+SentCall ControllerCall::Send(const char* what, const Request& request, Unpack unpack) const {
+  SentCall sent;
+  sent.m_what = what;
+  sent.m_unpack = std::move(unpack);
+  if (Cancelled()) {
+    sent.m_sent = CancelledStatus(what);
+    return sent;
+  }
+  sent.m_waiter = ComPtr<CAnswerWaiter>::Adopt(new (std::nothrow) CAnswerWaiter());
+  if (!sent.m_waiter) {
+    sent.m_sent = {Outcome::Failed, E_OUTOFMEMORY, "out of memory"};
+    return sent;
+  }
+  RobInParams rip = sent.m_waiter->InParams(RobCallType_Async, kUserDef);
+  const HRESULT hr = request(&rip);
+  if (FAILED(hr)) {
+    sent.m_sent = Failure(Outcome::Failed, what, hr);
+    sent.m_waiter.Release();
+  }
+  return sent;
+}
+
+Status ControllerCall::Await(SentCall& sent) const {
+  if (!sent.m_waiter) return sent.m_sent;
+  const char* what = sent.m_what;
+  CAnswerWaiter* waiter = sent.m_waiter.Get();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_deadlineMs);
   for (;;) {
     const auto left =
@@ -71,7 +93,7 @@ Status ControllerCall::Async(const char* what, const Request& request, const Unp
     if (text.empty()) text = LastError();
     return {Outcome::Failed, waiter->Result(), std::move(text)};
   }
-  hr = unpack(waiter->Answer());
+  const HRESULT hr = sent.m_unpack(waiter->Answer());
   return FAILED(hr) ? Failure(Outcome::Failed, what, hr) : Status();
 }
 

@@ -7,12 +7,17 @@
 // a query answers empty with Outcome::Nothing and the controller's text.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "RobKorvoModule.h"
+#include "base/com/Bstr.h"
 #include "base/com/ComPtr.h"
+#include "base/com/Record.h"
+#include "base/records/RecordOwners.h"
 #include "tools/client/Session.h"
+#include "tools/lsp/controller/CallBatch.h"
 #include "tools/lsp/controller/ControllerCall.h"
 #include "tools/lsp/controller/ControllerTerms.h"
 
@@ -63,6 +68,22 @@ class ModuleHandle {
     std::vector<Routine> routines;  // in text order
   };
 
+  // What one call of a batch unpacks into; it lives until the batch ends.
+  struct ObjectAnswer {
+    CRecord<RobObject3> object;
+    ULONG cc = 0;
+  };
+  struct DeclarationAnswer {
+    CBstr symbol;
+    RobPosExt decl{}, value{};
+    ULONG cc = 0;
+  };
+  struct ListAnswer {
+    CBstr symbol;
+    RobPosExt all{}, first{}, last{};
+    ULONG cc = 0;
+  };
+
   ControllerCall Call(const CancelFlag* cancel) const;
   Status NotBound() const;
   // True, with the result's status saying why, when the helper is not bound.
@@ -74,15 +95,26 @@ class ModuleHandle {
   }
   // Ends a batch: the count after it, or the count read's failure.
   Status EndBatch(const ControllerCall& call, ULONG& cc);
+  size_t AddCount(CallBatch& batch, ULONG& cc);
   Status ObjectAt(const ControllerCall& call, ControllerPosition pos, RobObjectDestination2 dest,
                   ControllerRange& range, std::string* dataType = nullptr);
+  // The object lookup as one call of a batch (the helper has the family),
+  // and what its answer says.
+  size_t AddObject(CallBatch& batch, ControllerPosition pos, RobObjectDestination2 dest, ObjectAnswer& answer);
+  static Status ObjectRange(const Status& status, const ObjectAnswer& answer, ControllerRange& range,
+                            std::string* dataType);
   Status SymbolAt(const ControllerCall& call, ControllerPosition pos, bool routine, RobSymbol& symbol);
   Status Declaration(const ControllerCall& call, const std::string& url, ControllerRange& range);
+  // Nullopt when the URL did not fit in memory.
+  std::optional<size_t> AddDeclaration(CallBatch& batch, const std::string& url, DeclarationAnswer& answer);
+  static Status DeclarationRange(const Status& status, const DeclarationAnswer& answer, ControllerRange& range);
   Status Parameters(const ControllerCall& call, const std::string& routineUrl, std::vector<std::string>& labels);
   // The same, asked of the module that declares the routine: a controller
   // lists only its own module's routines and the built-ins.
   Status OwnersParameters(const ControllerCall& call, const std::string& routineUrl, std::vector<std::string>& labels);
   Status ObjectList(const ControllerCall& call, const std::string& url, RobObjectListType type, ControllerRange& range);
+  std::optional<size_t> AddObjectList(CallBatch& batch, const std::string& url, RobObjectListType type,
+                                      ListAnswer& answer);
   // The module's range and its routines, read again when the count moved.
   // cc is the batch's count, and becomes the count read after the outline.
   Status OutlineAt(const ControllerCall& call, ULONG& cc);

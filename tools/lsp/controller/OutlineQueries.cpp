@@ -1,9 +1,11 @@
 // Selection and folding ranges and the readability probe: the objects
 // around a position and the module's lists, from the controller's outline.
 #include <algorithm>
+#include <iterator>
 
 #include "tools/client/ErrorText.h"
 #include "tools/lsp/controller/ModuleHandle.h"
+#include "tools/lsp/controller/RecordConversions.h"
 #include "tools/lsp/controller/SymbolWords.h"
 
 namespace lsp {
@@ -27,16 +29,25 @@ RangesResult ModuleHandle::SelectionRanges(ControllerPosition pos, const CancelF
   const ControllerCall call = Call(cancel);
   std::vector<ControllerRange> found;
   Status status;
-  for (const RobObjectDestination2 dest : kOutward) {
+  // The lookups and the count after them in one batch.
+  CallBatch batch(call);
+  ObjectAnswer answers[std::size(kOutward)];
+  size_t asked[std::size(kOutward)] = {};
+  if (m_object) {
+    for (size_t i = 0; i < std::size(kOutward); ++i) asked[i] = AddObject(batch, pos, kOutward[i], answers[i]);
+  }
+  const size_t counted = AddCount(batch, result.cc);
+  batch.Finish();
+  for (size_t i = 0; m_object && i < std::size(kOutward); ++i) {
     ControllerRange range;
-    const Status object = ObjectAt(call, pos, dest, range);
+    const Status object = ObjectRange(batch.At(asked[i]), answers[i], range, nullptr);
     if (object.Ok()) found.push_back(range);
     if (Interrupted(object)) {
       status = object;
       break;
     }
   }
-  if (status.Ok()) status = EndBatch(call, result.cc);
+  if (status.Ok()) status = batch.At(counted);
   if (status.Ok()) status = OutlineAt(call, result.cc);
   if (!status.Ok()) {
     result.status = status;
@@ -68,20 +79,30 @@ RangesResult ModuleHandle::FoldingRanges(const CancelFlag* cancel) {
   if (status.Ok()) status = OutlineAt(call, before);
   std::vector<ControllerRange> found;
   if (status.Ok()) {
-    ControllerRange data;
-    status = ObjectList(call, m_url, RobObjectListType_DataDecls, data);
-    if (status.Ok()) found.push_back(data);
-    status = NothingWhereRefused(status);
+    // The module's data declarations, each routine's statements and the
+    // count after them in one batch.
+    const size_t lists = m_object ? 1 + m_outline.routines.size() : 0;
+    CallBatch batch(call);
+    std::vector<ListAnswer> answers(lists);
+    std::vector<size_t> asked;
+    for (size_t i = 0; i < lists; ++i) {
+      const std::optional<size_t> added =
+          i == 0 ? AddObjectList(batch, m_url, RobObjectListType_DataDecls, answers[i])
+                 : AddObjectList(batch, m_outline.routines[i - 1].url, RobObjectListType_Statements, answers[i]);
+      if (!added) break;
+      asked.push_back(*added);
+    }
+    const size_t counted = AddCount(batch, result.cc);
+    batch.Finish();
+    if (asked.size() < lists) status = {Outcome::Failed, E_OUTOFMEMORY, "out of memory"};
+    for (size_t i = 0; i < asked.size() && (status.Ok() || status.outcome == Outcome::Nothing); ++i) {
+      if (i > 0) found.push_back(m_outline.routines[i - 1].range);
+      status = NothingWhereRefused(batch.At(asked[i]));
+      if (status.Ok()) found.push_back(FromRobRange(answers[i].all));
+    }
+    if (status.outcome == Outcome::Nothing) status = Status();
+    if (status.Ok()) status = batch.At(counted);
   }
-  for (const Routine& routine : m_outline.routines) {
-    if (!status.Ok() && status.outcome != Outcome::Nothing) break;
-    found.push_back(routine.range);
-    ControllerRange statements;
-    status = NothingWhereRefused(ObjectList(call, routine.url, RobObjectListType_Statements, statements));
-    if (status.Ok()) found.push_back(statements);
-  }
-  if (status.outcome == Outcome::Nothing) status = Status();
-  if (status.Ok()) status = EndBatch(call, result.cc);
   if (!status.Ok()) {
     result.status = status;
     return result;

@@ -29,24 +29,45 @@ Status Lacks(const char* face) {
 }  // namespace
 
 Status ModuleHandle::EndBatch(const ControllerCall& call, ULONG& cc) {
+  CallBatch batch(call);
+  const size_t counted = AddCount(batch, cc);
+  batch.Finish();
+  return batch.At(counted);
+}
+
+size_t ModuleHandle::AddCount(CallBatch& batch, ULONG& cc) {
   IRobKorvoText* text = m_session.Text();
-  return call.Async(
+  return batch.Add(
       "GetChangeCount", [&](RobInParams* rip) { return text->GetChangeCount(rip, &cc); },
-      [&](VARIANT* answer) { return text->UnpackChangeCount(answer, &cc); });
+      [text, &cc](VARIANT* answer) { return text->UnpackChangeCount(answer, &cc); });
 }
 
 Status ModuleHandle::ObjectAt(const ControllerCall& call, ControllerPosition pos, RobObjectDestination2 dest,
                               ControllerRange& range, std::string* dataType) {
   if (!m_object) return Lacks("IRobKorvoObject3");
-  CRecord<RobObject3> object;
-  ULONG cc = 0;
-  const Status status = call.Async(
-      "GetObject3", [&](RobInParams* rip) { return m_object->GetObject3(rip, ToRobPos(pos), dest, object.Get(), &cc); },
-      [&](VARIANT* answer) { return m_object->UnpackObject3(answer, object.Get(), &cc); });
+  CallBatch batch(call);
+  ObjectAnswer answer;
+  const size_t asked = AddObject(batch, pos, dest, answer);
+  batch.Finish();
+  return ObjectRange(batch.At(asked), answer, range, dataType);
+}
+
+size_t ModuleHandle::AddObject(CallBatch& batch, ControllerPosition pos, RobObjectDestination2 dest,
+                               ObjectAnswer& answer) {
+  IRobKorvoObject3* object = m_object.Get();
+  return batch.Add(
+      "GetObject3",
+      [&](RobInParams* rip) { return object->GetObject3(rip, ToRobPos(pos), dest, answer.object.Get(), &answer.cc); },
+      [object, &answer](VARIANT* v) { return object->UnpackObject3(v, answer.object.Get(), &answer.cc); });
+}
+
+Status ModuleHandle::ObjectRange(const Status& status, const ObjectAnswer& answer, ControllerRange& range,
+                                 std::string* dataType) {
   if (!status.Ok()) return NothingWhereRefused(status);
-  range = FromRobRange(object->range);
-  if (dataType != nullptr) *dataType = object->dattyp == nullptr ? std::string() : ToUtf8(object->dattyp);
-  if (object->type == RobObjectType_NoObject || range.IsNone()) return {Outcome::Nothing, S_OK, "no object there"};
+  const RobObject3& object = *answer.object.Get();
+  range = FromRobRange(object.range);
+  if (dataType != nullptr) *dataType = object.dattyp == nullptr ? std::string() : ToUtf8(object.dattyp);
+  if (object.type == RobObjectType_NoObject || range.IsNone()) return {Outcome::Nothing, S_OK, "no object there"};
   return status;
 }
 
@@ -67,16 +88,31 @@ Status ModuleHandle::SymbolAt(const ControllerCall& call, ControllerPosition pos
 
 Status ModuleHandle::Declaration(const ControllerCall& call, const std::string& url, ControllerRange& range) {
   if (!m_object) return Lacks("IRobKorvoObject3");
-  CBstr symbol;
-  if (!ToBstr(url, symbol)) return NoMemory();
-  RobPosExt decl{}, value{};
-  ULONG cc = 0;
-  const Status status = call.Async(
+  CallBatch batch(call);
+  DeclarationAnswer answer;
+  const std::optional<size_t> asked = AddDeclaration(batch, url, answer);
+  if (!asked) return NoMemory();
+  batch.Finish();
+  return DeclarationRange(batch.At(*asked), answer, range);
+}
+
+std::optional<size_t> ModuleHandle::AddDeclaration(CallBatch& batch, const std::string& url,
+                                                   DeclarationAnswer& answer) {
+  if (!ToBstr(url, answer.symbol)) return std::nullopt;
+  IRobKorvoObject3* object = m_object.Get();
+  return batch.Add(
       "GetSymbolDeclaration",
-      [&](RobInParams* rip) { return m_object->GetSymbolDeclaration(rip, symbol.Get(), &decl, &value, &cc); },
-      [&](VARIANT* answer) { return m_object->UnpackSymbolDeclaration(answer, &decl, &value, &cc); });
+      [&](RobInParams* rip) {
+        return object->GetSymbolDeclaration(rip, answer.symbol.Get(), &answer.decl, &answer.value, &answer.cc);
+      },
+      [object, &answer](VARIANT* v) {
+        return object->UnpackSymbolDeclaration(v, &answer.decl, &answer.value, &answer.cc);
+      });
+}
+
+Status ModuleHandle::DeclarationRange(const Status& status, const DeclarationAnswer& answer, ControllerRange& range) {
   if (!status.Ok()) return NothingWhereRefused(status);
-  range = FromRobRange(decl);
+  range = FromRobRange(answer.decl);
   return range.IsNone() ? Status{Outcome::Nothing, S_OK, "no declaration range"} : status;
 }
 
@@ -111,16 +147,28 @@ Status ModuleHandle::OwnersParameters(const ControllerCall& call, const std::str
 Status ModuleHandle::ObjectList(const ControllerCall& call, const std::string& url, RobObjectListType type,
                                 ControllerRange& range) {
   if (!m_object) return Lacks("IRobKorvoObject3");
-  CBstr symbol;
-  if (!ToBstr(url, symbol)) return NoMemory();
-  RobPosExt all{}, first{}, last{};
-  ULONG cc = 0;
-  const Status status = call.Async(
+  CallBatch batch(call);
+  ListAnswer answer;
+  const std::optional<size_t> asked = AddObjectList(batch, url, type, answer);
+  if (!asked) return NoMemory();
+  batch.Finish();
+  range = FromRobRange(answer.all);
+  return batch.At(*asked);
+}
+
+std::optional<size_t> ModuleHandle::AddObjectList(CallBatch& batch, const std::string& url, RobObjectListType type,
+                                                  ListAnswer& answer) {
+  if (!ToBstr(url, answer.symbol)) return std::nullopt;
+  IRobKorvoObject3* object = m_object.Get();
+  return batch.Add(
       "GetObjectListExt2",
-      [&](RobInParams* rip) { return m_object->GetObjectListExt2(rip, symbol.Get(), type, &all, &first, &last, &cc); },
-      [&](VARIANT* answer) { return m_object->UnpackObjectListExt2(answer, &all, &first, &last, &cc); });
-  range = FromRobRange(all);
-  return status;
+      [&](RobInParams* rip) {
+        return object->GetObjectListExt2(rip, answer.symbol.Get(), type, &answer.all, &answer.first, &answer.last,
+                                         &answer.cc);
+      },
+      [object, &answer](VARIANT* v) {
+        return object->UnpackObjectListExt2(v, &answer.all, &answer.first, &answer.last, &answer.cc);
+      });
 }
 
 Status ModuleHandle::OutlineAt(const ControllerCall& call, ULONG& cc) {
@@ -155,16 +203,27 @@ Status ModuleHandle::OutlineAt(const ControllerCall& call, ULONG& cc) {
     status = NothingWhereRefused(status);
     if (status.outcome != Outcome::Ok && status.outcome != Outcome::Nothing) return status;
   }
-  for (const std::string& url : urls) {
+  // The declarations and the count after them in one batch.
+  CallBatch batch(call);
+  std::vector<DeclarationAnswer> answers(m_object ? urls.size() : 0);
+  std::vector<size_t> asked;
+  for (size_t i = 0; i < answers.size(); ++i) {
+    const std::optional<size_t> added = AddDeclaration(batch, urls[i], answers[i]);
+    if (!added) return NoMemory();
+    asked.push_back(*added);
+  }
+  ULONG after = 0;
+  const size_t counted = AddCount(batch, after);
+  batch.Finish();
+  for (size_t i = 0; i < asked.size(); ++i) {
     ControllerRange range;
-    status = Declaration(call, url, range);
+    status = DeclarationRange(batch.At(asked[i]), answers[i], range);
     if (status.Ok())
-      outline.routines.push_back({url, range});
+      outline.routines.push_back({urls[i], range});
     else if (status.outcome != Outcome::Nothing)
       return status;
   }
-  ULONG after = 0;
-  status = EndBatch(call, after);
+  status = batch.At(counted);
   if (!status.Ok()) return status;
   // Held only when nothing changed while it was read.
   if (after == cc) {

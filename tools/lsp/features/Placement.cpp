@@ -27,7 +27,7 @@ std::optional<uint32_t> Coordinate(const json& value) {
 // The view's own diff when it is of its two texts; else one made here.
 const LineDiff& DiffOf(const DocumentView& view, LineDiff& local) {
   if (view.diff && view.diff->From() == view.held && view.diff->To() == view.buffer) return view.diff->Get();
-  local = Diff(*view.held, *view.buffer);
+  local = DiffForPositions(*view.held, *view.buffer);
   return local;
 }
 

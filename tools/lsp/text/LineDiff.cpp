@@ -96,36 +96,14 @@ std::optional<size_t> Map(const std::vector<Hunk>& hunks, size_t offset, size_t*
   return offset - h.*End + h.*OtherEnd;
 }
 
-}  // namespace
-
-std::optional<size_t> LineDiff::MapOffset(size_t toOffset) const {
-  return Map<&Hunk::toBegin, &Hunk::toEnd, &Hunk::fromEnd>(m_hunks, toOffset);
-}
-
-std::optional<size_t> LineDiff::MapBack(size_t fromOffset) const {
-  return Map<&Hunk::fromBegin, &Hunk::fromEnd, &Hunk::toEnd>(m_hunks, fromOffset);
-}
-
-std::optional<OffsetRange> LineDiff::MapRangeBack(OffsetRange from) const {
-  size_t firstBefore = 0, lastBefore = 0;
-  const std::optional<size_t> begin =
-      Map<&Hunk::fromBegin, &Hunk::fromEnd, &Hunk::toEnd>(m_hunks, from.begin, &firstBefore);
-  if (!begin) return std::nullopt;
-  if (from.end <= from.begin) return OffsetRange{*begin, *begin};
-  const std::optional<size_t> last =
-      Map<&Hunk::fromBegin, &Hunk::fromEnd, &Hunk::toEnd>(m_hunks, from.end - 1, &lastBefore);
-  if (!last || lastBefore != firstBefore) return std::nullopt;  // a hunk between its ends
-  return OffsetRange{*begin, *last + 1};
-}
-
-LineDiff Diff(const Text& from, const Text& to) {
-  const Utf16View a = from.View(), b = to.View();
+// The hunks of a into b.
+std::vector<Hunk> LineHunks(Utf16View a, Utf16View b) {
   size_t prefix = 0;
   const size_t shorter = std::min(a.size(), b.size());
   while (prefix < shorter && a[prefix] == b[prefix]) ++prefix;
   size_t suffix = 0;
   while (suffix < shorter - prefix && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) ++suffix;
-  if (prefix == a.size() && prefix == b.size()) return LineDiff();
+  if (prefix == a.size() && prefix == b.size()) return {};
   // Both cut at line starts, so the middle is whole lines and a line changed
   // in part is one of the diff's lines.
   const auto atLineStart = [](Utf16View s, size_t at) { return at == 0 || s[at - 1] == u'\n'; };
@@ -135,7 +113,7 @@ LineDiff Diff(const Text& from, const Text& to) {
   const Utf16View middleA = a.substr(prefix, a.size() - prefix - suffix);
   const Utf16View middleB = b.substr(prefix, b.size() - prefix - suffix);
   const Hunk whole{prefix, a.size() - suffix, prefix, b.size() - suffix};
-  if (middleA.empty() || middleB.empty()) return LineDiff({whole});
+  if (middleA.empty() || middleB.empty()) return {whole};
 
   const std::vector<size_t> boundsA = LineBounds(middleA), boundsB = LineBounds(middleB);
   std::unordered_map<Utf16View, int32_t> ids;
@@ -144,7 +122,7 @@ LineDiff Diff(const Text& from, const Text& to) {
   Number(middleA, boundsA, ids, linesA);
   Number(middleB, boundsB, ids, linesB);
   std::vector<Snake> runs;
-  if (!MatchingRuns(linesA, linesB, kMostChangedLines, runs)) return LineDiff({whole});
+  if (!MatchingRuns(linesA, linesB, kMostChangedLines, runs)) return {whole};
 
   std::vector<Hunk> hunks;
   size_t x = 0, y = 0;
@@ -158,11 +136,116 @@ LineDiff Diff(const Text& from, const Text& to) {
     y = run.y + run.length;
   }
   gap(linesA.size(), linesB.size());
-  return LineDiff(std::move(hunks));
+  return hunks;
+}
+
+// The CRs before the LFs of a text, found through its controller lines
+// (each but the first starts after an LF).
+LineEndCrs CrsOf(const Text& text) {
+  LineEndCrs crs;
+  if (!text.HasCrLf()) return crs;
+  const Utf16View units = text.View();
+  for (size_t line = 2; line <= text.ControllerLineCount(); ++line) {
+    const size_t lf = text.ControllerLineStart(line) - 1;
+    if (lf > 0 && units[lf - 1] == u'\r') crs.push_back(lf - 1 - crs.size());
+  }
+  return crs;
+}
+
+// The units without those CRs.
+Utf16String Without(Utf16View units, const LineEndCrs& crs) {
+  Utf16String out;
+  out.reserve(units.size() - crs.size());
+  size_t from = 0;
+  for (size_t i = 0; i < crs.size(); ++i) {
+    const size_t cr = crs[i] + i;
+    out.append(units.substr(from, cr - from));
+    from = cr + 1;
+  }
+  out.append(units.substr(from));
+  return out;
+}
+
+// An offset of a text into the text without its line ends' CRs: a CR is
+// its LF. No CRs: the same offset.
+size_t Stripped(const LineEndCrs* crs, size_t offset) {
+  if (crs == nullptr) return offset;
+  // The CRs before offset; CR i is at crs[i] + i.
+  size_t lo = 0, hi = crs->size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if ((*crs)[mid] + mid < offset)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return offset - lo;
+}
+
+// The way back: an LF that had a CR is that CR, or, as a last unit, the LF.
+size_t Restored(const LineEndCrs* crs, size_t offset, bool lastUnit = false) {
+  if (crs == nullptr) return offset;
+  const size_t before = static_cast<size_t>(std::lower_bound(crs->begin(), crs->end(), offset) - crs->begin());
+  const bool lineEnd = before < crs->size() && (*crs)[before] == offset;
+  return offset + before + (lineEnd && lastUnit ? 1 : 0);
+}
+
+}  // namespace
+
+LineDiff::LineDiff(std::vector<Hunk> hunks, LineEndCrs fromCrs, LineEndCrs toCrs) : m_hunks(std::move(hunks)) {
+  if (fromCrs.empty() && toCrs.empty()) return;
+  auto crs = std::make_shared<Crs>();
+  crs->from = std::move(fromCrs);
+  crs->to = std::move(toCrs);
+  crs->hunks.reserve(m_hunks.size());
+  // Hunks begin and end at line starts: an empty line starts at its CR.
+  for (const Hunk& h : m_hunks) {
+    crs->hunks.push_back({Restored(&crs->from, h.fromBegin), Restored(&crs->from, h.fromEnd),
+                          Restored(&crs->to, h.toBegin), Restored(&crs->to, h.toEnd)});
+  }
+  m_crs = std::move(crs);
+}
+
+std::optional<size_t> LineDiff::MapOffset(size_t toOffset) const {
+  const std::optional<size_t> mapped =
+      Map<&Hunk::toBegin, &Hunk::toEnd, &Hunk::fromEnd>(m_hunks, Stripped(m_crs ? &m_crs->to : nullptr, toOffset));
+  if (!mapped) return std::nullopt;
+  return Restored(m_crs ? &m_crs->from : nullptr, *mapped);
+}
+
+std::optional<size_t> LineDiff::MapBack(size_t fromOffset) const {
+  const std::optional<size_t> mapped = Map<&Hunk::fromBegin, &Hunk::fromEnd, &Hunk::toEnd>(
+      m_hunks, Stripped(m_crs ? &m_crs->from : nullptr, fromOffset));
+  if (!mapped) return std::nullopt;
+  return Restored(m_crs ? &m_crs->to : nullptr, *mapped);
+}
+
+std::optional<OffsetRange> LineDiff::MapRangeBack(OffsetRange from) const {
+  const LineEndCrs* fromCrs = m_crs ? &m_crs->from : nullptr;
+  const LineEndCrs* toCrs = m_crs ? &m_crs->to : nullptr;
+  size_t firstBefore = 0, lastBefore = 0;
+  const std::optional<size_t> begin =
+      Map<&Hunk::fromBegin, &Hunk::fromEnd, &Hunk::toEnd>(m_hunks, Stripped(fromCrs, from.begin), &firstBefore);
+  if (!begin) return std::nullopt;
+  const size_t to = Restored(toCrs, *begin);
+  if (from.end <= from.begin) return OffsetRange{to, to};
+  const std::optional<size_t> last =
+      Map<&Hunk::fromBegin, &Hunk::fromEnd, &Hunk::toEnd>(m_hunks, Stripped(fromCrs, from.end - 1), &lastBefore);
+  if (!last || lastBefore != firstBefore) return std::nullopt;  // a hunk between its ends
+  return OffsetRange{to, Restored(toCrs, *last, true) + 1};
+}
+
+LineDiff Diff(const Text& from, const Text& to) { return LineDiff(LineHunks(from.View(), to.View())); }
+
+LineDiff DiffForPositions(const Text& from, const Text& to) {
+  LineEndCrs fromCrs = CrsOf(from), toCrs = CrsOf(to);
+  if (fromCrs.empty() && toCrs.empty()) return Diff(from, to);
+  const Utf16String a = Without(from.View(), fromCrs), b = Without(to.View(), toCrs);
+  return LineDiff(LineHunks(a, b), std::move(fromCrs), std::move(toCrs));
 }
 
 const LineDiff& DiffOnDemand::Get() const {
-  std::call_once(m_once, [this] { m_diff = Diff(*m_from, *m_to); });
+  std::call_once(m_once, [this] { m_diff = DiffForPositions(*m_from, *m_to); });
   return m_diff;
 }
 

@@ -26,13 +26,19 @@ struct Hunk {
   }
 };
 
+// The CRs that end a line before its LF, as the offsets of those LFs in the
+// text without them, in order.
+using LineEndCrs = std::vector<size_t>;
+
 class LineDiff {
  public:
   LineDiff() = default;
   explicit LineDiff(std::vector<Hunk> hunks) : m_hunks(std::move(hunks)) {}
+  // Hunks of the two texts without their line ends' CRs, and those CRs.
+  LineDiff(std::vector<Hunk> hunks, LineEndCrs fromCrs, LineEndCrs toCrs);
 
   // In order, none empty on both sides, none touching the next.
-  const std::vector<Hunk>& Hunks() const { return m_hunks; }
+  const std::vector<Hunk>& Hunks() const { return m_crs ? m_crs->hunks : m_hunks; }
   bool Same() const { return m_hunks.empty(); }
 
   // An offset of the new text into the old one (a buffer offset into the
@@ -45,12 +51,25 @@ class LineDiff {
   std::optional<OffsetRange> MapRangeBack(OffsetRange from) const;
 
  private:
+  struct Crs {
+    LineEndCrs from, to;
+    std::vector<Hunk> hunks;  // m_hunks in the texts' own offsets
+  };
+
+  // m_hunks are of the texts without the line ends' CRs when m_crs is set.
   std::vector<Hunk> m_hunks;
+  std::shared_ptr<const Crs> m_crs;
 };
 
+// Exactly what changed: what a push sends.
 LineDiff Diff(const Text& from, const Text& to);
+// For crossing positions: a CR before an LF is part of the line end, so a
+// buffer with CR LF line ends over a text with LF ones (or the reverse) maps
+// line for line. An offset on a line end maps to the other's line end (its
+// CR where it has one); a range ending with a line end ends with the other's.
+LineDiff DiffForPositions(const Text& from, const Text& to);
 
-// The diff of two snapshots, computed when first asked for.
+// The positions' diff of two snapshots, computed when first asked for.
 class DiffOnDemand {
  public:
   DiffOnDemand(TextSnapshot from, TextSnapshot to) : m_from(std::move(from)), m_to(std::move(to)) {}

@@ -20,15 +20,20 @@ Text::Text(Utf16String units) : m_units(std::move(units)) {
   m_lspStarts.push_back(0);
   m_ctrlStarts.push_back(0);
   const size_t n = m_units.size();
+  bool crLf = false;
   for (size_t i = 0; i < n; ++i) {
     const OLECHAR c = m_units[i];
     if (c == u'\n') {
       m_lspStarts.push_back(i + 1);
       m_ctrlStarts.push_back(i + 1);
-    } else if (c == u'\r' && (i + 1 == n || m_units[i + 1] != u'\n')) {
-      m_lspStarts.push_back(i + 1);
+    } else if (c == u'\r') {
+      if (i + 1 == n || m_units[i + 1] != u'\n')
+        m_lspStarts.push_back(i + 1);
+      else
+        crLf = true;
     }
   }
+  m_crLf = crLf;
 }
 
 std::shared_ptr<const Text> Text::FromUtf16(Utf16String units) {

@@ -53,11 +53,14 @@ class Text {
   // The line's length in characters, its line end included.
   size_t ControllerLineLength(size_t line) const;
   size_t ControllerLineOf(size_t offset) const;  // from 1
+  // Whether some line ends with CR LF.
+  bool HasCrLf() const { return m_crLf; }
 
  private:
   Utf16String m_units;
   std::vector<size_t> m_lspStarts;
   std::vector<size_t> m_ctrlStarts;
+  bool m_crLf = false;
 };
 
 using TextSnapshot = std::shared_ptr<const Text>;

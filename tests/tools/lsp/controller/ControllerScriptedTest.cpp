@@ -3,13 +3,18 @@
 // batch), through the scripted connection.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "connection/scripted/ComInit.h"
 #include "connection/scripted/ScriptedController.h"
 #include "connection/scripted/ScriptedFolderStore.h"
 #include "tests/tools/lsp/controller/LinkFixture.h"
+#include "tools/client/Session.h"
+#include "tools/lsp/controller/CallBatch.h"
 
 namespace {
 
@@ -34,6 +39,12 @@ class ScriptedLinkTest : public ::testing::Test {
   void TearDown() override {
     module.reset();
     ctl.WaitIdle();
+  }
+  // Until n requests went out; a hang guard, not a timing check.
+  void AwaitRequests(size_t n) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ctl.Requests().size() < n && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   // "verb resource args" of every request since the last look.
   std::vector<std::string> Sent() {
@@ -168,6 +179,61 @@ TEST_F(ScriptedLinkTest, ACancelledRequestSendsNothingMore) {
   EXPECT_EQ(Outcome::Cancelled, h.status.outcome);
   EXPECT_FALSE(h.found);
   EXPECT_EQ(std::vector<std::string>{}, Sent());
+}
+
+TEST_F(ScriptedLinkTest, ABatchSendsAllItsCallsBeforeItWaitsAndACancelEndsIt) {
+  // No answer arrives before the cancel: the lookups and the count after
+  // them went out together, the outline's calls never do.
+  ctl.HoldAnswers(true);
+  CancelFlag cancel;
+  RangesResult r;
+  std::thread asker([&] {
+    ScopedComInit com;
+    r = module->SelectionRanges({8, 4}, &cancel);
+  });
+  AwaitRequests(6);
+  cancel.Set();
+  asker.join();
+  ctl.HoldAnswers(false);
+  EXPECT_EQ(Outcome::Cancelled, r.status.outcome) << r.status.text;
+  EXPECT_TRUE(r.ranges.empty());
+  EXPECT_EQ((std::vector<std::string>{"Get Object -Pos 8,4 -Dest Inner", "Get Object -Pos 8,4 -Dest InnerStatement",
+                                      "Get Object -Pos 8,4 -Dest Outer", "Get Object -Pos 8,4 -Dest Outer2",
+                                      "Get Object -Pos 8,4 -Dest Statement", "Get ChangeCount "}),
+            Sent());
+}
+
+TEST_F(ScriptedLinkTest, ABatchKeepsAtMostItsWindowOutAndUnpacksInTheOrderSent) {
+  CSession session(link.Library(), true);
+  ASSERT_TRUE(session.Open(8, kUrl));
+  ctl.ClearRecords();
+  constexpr size_t kCalls = kCallsInFlight + 8;
+  for (size_t i = 0; i < kCalls; ++i) ctl.Answer(W("-CC " + std::to_string(i + 1)));
+  ctl.HoldAnswers(true);
+  std::vector<ULONG> counts(kCalls, 0);
+  std::vector<Status> statuses;
+  std::thread asker([&] {
+    ScopedComInit com;
+    const ControllerCall call(nullptr, nullptr, kCallDeadlineMs);
+    CallBatch batch(call);
+    IRobKorvoText* text = session.Text();
+    for (ULONG& cc : counts) {
+      batch.Add(
+          "GetChangeCount", [&](RobInParams* rip) { return text->GetChangeCount(rip, &cc); },
+          [text, &cc](VARIANT* answer) { return text->UnpackChangeCount(answer, &cc); });
+    }
+    batch.Finish();
+    for (size_t i = 0; i < kCalls; ++i) statuses.push_back(batch.At(i));
+  });
+  AwaitRequests(kCallsInFlight);
+  EXPECT_EQ(kCallsInFlight, ctl.Requests().size());
+  ctl.HoldAnswers(false);
+  asker.join();
+  EXPECT_EQ(kCalls, ctl.Requests().size());
+  for (size_t i = 0; i < kCalls; ++i) {
+    EXPECT_TRUE(statuses[i].Ok()) << i << ": " << statuses[i].text;
+    EXPECT_EQ(i + 1, counts[i]) << i;
+  }
 }
 
 TEST(ScriptedBinding, AHandleThatFailedToBindSaysWhyAndBindsWhenAskedAgain) {

@@ -203,9 +203,17 @@ std::string EditedMain(const std::string& held) {
                  "LayPart slot + 0;");
 }
 
+// The same text with CR LF line ends, as an editor on Windows may hold it.
+std::string WithCrLf(const std::string& held) {
+  std::string out;
+  for (const char c : held) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
 TEST_F(FeaturesTest, RequestsAnswerAtTheExamplesPlacesAndNullWhereNothingIs) {
   documents.Open(kWorkspace + "T_ROB1/MainModule.korvo", "T_ROB1/MainModule");
   documents.Open(kWorkspace + "edited/MainModule.korvo", "T_ROB1/MainModule", EditedMain);
+  documents.Open(kWorkspace + "crlf/MainModule.korvo", "T_ROB1/MainModule", WithCrLf);
   documents.Open(kWorkspace + "stale/MainModule.korvo", "T_ROB1/MainModule", {}, true);
   const struct {
     const char* method;
@@ -248,6 +256,13 @@ TEST_F(FeaturesTest, RequestsAnswerAtTheExamplesPlacesAndNullWhereNothingIs) {
       {"signatureHelp", "edited/MainModule.korvo", "29,24", "Lift(pose p, num height) 1"},
       {"selectionRange", "edited/MainModule.korvo", "9,17", "depth 3"},
       {"foldingRange", "edited/MainModule.korvo", "none", "folds 5"},
+      // CR LF line ends over the controller's LF ones: the same places.
+      {"hover", "crlf/MainModule.korvo", "2,12", "PERS num partsDone"},
+      {"hover", "crlf/MainModule.korvo", "2,20", "PERS num partsDone"},
+      {"definition", "crlf/MainModule.korvo", "10,6", "crlf/MainModule.korvo 25"},
+      {"signatureHelp", "crlf/MainModule.korvo", "28,30", "Travel(pose ToPoint, speed Speed) 1"},
+      {"selectionRange", "crlf/MainModule.korvo", "8,17", "depth 6"},
+      {"foldingRange", "crlf/MainModule.korvo", "none", "folds 7"},
       // A view of another count than the controller's: its answers are dropped.
       {"hover", "stale/MainModule.korvo", "2,12", "null"},
       {"definition", "stale/MainModule.korvo", "10,6", "null"},
@@ -328,15 +343,19 @@ TEST_F(FeaturesTest, AWaitEndsAtTheDeadlineOrAtTheClientsCancel) {
   EXPECT_EQ(ErrorCode::RequestFailed, late["error"]["code"]);
   EXPECT_NE(std::string::npos, late["error"]["message"].get<std::string>().find("no answer in")) << late;
 
-  client.Request("textDocument/hover", hover);
-  std::thread reader([&client, id = client.LastId()] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    client.Send({{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", id}}}});
-  });
-  const json cancelled = client.Answer();
-  reader.join();
+  // A single call, and a batch of them all out at once.
+  for (const char* method : {"textDocument/hover", "textDocument/selectionRange"}) {
+    SCOPED_TRACE(method);
+    client.Request(method, Params(method, kWorkspace + "T_ROB1/MainModule.korvo", "2,12"));
+    std::thread reader([&client, id = client.LastId()] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      client.Send({{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", id}}}});
+    });
+    const json cancelled = client.Answer();
+    reader.join();
+    EXPECT_EQ(ErrorCode::RequestCancelled, cancelled["error"]["code"]) << cancelled;
+  }
   other.Release();
-  EXPECT_EQ(ErrorCode::RequestCancelled, cancelled["error"]["code"]) << cancelled;
 }
 
 }  // namespace

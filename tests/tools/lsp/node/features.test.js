@@ -27,7 +27,7 @@ const pick = {
   'textDocument/foldingRange': (r) => r.length,
 };
 
-// method, buffer ('clean' or 'edited'), line, character, expected (null: no answer)
+// method, buffer ('clean', 'edited' or 'crlf'), line, character, expected (null: no answer)
 const rows = [
   ['textDocument/hover', 'clean', 2, 12, 'PERS num partsDone'],
   ['textDocument/hover', 'clean', 2, 20, 'PERS num partsDone'],
@@ -50,7 +50,18 @@ const rows = [
   ['textDocument/definition', 'edited', 30, 13, [main, 27]],
   ['textDocument/selectionRange', 'edited', 9, 17, 3],
   ['textDocument/foldingRange', 'edited', 0, 0, 5],
+  ['textDocument/hover', 'crlf', 2, 12, 'PERS num partsDone'],
+  ['textDocument/definition', 'crlf', 10, 6, [main, 25]],
+  ['textDocument/selectionRange', 'crlf', 8, 17, 6],
+  ['textDocument/foldingRange', 'crlf', 0, 0, 7],
 ];
+
+// The buffer a row's name stands for; none: the working copy as it is.
+const buffers = {
+  clean: () => undefined,
+  edited,
+  crlf: (text) => text.replace(/\n/g, '\r\n'),  // as an editor on Windows may hold it
+};
 
 const params = (method, uri, line, character) => {
   const textDocument = { uri };
@@ -63,7 +74,7 @@ const params = (method, uri, line, character) => {
 // program; until then there is nothing to ask.
 const kNotWired = 'the program announces no editor features: the documents are not wired in yet';
 
-for (const buffer of ['clean', 'edited']) {
+for (const buffer of Object.keys(buffers)) {
   test(`features on the ${buffer} buffer`, async (t) => {
     const s = await startOnExample();
     if (!s.capabilities.hoverProvider) {
@@ -71,7 +82,7 @@ for (const buffer of ['clean', 'edited']) {
       assert.strictEqual(await s.shutdownAndExit(), 0);
       return;
     }
-    const uri = await s.open(main, buffer === 'edited' ? edited(s.controllerText(main)) : undefined);
+    const uri = await s.open(main, buffers[buffer](s.controllerText(main)));
     for (const [method, , line, character, want] of rows.filter((r) => r[1] === buffer)) {
       await t.test(`${method} ${line},${character}`, async () => {
         const r = await s.conn.sendRequest(method, params(method, uri, line, character));

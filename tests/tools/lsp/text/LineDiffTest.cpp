@@ -118,6 +118,121 @@ TEST(LineDiff, RangesThatTouchAHunkAreDropped) {
   EXPECT_EQ(insert.MapRangeBack({4, 6}), (OffsetRange{6, 8}));
 }
 
+// Each LF's line end made CR LF or LF at random.
+std::string FlipLineEnds(const std::string& text, Random& r) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n' && r.Below(2) == 0) {
+      if (!out.empty() && out.back() == '\r')
+        out.pop_back();
+      else
+        out += '\r';
+    }
+    out += c;
+  }
+  return out;
+}
+
+// A unit of a line end: an LF, or the CR before one.
+bool LineEndUnit(Utf16View s, size_t at) {
+  return s[at] == u'\n' || (s[at] == u'\r' && at + 1 < s.size() && s[at + 1] == u'\n');
+}
+
+// Every check of the positions' map from c to d: a mapped offset holds the
+// same character, or a line end's unit for a line end's; the way back
+// gives the first unit of the line end. Returns how many offsets map.
+size_t CheckPositions(const std::string& c, const std::string& d) {
+  const lsp::Text from = T(c), to = T(d);
+  const lsp::LineDiff diff = lsp::DiffForPositions(from, to);
+  const Utf16View a = from.View(), b = to.View();
+  size_t mapped = 0;
+  for (size_t o = 0; o < b.size(); ++o) {
+    const std::optional<size_t> x = diff.MapOffset(o);
+    if (!x) continue;
+    ++mapped;
+    EXPECT_LT(*x, a.size());
+    if (*x >= a.size()) break;
+    if (LineEndUnit(b, o)) {
+      EXPECT_TRUE(LineEndUnit(a, *x) && !(a[*x] == u'\n' && *x > 0 && a[*x - 1] == u'\r')) << "offset " << o;
+      EXPECT_EQ(diff.MapBack(*x), b[o] == u'\n' && o > 0 && b[o - 1] == u'\r' ? o - 1 : o) << "offset " << o;
+    } else {
+      EXPECT_EQ(a[*x], b[o]) << "offset " << o;
+      EXPECT_EQ(diff.MapBack(*x), o) << "offset " << o;
+    }
+  }
+  EXPECT_EQ(diff.MapOffset(b.size()), a.size());  // the ends meet
+  return mapped;
+}
+
+TEST(LineDiff, ForPositionsCRLFAndLFAreTheSameLineEnd) {
+  for (uint32_t seed = 0; seed < 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Random r(seed);
+    const auto [c, d] = Pair(seed);
+    // A text and itself with other line ends map everywhere.
+    const std::string flipped = FlipLineEnds(c, r);
+    EXPECT_EQ(CheckPositions(c, flipped), T(flipped).Size());
+    EXPECT_EQ(CheckPositions(flipped, c), T(c).Size());
+    CheckPositions(c, FlipLineEnds(d, r));
+    CheckPositions(FlipLineEnds(d, r), c);
+  }
+}
+
+TEST(LineDiff, ForPositionsLineEndsOfEitherKind) {
+  constexpr std::optional<size_t> n = std::nullopt;
+  struct Case {
+    const char *from, *to;
+    std::vector<std::optional<size_t>> mapped;  // MapOffset of each offset of to, its end too
+  };
+  const Case cases[] = {
+      {"a\nbc\n", "a\r\nbc\r\n", {0, 1, 1, 2, 3, 4, 4, 5}},
+      {"a\r\nbc\r\n", "a\nbc\n", {0, 1, 3, 4, 5, 7}},
+      {"a\nbc\nd\n", "a\r\nXY\r\nd\r\n", {0, 1, 1, n, n, n, n, 5, 6, 6, 7}},
+      {"a\rb\n", "a\rb\r\n", {0, 1, 2, 3, 3, 4}},  // a lone CR is a character
+      {"a\rb\n", "a\nb\n", {n, n, n, n, 4}},       // and no line end
+      {"a\nb", "a\r\nb", {0, 1, 1, 2, 3}},         // no final line end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " <- " + c.to);
+    const lsp::LineDiff diff = lsp::DiffForPositions(T(c.from), T(c.to));
+    std::vector<std::optional<size_t>> mapped;
+    for (size_t o = 0; o <= T(c.to).Size(); ++o) mapped.push_back(diff.MapOffset(o));
+    EXPECT_EQ(mapped, c.mapped);
+  }
+  // The push still sees every line changed.
+  EXPECT_EQ(lsp::Diff(T("a\nbc\n"), T("a\r\nbc\r\n")).Hunks(), (std::vector<Hunk>{{0, 5, 0, 7}}));
+  EXPECT_EQ(lsp::DiffForPositions(T("ab\ncd\nef\n"), T("ab\r\nXY\r\nef\r\n")).Hunks(),
+            (std::vector<Hunk>{{3, 6, 4, 8}}));
+}
+
+TEST(LineDiff, ForPositionsARangeEndingWithALineEndEndsWithTheOthers) {
+  struct Case {
+    const char *from, *to;
+    OffsetRange range;
+    std::optional<OffsetRange> back;
+  };
+  const Case cases[] = {
+      {"ab\ncd\n", "ab\r\ncd\r\n", {0, 2}, OffsetRange{0, 2}},
+      {"ab\ncd\n", "ab\r\ncd\r\n", {0, 3}, OffsetRange{0, 4}},
+      {"ab\ncd\n", "ab\r\ncd\r\n", {2, 3}, OffsetRange{2, 4}},
+      {"ab\ncd\n", "ab\r\ncd\r\n", {3, 6}, OffsetRange{4, 8}},
+      {"ab\ncd\n", "ab\r\ncd\r\n", {3, 3}, OffsetRange{4, 4}},
+      {"ab\ncd\n", "ab\r\ncd\r\n", {6, 6}, OffsetRange{8, 8}},
+      {"ab\r\ncd\r\n", "ab\ncd\n", {0, 4}, OffsetRange{0, 3}},
+      {"ab\r\ncd\r\n", "ab\ncd\n", {2, 4}, OffsetRange{2, 3}},
+      {"ab\r\ncd\r\n", "ab\ncd\n", {4, 8}, OffsetRange{3, 6}},
+      {"ab\ncd\nef\n", "ab\r\nXY\r\nef\r\n", {0, 3}, OffsetRange{0, 4}},
+      {"ab\ncd\nef\n", "ab\r\nXY\r\nef\r\n", {3, 6}, std::nullopt},
+      {"ab\ncd\nef\n", "ab\r\nXY\r\nef\r\n", {2, 4}, std::nullopt},
+      {"ab\ncd\nef\n", "ab\r\nXY\r\nef\r\n", {6, 9}, OffsetRange{8, 12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to + " " + std::to_string(c.range.begin) + "," +
+                 std::to_string(c.range.end));
+    EXPECT_EQ(lsp::DiffForPositions(T(c.from), T(c.to)).MapRangeBack(c.range), c.back);
+  }
+}
+
 TEST(LineDiff, OnDemandComputesOnce) {
   const lsp::DiffOnDemand lazy(lsp::Text::FromUtf8("a\nb\n"), lsp::Text::FromUtf8("a\nc\n"));
   const lsp::LineDiff* first = &lazy.Get();
