@@ -21,7 +21,7 @@ nlohmann::json DiagnosticJson(const LspRange& range, Severity severity, const st
 LspRange StopInBuffer(const ReadabilityStop& stop, const Text& buffer) {
   const Text& held = *stop.held;
   const size_t offset = OffsetOfController(held, {stop.where.line, stop.where.column}).value_or(held.Size());
-  const LineDiff diff = Diff(held, buffer);
+  const LineDiff diff = DiffForPositions(held, buffer);
   std::optional<size_t> mapped = diff.MapBack(offset);
   if (!mapped) {
     for (const Hunk& h : diff.Hunks()) {
