@@ -69,6 +69,17 @@ function editor(s, ws, file) {
   };
 }
 
+// Runs the conflict's "Write this copy" action and waits for its push.
+async function writeThisCopy(s, e) {
+  const range = { start: { line: 0, character: 0 }, end: { line: 0, character: 0 } };
+  const actions = await s.conn.sendRequest('textDocument/codeAction',
+                                           { textDocument: { uri: e.uri }, range, context: { diagnostics: [] } });
+  const write = actions.find((a) => a.title.startsWith('Write this copy'));
+  const pushed = notified(s.conn, 'window/logMessage', (p) => p.message.startsWith(kUrl + ': pushed'), 'push');
+  await s.conn.sendRequest('workspace/executeCommand', write.command);
+  await pushed;
+}
+
 async function until(what, check, tries = 200) {
   for (let i = 0; i < tries; i += 1) {
     if (check()) return;
@@ -142,13 +153,7 @@ test('write this copy over another writer\'s change', async () => {
     await conflict;
     ws.write(kFile, e.doc.text);
     s.conn.sendNotification('textDocument/didSave', { textDocument: { uri: e.uri } });
-    const range = { start: { line: 0, character: 0 }, end: { line: 0, character: 0 } };
-    const actions = await s.conn.sendRequest('textDocument/codeAction',
-                                             { textDocument: { uri: e.uri }, range, context: { diagnostics: [] } });
-    const write = actions.find((a) => a.title.startsWith('Write this copy'));
-    const pushed = notified(s.conn, 'window/logMessage', (p) => p.message.startsWith(kUrl + ': pushed'), 'push');
-    await s.conn.sendRequest('workspace/executeCommand', write.command);
-    await pushed;
+    await writeThisCopy(s, e);
     assert.strictEqual(controllerText(ws), e.doc.text, 'the controller holds this copy');
     s.conn.sendNotification('exit');
     assert.strictEqual(await s.exited, 1);
@@ -268,13 +273,7 @@ test('server killed between two edits while another writer edits: nothing saved 
     const e2 = editor(s2, ws, kFile);
     const opened = await e2.open();
     assert.ok(opened.diagnostics.some((x) => x.severity === 2), 'a conflict after the restart');
-    const range = { start: { line: 0, character: 0 }, end: { line: 0, character: 0 } };
-    const actions = await s2.conn.sendRequest('textDocument/codeAction',
-                                              { textDocument: { uri: e2.uri }, range, context: { diagnostics: [] } });
-    const write = actions.find((a) => a.title.startsWith('Write this copy'));
-    const pushed = notified(s2.conn, 'window/logMessage', (p) => p.message.startsWith(kUrl + ': pushed'), 'push');
-    await s2.conn.sendRequest('workspace/executeCommand', write.command);
-    await pushed;
+    await writeThisCopy(s2, e2);
 
     const want = lines(e.doc.text);
     want.splice(want.indexOf('  PROC TakePart()'), 0, '  ! Theirs.');
