@@ -33,6 +33,11 @@ bool OpenForReading(const Path& path, Handle* handle) noexcept;
 bool Write(Handle handle, const BYTE* data, ULONG size, ULONG* done) noexcept;
 bool Read(Handle handle, BYTE* data, ULONG size, ULONG* done) noexcept;
 bool Size(Handle handle, ULONGLONG* size) noexcept;
+// Asks the system to start writing what was written so far to the disk,
+// without waiting for it (POSIX on Linux; elsewhere nothing): a file that
+// will be flushed soon after (a module's text taking its place on the
+// controller) then finds most of it written already.
+void StartWriteback(Handle handle) noexcept;
 void Close(Handle handle) noexcept;
 bool Remove(const Path& path) noexcept;
 

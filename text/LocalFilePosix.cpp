@@ -111,6 +111,14 @@ bool Read(Handle handle, BYTE* data, ULONG size, ULONG* done) noexcept {
   return true;
 }
 
+void StartWriteback(Handle handle) noexcept {
+#ifdef __linux__
+  sync_file_range(static_cast<int>(handle), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)handle;
+#endif
+}
+
 bool Size(Handle handle, ULONGLONG* size) noexcept {
   struct stat info;
   if (fstat(static_cast<int>(handle), &info) != 0 || info.st_size < 0) return false;

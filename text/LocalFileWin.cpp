@@ -45,6 +45,8 @@ bool OpenForReading(const Path& path, Handle* handle) noexcept {
   return true;
 }
 
+void StartWriteback(Handle) noexcept {}
+
 bool Write(Handle handle, const BYTE* data, ULONG size, ULONG* done) noexcept {
   *done = 0;
   while (*done < size) {

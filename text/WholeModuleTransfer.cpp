@@ -23,6 +23,10 @@ constexpr OLECHAR kDownloadName[] = OLESTR("Module.txt");
 // The caller's callback hears the final result, success included.
 // Module files move through a buffer of this size, on the stack.
 constexpr ULONG kPieceBytes = 64 * 1024;
+// The local file is handed to the system's disk writes every so often while
+// it is written: the controller flushes it before it takes the module's
+// place, and the flush then finds little left to write.
+constexpr ULONG kWritebackBytes = 64 * kPieceBytes;
 constexpr CRequestForm kGetText = CRequestForm(OLESTR("Get"), OLESTR("Text")).CallbackHearsEnd();
 
 bool StartsWith(Utf16View text, Utf16View prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -82,6 +86,7 @@ CStatus UploadText(CRequest& call, ULONG length, const unsigned short* text, Utf
     written += done;
     if (!ok || done < count) break;
     at += count;
+    if (at % kWritebackBytes == 0) local.StartWriteback();
   }
   local.Close();
   if (written < length) {

@@ -21,13 +21,20 @@ class CReplacingFile {
   // False with why. Keeps target's permissions when it exists.
   bool Open(const std::filesystem::path& target, std::string& why);
   bool Write(const char* data, size_t size);
+  // When Commit flushes the file to the disk before it takes the target's
+  // name: always, or only when it replaces a file, whose old bytes a crash
+  // must not take (a new file that a crash cuts short loses only itself,
+  // and a copy, such as a download, can be made again).
+  enum class Flush { Always, WhenReplacing };
   // Writes it through and moves it into place; false with why.
-  bool Commit(std::string& why);
+  bool Commit(std::string& why, Flush flush = Flush::Always);
 
  private:
   void Discard();
   std::filesystem::path m_target, m_temp;
   intptr_t m_handle = -1;
+  bool m_replaces = false;      // the target existed when it was opened
+  size_t m_sinceWriteback = 0;  // bytes written since the disk was last asked to start
 };
 
 // The folder the component's temporary files of this run go into: made in

@@ -24,6 +24,8 @@ const char kLockName[] = "lock";
 // while making it: the latter only once it is this old.
 constexpr auto kUnlockedAge = std::chrono::minutes(1);
 
+constexpr size_t kWritebackBytes = 4 << 20;
+
 std::string Errno() { return std::strerror(errno); }
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -96,6 +98,7 @@ bool CReplacingFile::Open(const fs::path& target, std::string& why) {
   m_target = target;
   struct stat old;
   const bool exists = stat(target.c_str(), &old) == 0;
+  m_replaces = exists;
   if (exists && !S_ISREG(old.st_mode)) {
     why = target.string() + " is not a regular file";
     return false;
@@ -124,13 +127,23 @@ bool CReplacingFile::Open(const fs::path& target, std::string& why) {
 }
 
 bool CReplacingFile::Write(const char* data, size_t size) {
-  return m_handle >= 0 && WriteAll(static_cast<int>(m_handle), data, size);
+  if (m_handle < 0 || !WriteAll(static_cast<int>(m_handle), data, size)) return false;
+#ifdef __linux__
+  // The disk is asked to start on what is written every few megabytes, so
+  // that the flush before the rename finds most of a large file written.
+  m_sinceWriteback += size;
+  if (m_sinceWriteback >= kWritebackBytes) {
+    sync_file_range(static_cast<int>(m_handle), 0, 0, SYNC_FILE_RANGE_WRITE);
+    m_sinceWriteback = 0;
+  }
+#endif
+  return true;
 }
 
-bool CReplacingFile::Commit(std::string& why) {
+bool CReplacingFile::Commit(std::string& why, Flush flush) {
   const int fd = static_cast<int>(m_handle);
   m_handle = -1;
-  const bool written = fsync(fd) == 0;
+  const bool written = (flush == Flush::WhenReplacing && !m_replaces) || fsync(fd) == 0;
   const bool closed = close(fd) == 0;
   if (!written || !closed || rename(m_temp.c_str(), m_target.c_str()) != 0) {
     why = "cannot write " + m_target.string() + ": " + Errno();

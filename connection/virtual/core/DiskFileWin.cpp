@@ -297,6 +297,10 @@ bool InFile::Open(const Dir& dir, const std::filesystem::path& name, std::string
   return true;
 }
 
+// Not here: the files are copied (CopyFileExW), as before.
+bool InFile::LinkAs(const Dir&, const std::filesystem::path&) { return false; }
+bool InFile::LinkAsLocal(const std::filesystem::path&) { return false; }
+
 bool InFile::OpenLocal(const std::filesystem::path& path, std::string* why) {
   const HANDLE handle =
       CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
