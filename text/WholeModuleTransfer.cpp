@@ -9,6 +9,7 @@
 #include "core/wire/ChangeCount.h"
 #include "text/CodePageText.h"
 #include "text/ControllerTempPath.h"
+#include "text/LocalFile.h"
 #include "text/TempFile.h"
 #include "text/TextService.h"
 
@@ -238,6 +239,7 @@ HRESULT CRobTextService::ReceiveText(CRequest& call, VARIANT* answer, BSTR* pTex
   text.Attach(SysAllocStringLen(nullptr, expected));
   if (text.IsNull()) return Report(E_OUTOFMEMORY, OLESTR(""));
   OLECHAR* const chars = text.Get();
+  local_file::PreferLargePages(chars, size_t(expected) * sizeof(OLECHAR));
   BYTE piece[kPieceBytes];
   ULONG readBytes = 0;
   bool readOk = true;

@@ -153,3 +153,5 @@ void BinaryStandardStreams() {
 }
 
 void WritesFailInsteadOfSignals() {}
+
+void PreferLargePages(void*, size_t) {}

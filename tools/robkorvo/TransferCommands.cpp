@@ -41,6 +41,7 @@ struct CModuleChars {
   void Reserve(size_t wanted) {
     if (wanted <= capacity) return;
     std::unique_ptr<OLECHAR[]> moved(new OLECHAR[wanted]);
+    PreferLargePages(moved.get(), wanted * sizeof(OLECHAR));
     std::copy(chars.get(), chars.get() + size, moved.get());
     chars = std::move(moved);
     capacity = wanted;
