@@ -165,7 +165,7 @@ class AtomicFileWriter {
 
   Dir m_dir;
   std::filesystem::path m_target;
-  std::filesystem::path m_temp;
+  std::filesystem::path m_temp;  // its name; on Windows its whole path
   intptr_t m_handle = -1;
   bool m_open = false;
 };
