@@ -23,6 +23,7 @@
 #include "base/com/ComPtr.h"
 #include "server/ObjectMap.h"
 #include "text/CodePageText.h"
+#include "text/LocalFile.h"
 
 namespace {
 
@@ -241,7 +242,7 @@ BENCHMARK(BM_PlainFileCopy)->Arg(1 << 20)->Arg(16 << 20)->Arg(64 << 20)->Unit(be
 // implementation touches 2 bytes a character of fresh memory once and moves
 // the module's bytes once. Timed: a new UTF-16 buffer filled from the bytes
 // (a plain widening loop), one copy_file of the bytes, the buffer freed.
-void BM_InterfaceFloor(benchmark::State& state) {
+void InterfaceFloor(benchmark::State& state, bool largePages) {
   const size_t size = static_cast<size_t>(state.range(0));
   CBenchFolder local("local");
   CBenchFolder remote("store");
@@ -251,6 +252,7 @@ void BM_InterfaceFloor(benchmark::State& state) {
   std::ofstream(source, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   for (auto _ : state) {
     std::unique_ptr<char16_t[]> wide(new char16_t[size]);
+    if (largePages) local_file::PreferLargePages(wide.get(), size * sizeof(char16_t));
     for (size_t i = 0; i < size; ++i) wide[i] = static_cast<unsigned char>(bytes[i]);
     benchmark::DoNotOptimize(wide.get());
     std::error_code error;
@@ -262,7 +264,14 @@ void BM_InterfaceFloor(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
 }
+void BM_InterfaceFloor(benchmark::State& state) { InterfaceFloor(state, false); }
 BENCHMARK(BM_InterfaceFloor)->Arg(1 << 20)->Arg(16 << 20)->Arg(50 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with the UTF-16 text in large pages, as the client's upload array
+// and the component's download string ask for them (where the system offers
+// them on request): the floor with what is left of first touch.
+void BM_InterfaceFloorLargePages(benchmark::State& state) { InterfaceFloor(state, true); }
+BENCHMARK(BM_InterfaceFloorLargePages)->Arg(50 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The file work a transfer cannot avoid, done plainly: the bytes written to
 // a local file, copied up into the store, copied back down and read in.

@@ -45,6 +45,10 @@ bool OpenForReading(const Path& path, Handle* handle) noexcept {
   return true;
 }
 
+void StartWriteback(Handle) noexcept {}
+
+void PreferLargePages(void*, size_t) noexcept {}
+
 bool Write(Handle handle, const BYTE* data, ULONG size, ULONG* done) noexcept {
   *done = 0;
   while (*done < size) {

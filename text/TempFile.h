@@ -39,6 +39,7 @@ class CLocalTempFile {
   bool Write(const BYTE* data, ULONG size, ULONG* written) noexcept {
     return local_file::Write(m_handle, data, size, written);
   }
+  void StartWriteback() noexcept { local_file::StartWriteback(m_handle); }
   void Close() noexcept;
   bool OpenForReading() noexcept;
   bool Size(ULONGLONG* size) noexcept { return local_file::Size(m_handle, size); }

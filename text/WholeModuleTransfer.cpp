@@ -9,6 +9,7 @@
 #include "core/wire/ChangeCount.h"
 #include "text/CodePageText.h"
 #include "text/ControllerTempPath.h"
+#include "text/LocalFile.h"
 #include "text/TempFile.h"
 #include "text/TextService.h"
 
@@ -23,6 +24,10 @@ constexpr OLECHAR kDownloadName[] = OLESTR("Module.txt");
 // The caller's callback hears the final result, success included.
 // Module files move through a buffer of this size, on the stack.
 constexpr ULONG kPieceBytes = 64 * 1024;
+// The local file is handed to the system's disk writes every so often while
+// it is written: the controller flushes it before it takes the module's
+// place, and the flush then finds little left to write.
+constexpr ULONG kWritebackBytes = 64 * kPieceBytes;
 constexpr CRequestForm kGetText = CRequestForm(OLESTR("Get"), OLESTR("Text")).CallbackHearsEnd();
 
 bool StartsWith(Utf16View text, Utf16View prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -82,6 +87,7 @@ CStatus UploadText(CRequest& call, ULONG length, const unsigned short* text, Utf
     written += done;
     if (!ok || done < count) break;
     at += count;
+    if (at % kWritebackBytes == 0) local.StartWriteback();
   }
   local.Close();
   if (written < length) {
@@ -233,6 +239,7 @@ HRESULT CRobTextService::ReceiveText(CRequest& call, VARIANT* answer, BSTR* pTex
   text.Attach(SysAllocStringLen(nullptr, expected));
   if (text.IsNull()) return Report(E_OUTOFMEMORY, OLESTR(""));
   OLECHAR* const chars = text.Get();
+  local_file::PreferLargePages(chars, size_t(expected) * sizeof(OLECHAR));
   BYTE piece[kPieceBytes];
   ULONG readBytes = 0;
   bool readOk = true;

@@ -3,6 +3,7 @@
 // a Windows side: a file that replaces another only once it is whole, and
 // the private folder of one run for the component's temporary files.
 #include <filesystem>
+#include <cstddef>
 #include <string>
 
 // File names come as UTF-8; on Windows a narrow path would be read in the
@@ -21,13 +22,20 @@ class CReplacingFile {
   // False with why. Keeps target's permissions when it exists.
   bool Open(const std::filesystem::path& target, std::string& why);
   bool Write(const char* data, size_t size);
+  // When Commit flushes the file to the disk before it takes the target's
+  // name: always, or only when it replaces a file, whose old bytes a crash
+  // must not take (a new file that a crash cuts short loses only itself,
+  // and a copy, such as a download, can be made again).
+  enum class Flush { Always, WhenReplacing };
   // Writes it through and moves it into place; false with why.
-  bool Commit(std::string& why);
+  bool Commit(std::string& why, Flush flush = Flush::Always);
 
  private:
   void Discard();
   std::filesystem::path m_target, m_temp;
   intptr_t m_handle = -1;
+  bool m_replaces = false;      // the target existed when it was opened
+  size_t m_sinceWriteback = 0;  // bytes written since the disk was last asked to start
 };
 
 // The folder the component's temporary files of this run go into: made in
@@ -55,3 +63,8 @@ void BinaryStandardStreams();
 // A write beyond a file-size limit fails as a write, instead of ending the
 // client before it can clean up.
 void WritesFailInsteadOfSignals();
+// Fresh memory of a module's size, not yet touched, is asked to come in the
+// system's large pages where it offers them on request (Linux's transparent
+// huge pages): a few hundred page faults instead of tens of thousands, and
+// a quicker release. A hint only; elsewhere nothing.
+void PreferLargePages(void* memory, size_t bytes);

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,8 @@ const char kLockName[] = "lock";
 // A folder without its lock yet is being made, or was left by a run killed
 // while making it: the latter only once it is this old.
 constexpr auto kUnlockedAge = std::chrono::minutes(1);
+
+constexpr size_t kWritebackBytes = 4 << 20;
 
 std::string Errno() { return std::strerror(errno); }
 
@@ -96,6 +100,7 @@ bool CReplacingFile::Open(const fs::path& target, std::string& why) {
   m_target = target;
   struct stat old;
   const bool exists = stat(target.c_str(), &old) == 0;
+  m_replaces = exists;
   if (exists && !S_ISREG(old.st_mode)) {
     why = target.string() + " is not a regular file";
     return false;
@@ -124,13 +129,23 @@ bool CReplacingFile::Open(const fs::path& target, std::string& why) {
 }
 
 bool CReplacingFile::Write(const char* data, size_t size) {
-  return m_handle >= 0 && WriteAll(static_cast<int>(m_handle), data, size);
+  if (m_handle < 0 || !WriteAll(static_cast<int>(m_handle), data, size)) return false;
+#ifdef __linux__
+  // The disk is asked to start on what is written every few megabytes, so
+  // that the flush before the rename finds most of a large file written.
+  m_sinceWriteback += size;
+  if (m_sinceWriteback >= kWritebackBytes) {
+    sync_file_range(static_cast<int>(m_handle), 0, 0, SYNC_FILE_RANGE_WRITE);
+    m_sinceWriteback = 0;
+  }
+#endif
+  return true;
 }
 
-bool CReplacingFile::Commit(std::string& why) {
+bool CReplacingFile::Commit(std::string& why, Flush flush) {
   const int fd = static_cast<int>(m_handle);
   m_handle = -1;
-  const bool written = fsync(fd) == 0;
+  const bool written = (flush == Flush::WhenReplacing && !m_replaces) || fsync(fd) == 0;
   const bool closed = close(fd) == 0;
   if (!written || !closed || rename(m_temp.c_str(), m_target.c_str()) != 0) {
     why = "cannot write " + m_target.string() + ": " + Errno();
@@ -184,3 +199,16 @@ bool CRunFolder::Start(std::string& why) {
 void BinaryStandardStreams() {}
 
 void WritesFailInsteadOfSignals() { signal(SIGXFSZ, SIG_IGN); }
+
+void PreferLargePages(void* memory, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(memory);
+  const uintptr_t begin = (at + kLarge - 1) & ~(kLarge - 1);
+  const uintptr_t end = (at + bytes) & ~(kLarge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)memory;
+  (void)bytes;
+#endif
+}

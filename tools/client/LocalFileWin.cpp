@@ -72,6 +72,7 @@ void CReplacingFile::Discard() {
 bool CReplacingFile::Open(const fs::path& target, std::string& why) {
   m_target = target;
   const DWORD attributes = GetFileAttributesW(target.c_str());
+  m_replaces = attributes != INVALID_FILE_ATTRIBUTES;
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     why = target.u8string() + " is not a regular file";
     return false;
@@ -99,10 +100,10 @@ bool CReplacingFile::Write(const char* data, size_t size) {
   return true;
 }
 
-bool CReplacingFile::Commit(std::string& why) {
+bool CReplacingFile::Commit(std::string& why, Flush flush) {
   const HANDLE h = reinterpret_cast<HANDLE>(m_handle);
   m_handle = -1;
-  const bool flushed = FlushFileBuffers(h) != FALSE;
+  const bool flushed = (flush == Flush::WhenReplacing && !m_replaces) || FlushFileBuffers(h) != FALSE;
   const bool closed = CloseHandle(h) != FALSE;
   if (!flushed || !closed ||
       !MoveFileExW(m_temp.c_str(), m_target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -152,3 +153,5 @@ void BinaryStandardStreams() {
 }
 
 void WritesFailInsteadOfSignals() {}
+
+void PreferLargePages(void*, size_t) {}

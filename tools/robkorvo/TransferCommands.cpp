@@ -41,6 +41,7 @@ struct CModuleChars {
   void Reserve(size_t wanted) {
     if (wanted <= capacity) return;
     std::unique_ptr<OLECHAR[]> moved(new OLECHAR[wanted]);
+    PreferLargePages(moved.get(), wanted * sizeof(OLECHAR));
     std::copy(chars.get(), chars.get() + size, moved.get());
     chars = std::move(moved);
     capacity = wanted;
@@ -120,7 +121,9 @@ class CModuleOutput {
     return std::fwrite(data, 1, size, stdout) == size;
   }
   bool Finish(std::string& why) {
-    if (!m_standard) return m_replacing.Commit(why);
+    // A downloaded file is a copy of the module, which stays on the
+    // controller: it is flushed only when it replaces a file.
+    if (!m_standard) return m_replacing.Commit(why, CReplacingFile::Flush::WhenReplacing);
     if (std::fflush(stdout) == 0) return true;
     why = "cannot write the module to standard output";
     return false;

@@ -5,6 +5,24 @@
 
 namespace vc {
 
+namespace {
+
+constexpr size_t kCountAnswerSize = 14;  // "-CC 4294967295"
+
+}  // namespace
+
+Text CountAnswerRoom() {
+  Text room;
+  room.reserve(kCountAnswerSize);
+  return room;
+}
+
+Answer CountAnswer(Text room, uint32_t changeCount) {
+  room.clear();
+  WireAppendFormat(room, u"-CC %lu", changeCount);  // within the room: allocates nothing
+  return Answer{kOk, std::move(room)};
+}
+
 Text Quoted(TextView text) {
   Text out(u"\"");
   out += text;

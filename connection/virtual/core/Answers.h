@@ -25,6 +25,11 @@ bool IsEmptyArgs(const Request& request);
 Text Describe(uint32_t lines, Pos endPoint);
 Text Describe(const ModuleText& text);
 
+// The answer "-CC n" to a change, made in two steps so that nothing after
+// the commit can fail: the room for it before, the count into it after.
+Text CountAnswerRoom();
+Answer CountAnswer(Text room, uint32_t changeCount);
+
 constexpr const char* kRangeGrammar = "-BegPos line,col -EndPos line,col";
 bool ReadRange(ArgReader& in, Pos* begin, Pos* end);
 

@@ -100,6 +100,14 @@ class InFile {
   bool OpenLocal(const std::filesystem::path& path, std::string* why);
   // *got 0 at the end; false when reading failed.
   bool Read(char* into, size_t size, size_t* got);
+  // The open file given a second name, name in dir or the client's own
+  // path, so that its bytes are not copied: only for a file that neither
+  // name is written through again (a transfer file, and a local file its
+  // owner only reads or removes). False with nothing made where the system
+  // cannot (another file system, a name that exists, a file that has another
+  // name already, no links here, Windows): the caller copies.
+  bool LinkAs(const Dir& dir, const std::filesystem::path& name);
+  bool LinkAsLocal(const std::filesystem::path& path);
   uint64_t Size() const { return m_size; }
 
  private:
@@ -157,7 +165,7 @@ class AtomicFileWriter {
 
   Dir m_dir;
   std::filesystem::path m_target;
-  std::filesystem::path m_temp;
+  std::filesystem::path m_temp;  // its name; on Windows its whole path
   intptr_t m_handle = -1;
   bool m_open = false;
 };

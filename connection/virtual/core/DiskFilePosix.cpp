@@ -45,6 +45,24 @@ EntryKind KindOfMode(mode_t mode) {
   return EntryKind::Other;
 }
 
+// The mode AtomicFileWriter's files get: 0644 less the process's umask,
+// read where the system shows it without changing it.
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    mode_t mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+      char line[128];
+      unsigned value = 0;
+      while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "Umask: %o", &value) == 1) mask = static_cast<mode_t>(value);
+      }
+      std::fclose(status);
+    }
+    return static_cast<mode_t>(0644 & ~mask);
+  }();
+  return mode;
+}
+
 // The flush that makes a rename reach the disk with the folder's entry.
 void FlushFolder(int dir) { ::fsync(dir); }
 
@@ -297,6 +315,39 @@ bool InFile::Read(char* into, size_t size, size_t* got) {
   }
 }
 
+namespace {
+
+// The file behind fd linked as name in dir (AT_FDCWD: a path), through its
+// descriptor's name in /proc, so that what is linked is the file opened and
+// never a link put in its place; checked to be that file. Only a file of one
+// name gets a second: two transfer files never share one file, so the claim
+// on one never keeps a sweep from the other.
+bool LinkDescriptor(int fd, int dir, const char* name) {
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0 || opened.st_nlink != 1) return false;
+  char self[48];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, self, dir, name, AT_SYMLINK_FOLLOW) != 0) return false;
+  struct stat linked;
+  if (::fstat(fd, &opened) != 0 || ::fstatat(dir, name, &linked, AT_SYMLINK_NOFOLLOW) != 0 ||
+      opened.st_dev != linked.st_dev || opened.st_ino != linked.st_ino) {
+    return false;  // the name is no longer the one made here: not removed
+  }
+  if (opened.st_nlink == 2) return true;
+  ::unlinkat(dir, name, 0);  // another name came meanwhile: copied instead
+  return false;
+}
+
+}  // namespace
+
+bool InFile::LinkAs(const Dir& dir, const std::filesystem::path& name) {
+  return LinkDescriptor(static_cast<int>(m_handle), Fd(dir), name.c_str());
+}
+
+bool InFile::LinkAsLocal(const std::filesystem::path& path) {
+  return LinkDescriptor(static_cast<int>(m_handle), AT_FDCWD, path.c_str());
+}
+
 // ---------------------------------------------------------------------------
 // AtomicFileWriter
 
@@ -440,6 +491,11 @@ bool MoveIntoPlace(const Dir& fromDir, const std::filesystem::path& from, const 
     *why = kLinkReason;
     ready = false;
   } else if (replaces && !KeepOwnerAndMode(fd, existing, why)) {
+    ready = false;
+  } else if (!replaces && ::fchmod(fd, NewFileMode()) != 0) {
+    // A new module is as readable as a written one, whatever mode its
+    // transfer file had (a linked client's file is private).
+    *why = Reason("cannot set the mode");
     ready = false;
   } else if (::fsync(fd) != 0) {
     // Transfer files are stored unflushed: the text reaches the disk before

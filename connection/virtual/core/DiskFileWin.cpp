@@ -297,6 +297,10 @@ bool InFile::Open(const Dir& dir, const std::filesystem::path& name, std::string
   return true;
 }
 
+// Not here: the files are copied (CopyFileExW), as before.
+bool InFile::LinkAs(const Dir&, const std::filesystem::path&) { return false; }
+bool InFile::LinkAsLocal(const std::filesystem::path&) { return false; }
+
 bool InFile::OpenLocal(const std::filesystem::path& path, std::string* why) {
   const HANDLE handle =
       CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -331,7 +335,7 @@ AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 void AtomicFileWriter::Discard() {
   if (!m_open) return;
   CloseHandle(AsHandle(m_handle));
-  DeleteFileW((m_dir.Path() / m_temp).c_str());
+  DeleteFileW(m_temp.c_str());  // the whole path: a destructor allocates nothing
   m_open = false;
 }
 
@@ -353,9 +357,9 @@ bool AtomicFileWriter::Open(const Dir& dir, const std::filesystem::path& name, s
     return false;
   }
   for (int attempt = 0; attempt < 16; ++attempt) {
-    m_temp = TempName();
+    m_temp = m_dir.Path() / TempName();
     // Shared with no one: a sweep cannot open, let alone remove, it.
-    const HANDLE file = OpenAsItself(m_dir.Path() / m_temp, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+    const HANDLE file = OpenAsItself(m_temp, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
     if (file != INVALID_HANDLE_VALUE) {
       m_handle = AsValue(file);
       m_open = true;
@@ -378,7 +382,7 @@ bool AtomicFileWriter::Commit(std::string* why, bool durable) {
   }
   m_open = false;
   CloseHandle(AsHandle(m_handle));
-  const std::filesystem::path temp = m_dir.Path() / m_temp;
+  const std::filesystem::path& temp = m_temp;
   // A rename replaces a name, a link's too, and follows nothing.
   if (!MoveFileExW(temp.c_str(), (m_dir.Path() / m_target).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -402,7 +406,7 @@ KernelCopy AtomicFileWriter::CopyFrom(InFile&, size_t, size_t*, std::string*) { 
 KernelCopy AtomicFileWriter::CopyWholeFile(const Dir& sourceDir, const std::filesystem::path& source,
                                            std::string* why) {
   if (!m_open) return KernelCopy::kUnsupported;
-  const std::filesystem::path temp = m_dir.Path() / m_temp;
+  const std::filesystem::path& temp = m_temp;
   // The system copies onto a name: the empty temporary file is let go for
   // the copy and taken again after it. A link in the source's place is
   // copied as a link, which is then refused.

@@ -106,6 +106,7 @@ Answer VirtualController::Edit(Module& module, const Request& request, bool with
   if (bytes.empty() && (edit.mode != InsertMode::Replace || to == from)) {
     return Answer{kOk, WireFormat(u"-CC %lu", module.state.changeCount)};
   }
+  Text answer = CountAnswerRoom();
   std::string changed(text.Bytes());
   switch (edit.mode) {
     case InsertMode::Replace:
@@ -121,7 +122,7 @@ Answer VirtualController::Edit(Module& module, const Request& request, bool with
   Text message;
   const int32_t result = Commit(module, std::move(changed), &message);
   if (Failed(result)) return Fail(result, request.resource + u": " + message);
-  return Answer{kOk, WireFormat(u"-CC %lu", module.state.changeCount)};
+  return CountAnswer(std::move(answer), module.state.changeCount);
 }
 
 Answer VirtualController::SetTextRange(Module& module, const Request& request) { return Edit(module, request, true); }

@@ -60,6 +60,13 @@ CopyEnd CopyInPieces(uint64_t total, const Progress& progress, Step&& step) {
   }
 }
 
+// The progress of a file moved at once, as CopyInPieces reports it.
+void WholeAtOnce(uint64_t total, const Progress& progress) {
+  if (!progress) return;
+  progress(0, total);
+  if (total > 0) progress(total, total);
+}
+
 // A step from in to writer: in the kernel while the system can, else
 // through memory; the pieces, and so the progress, the same either way. A
 // kernel copy that ends before the file's size (some file systems copy
@@ -275,6 +282,16 @@ TransferOutcome FileStore::Put(const fs::path& local, TextView controllerPath, c
   }
   outcome.result = Map(controllerPath, true, &stored, &outcome.message);
   if (outcome.result != kOk) return outcome;
+  // A transfer file is only read, renamed and removed, and a client's file
+  // sent up is not written again (the component's is removed after this):
+  // a second name for the file moves no byte. A taken name, or a file on
+  // another file system, is copied instead.
+  if (IsTempPath(controllerPath) && in.LinkAs(stored.folder, stored.name)) {
+    if (claim != nullptr) claim->Take(stored.folder, stored.name);
+    held.Leave();
+    WholeAtOnce(in.Size(), progress);
+    return outcome;
+  }
   const bool opened = writer.Open(stored.folder, stored.name, &why);
   held.Leave();
   if (!opened) {
@@ -318,6 +335,15 @@ TransferOutcome FileStore::Get(TextView controllerPath, const fs::path& local, c
   std::string why;
   if (!in.Open(stored.folder, stored.name, &why)) {
     outcome.result = Unopened(controllerPath, why, &outcome.message);
+    return outcome;
+  }
+  // A transfer file is never written again, and the client's new file is
+  // its own to read and remove: a second name for it moves no byte. An
+  // existing local file keeps its own (it is emptied and written), and a
+  // store file of (FILES)/ is copied, so a later write of either name
+  // changes only that one.
+  if (FileStore::IsTempPath(controllerPath) && in.LinkAsLocal(local)) {
+    WholeAtOnce(in.Size(), progress);
     return outcome;
   }
   LocalFileWriter out;

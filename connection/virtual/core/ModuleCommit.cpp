@@ -66,6 +66,8 @@ int32_t VirtualController::RaiseCount(Module& module, Text* message) {
 }
 
 int32_t VirtualController::Commit(Module& module, std::string bytes, Text* message) {
+  // Indexed before anything is written: nothing after the write may fail.
+  ModuleText changed(std::move(bytes));
   const int32_t raised = RaiseCount(module, message);
   if (Failed(raised)) return raised;
   if (m_options.persist) {
@@ -73,24 +75,25 @@ int32_t VirtualController::Commit(Module& module, std::string bytes, Text* messa
     const int32_t opened = OpenTask(module, &folder, message);
     if (Failed(opened)) return opened;
     std::string why;
-    if (!ReplaceFileAtomically(folder, module.file, bytes, &why)) {
+    if (!ReplaceFileAtomically(folder, module.file, changed.Bytes(), &why)) {
       *message = Ascii("cannot save module ") + module.task + u"/" + module.name + Ascii(": " + why) +
                  u"; the module is unchanged";
       return kStoreFailed;
     }
   }
-  module.Hold(ModuleText(std::move(bytes)));
+  module.Hold(std::move(changed));
   return kOk;
 }
 
 int32_t VirtualController::CommitFile(Module& module, const StoredFile& stored, bool moveable, Text* message) {
+  ModuleText none;  // made first: nothing after the move may fail
   const int32_t raised = RaiseCount(module, message);
   if (Failed(raised)) return raised;
   Dir folder;
   const int32_t opened = OpenTask(module, &folder, message);
   if (Failed(opened)) return opened;
-  // A transfer file was flushed to the disk when it was stored, and is
-  // removed after this anyway: renaming it into place writes nothing again.
+  // A transfer file is removed after this anyway: renamed into place (and
+  // flushed before it takes the module's name), it is not written again.
   std::string why;
   if (!moveable || !MoveIntoPlace(stored.folder, stored.name, folder, module.file, &why)) {
     bool sourceFailed = false;
@@ -103,7 +106,7 @@ int32_t VirtualController::CommitFile(Module& module, const StoredFile& stored, 
   }
   // Read again from its file when a request needs it: the file holds just
   // what was set.
-  module.Drop();
+  module.Drop(std::move(none));
   return kOk;
 }
 

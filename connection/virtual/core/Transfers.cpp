@@ -2,6 +2,7 @@
 #include "connection/virtual/core/VirtualController.h"
 
 #include <memory>
+#include <new>
 
 #include "connection/virtual/core/Answers.h"
 #include "connection/virtual/core/ArgReader.h"
@@ -87,18 +88,33 @@ Answer VirtualController::SetText(Module& module, const Request& request) {
   if (isNew && m_readOnly) {
     return Fail(kStoreFailed, request.resource + u": the controller folder cannot be written; it serves reads only");
   }
-  result = m_options.persist ? CommitFile(module, stored, FileStore::IsTempPath(path), &message)
-                             : Commit(module, std::move(bytes), &message);
-  if (Failed(result)) return Fail(result, request.resource + u": " + message);
-  const uint32_t changeCount = module.state.changeCount;
-  // A new module is the caller's to give away: its text moves, not copied.
-  if (isNew) m_modules.emplace(key, std::move(module));
-  // An uploaded transfer file has served its purpose.
+  // What can fail comes before the commit, so that a change is never
+  // reported failed once made: the answer's room, and a new module's place
+  // (the caller's module to give away: its text moves, not copied), given
+  // back when the commit fails.
+  Text answer = CountAnswerRoom();
+  Module* target = &module;
+  auto placed = m_modules.end();
+  if (isNew) {
+    placed = m_modules.emplace(key, std::move(module)).first;
+    target = &placed->second;
+  }
+  result = m_options.persist ? CommitFile(*target, stored, FileStore::IsTempPath(path), &message)
+                             : Commit(*target, std::move(bytes), &message);
+  if (Failed(result)) {
+    if (isNew) m_modules.erase(placed);
+    return Fail(result, request.resource + u": " + message);
+  }
+  // An uploaded transfer file has served its purpose. Its claim goes first,
+  // so one that cannot be removed now (not even for want of memory) is swept.
   if (FileStore::IsTempPath(path)) {
     m_claims.erase(path);
-    m_store.Remove(path, &message);
+    try {
+      m_store.Remove(path, &message);
+    } catch (const std::bad_alloc&) {
+    }
   }
-  return Answer{kOk, WireFormat(u"-CC %lu", changeCount)};
+  return CountAnswer(std::move(answer), target->state.changeCount);
 }
 
 // ---------------------------------------------------------------------------

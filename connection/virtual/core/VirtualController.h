@@ -104,8 +104,9 @@ class VirtualController {
       loaded = true;
       model.reset();
     }
-    void Drop() {
-      text = ModuleText();
+    // none is made by a caller that may not fail after a commit.
+    void Drop(ModuleText none = ModuleText()) {
+      text = std::move(none);
       loaded = false;
       model.reset();
     }

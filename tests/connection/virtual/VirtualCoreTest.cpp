@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "connection/virtual/core/FileStore.h"
 #include "connection/virtual/core/Results.h"
 #include "connection/virtual/core/VirtualController.h"
@@ -550,6 +554,83 @@ TEST_F(CoreTest, AnUploadFromAControllerFileLeavesIt) {
   EXPECT_EQ(Ask("Set", "Text", "-FilePath \"/home/none.txt\"").result, vc::kNoFile);
   EXPECT_EQ(U8(Ask("Get", "ChangeCount").text), "-CC 1");
 }
+
+// A transfer may give the file a second name instead of copying it. Whatever
+// is written later through a name that stays (the client's own file, a store
+// file, a module) changes that file alone.
+TEST_F(CoreTest, TransfersShareNoFileWithWhatIsWrittenLater) {
+  const fs::path local = folder.Path() / "local.txt";
+  const fs::path alias = folder.Path() / "alias.txt";
+  const std::string text = "MODULE M\n  b := 3;\nENDMODULE\n";
+  auto fetch = [&](const char16_t* path) {
+    const fs::path got = folder.Path() / "fetched.txt";
+    fs::remove(got);
+    EXPECT_EQ(controller->GetFile(path, got, vc::Progress()).result, vc::kOk) << U8(path);
+    return ReadBytes(got);
+  };
+
+  // Up while the client keeps its file: the module is a file of its own.
+  WriteBytes(local, text);
+  ASSERT_EQ(controller->PutFile(local, u"(TEMP$)/0000BEEF", vc::Progress()).result, vc::kOk);
+  EXPECT_EQ(U8(Ask("Set", "Text", "-FilePath \"(TEMP$)/0000BEEF\"").text), "-CC 1");
+  WriteBytes(local, "changed");
+  EXPECT_EQ(Module(), text);
+  Reopen();
+  EXPECT_EQ(Module(), text);
+
+  // A client's file that has two names is copied up.
+  WriteBytes(local, text);
+  fs::create_hard_link(local, alias);
+  ASSERT_EQ(controller->PutFile(local, u"(TEMP$)/0000CAFE", vc::Progress()).result, vc::kOk);
+  WriteBytes(alias, "changed");
+  EXPECT_EQ(fetch(u"(TEMP$)/0000CAFE"), text);
+  fs::remove(alias);
+
+  // Into a store file of (FILES)/, and down from one: copies.
+  WriteBytes(local, text);
+  ASSERT_EQ(controller->PutFile(local, u"/home/kept.txt", vc::Progress()).result, vc::kOk);
+  WriteBytes(local, "changed");
+  const fs::path down = folder.Path() / "down.txt";
+  ASSERT_EQ(controller->GetFile(u"/home/kept.txt", down, vc::Progress()).result, vc::kOk);
+  WriteBytes(down, "changed");
+  EXPECT_EQ(ReadBytes(root / vc::kFilesFolder / "home" / "kept.txt"), text);
+
+  // Down into a file that exists: written in place, so its other names see it.
+  fs::remove(down);
+  WriteBytes(down, "old");
+  fs::create_hard_link(down, alias);
+  ASSERT_EQ(controller->GetFile(u"(TEMP$)/0000CAFE", down, vc::Progress()).result, vc::kOk);
+  EXPECT_EQ(ReadBytes(alias), text);
+  // Down into a new file, twice: each is the text, and each stays when the
+  // transfer file goes.
+  const fs::path first = folder.Path() / "first.txt";
+  const fs::path second = folder.Path() / "second.txt";
+  ASSERT_EQ(controller->GetFile(u"(TEMP$)/0000CAFE", first, vc::Progress()).result, vc::kOk);
+  ASSERT_EQ(controller->GetFile(u"(TEMP$)/0000CAFE", second, vc::Progress()).result, vc::kOk);
+  WriteBytes(second, "changed");
+  EXPECT_EQ(ReadBytes(first), text);
+  EXPECT_EQ(controller->RemoveFile(u"(TEMP$)/0000CAFE").result, vc::kOk);
+  EXPECT_EQ(ReadBytes(first), text);
+  EXPECT_TRUE(TemporaryFiles(root).empty());
+}
+
+#ifndef _WIN32
+// A module made by an upload is as readable as any the controller writes,
+// whatever mode the client's file had.
+TEST_F(CoreTest, AModuleMadeByAnUploadHasTheUsualMode) {
+  const fs::path local = folder.Path() / "private.txt";
+  WriteBytes(local, "MODULE New\nENDMODULE\n");
+  fs::permissions(local, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(controller->PutFile(local, u"(TEMP$)/0000BEEF", vc::Progress()).result, vc::kOk);
+  fs::remove(local);  // as the component does before it sends the request
+  EXPECT_EQ(U8(Ask("Set", "Text", "-FilePath \"(TEMP$)/0000BEEF\"", "/VC1/KORVO/T_ROB1/New").text), "-CC 1");
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct stat made;
+  ASSERT_EQ(stat((root / "T_ROB1" / "New.txt").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 0777, 0644 & ~mask);
+}
+#endif
 
 TEST_F(CoreTest, FilesMoveInAndOutOfTheStore) {
   const fs::path local = folder.Path() / "local.txt";

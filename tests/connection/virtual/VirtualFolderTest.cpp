@@ -713,6 +713,84 @@ TEST(SharedFolderTest, OutOfMemoryWhileTheFolderIsReadDropsNoModule) {
   if (failedRuns == 0) GTEST_SKIP() << "no allocation could be made to fail";
 }
 
+// A change reported failed for want of memory was not made: whatever can
+// fail comes before the commit. One that succeeds is in its answer, in the
+// controller and on disk. (Its count may have risen, as after a crash
+// between the count and the text.)
+TEST(SharedFolderTest, OutOfMemoryNeverReportsAMadeChangeFailed) {
+  namespace fa = failing_allocations;
+  const std::string uploaded = "MODULE M\n  b := 3;\nENDMODULE\n";
+  struct Case {
+    const char* name;
+    const char* module;  // in T_ROB1
+    bool persist;
+    bool upload;         // Set Text from a transfer file, else an edit
+    std::string before;  // "" where the module is made by the change
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"edit", "M", true, false, kModuleM, "x\n" + kModuleM},
+      {"edit in memory", "M", false, false, kModuleM, "x\n" + kModuleM},
+      {"upload", "M", true, true, kModuleM, uploaded},
+      {"upload in memory", "M", false, true, kModuleM, uploaded},
+      {"upload of a new module", "New", true, true, "", uploaded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    int runs = 0;
+    fs::path root;
+    std::shared_ptr<vc::VirtualController> controller;
+    vc::Answer answer;
+    bool threw = false;
+    vc::OpenOptions options;
+    options.persist = c.persist;
+    const std::string url = std::string("/VC1/KORVO/T_ROB1/") + c.module;
+    const vc::Request request = c.upload ? vc::Request{u"Set", U16(url), u"Text", u"-FilePath \"(TEMP$)/0000BEEF\""}
+                                         : vc::Request{u"Set", U16(url), u"TextRange", U16(InsertLine("x\n"))};
+    const ULONG failedRuns = fa::ForEachFailure(
+        [&] {
+          controller.reset();
+          root = MakeController(folder, FolderLayout(), "ctl" + std::to_string(++runs));
+          controller = OpenController(root, options);
+          ASSERT_NE(controller, nullptr);
+          if (c.upload) {
+            const fs::path local = folder.Path() / "upload";
+            WriteBytes(local, uploaded);
+            ASSERT_EQ(controller->PutFile(local, u"(TEMP$)/0000BEEF", vc::Progress()).result, vc::kOk);
+          }
+          // The text is held, as an edit needs it.
+          ASSERT_EQ(Ask(*controller, "Get", "ChangeCount").result, vc::kOk);
+          threw = false;
+        },
+        [&] {
+          try {
+            answer = controller->Handle(request);
+          } catch (const std::bad_alloc&) {
+            threw = true;  // the shell's barrier makes it E_OUTOFMEMORY
+          }
+        },
+        [&](fa::Mode mode, ULONG nth, bool) {
+          const std::string at = std::string(fa::ModeName(mode)) + " at " + std::to_string(nth);
+          const bool made = !threw && answer.result == vc::kOk;
+          const std::string expected = made ? c.after : c.before;
+          std::string held;
+          const bool exists = controller->ModuleBytes(u"T_ROB1", U16(c.module), &held);
+          EXPECT_EQ(exists, !expected.empty()) << at;
+          if (exists) EXPECT_EQ(held, expected) << at << ": " << U8(answer.text);
+          if (made) {
+            const vc::Answer count = Ask(*controller, "Get", "ChangeCount", "", url);
+            EXPECT_EQ(answer.text, count.text) << at;
+          }
+          if (c.persist) {
+            const fs::path file = root / "T_ROB1" / (std::string(c.module) + vc::kModuleExtension);
+            EXPECT_EQ(fs::exists(file) ? ReadBytes(file) : std::string(), expected) << at;
+          }
+        });
+    if (failedRuns == 0) GTEST_SKIP() << "no allocation could be made to fail";
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Leftovers of killed writers and transfers
 
