@@ -84,6 +84,15 @@ bool ListFolder(const Dir& dir, std::vector<DirEntry>* entries, std::string* why
 // caller copies through memory.
 enum class KernelCopy { kDone, kUnsupported, kReadFailed, kWriteFailed };
 
+// What says a file was written: its size and its modification time (in the
+// system's own units).
+struct FileStamp {
+  uint64_t size = 0;
+  int64_t modified = 0;
+  bool operator==(const FileStamp& other) const { return size == other.size && modified == other.modified; }
+  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
 // A regular file opened for reading through its folder.
 class InFile {
  public:
@@ -100,6 +109,12 @@ class InFile {
   bool OpenLocal(const std::filesystem::path& path, std::string* why);
   // *got 0 at the end; false when reading failed.
   bool Read(char* into, size_t size, size_t* got);
+  // Up to size bytes from offset on, where the file is now, without moving
+  // through it: *got is below size only at the file's end. False when
+  // reading failed.
+  bool ReadAt(uint64_t offset, char* into, size_t size, size_t* got);
+  // The file's size and modification time as the system has them now.
+  bool Stamp(FileStamp* stamp) const;
   uint64_t Size() const { return m_size; }
 
  private:

@@ -297,6 +297,28 @@ bool InFile::Read(char* into, size_t size, size_t* got) {
   }
 }
 
+bool InFile::ReadAt(uint64_t offset, char* into, size_t size, size_t* got) {
+  size_t filled = 0;
+  while (filled < size) {
+    const ssize_t read = ::pread(static_cast<int>(m_handle), into + filled, size - filled,
+                                 static_cast<off_t>(offset + filled));
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return false;
+    if (read == 0) break;
+    filled += static_cast<size_t>(read);
+  }
+  *got = filled;
+  return true;
+}
+
+bool InFile::Stamp(FileStamp* stamp) const {
+  struct stat info;
+  if (::fstat(static_cast<int>(m_handle), &info) != 0) return false;
+  stamp->size = static_cast<uint64_t>(info.st_size);
+  stamp->modified = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // AtomicFileWriter
 

@@ -323,6 +323,38 @@ bool InFile::Read(char* into, size_t size, size_t* got) {
   return true;
 }
 
+bool InFile::ReadAt(uint64_t offset, char* into, size_t size, size_t* got) {
+  size_t filled = 0;
+  while (filled < size) {
+    const size_t rest = size - filled;
+    const DWORD chunk = rest > 0x40000000 ? 0x40000000 : static_cast<DWORD>(rest);
+    const uint64_t at = offset + filled;
+    OVERLAPPED where = {};
+    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD read = 0;
+    if (!ReadFile(AsHandle(m_handle), into + filled, chunk, &read, &where)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return false;
+    }
+    if (read == 0) break;
+    filled += read;
+  }
+  *got = filled;
+  return true;
+}
+
+bool InFile::Stamp(FileStamp* stamp) const {
+  LARGE_INTEGER size = {};
+  FILETIME written = {};
+  if (!GetFileSizeEx(AsHandle(m_handle), &size) || !GetFileTime(AsHandle(m_handle), nullptr, nullptr, &written)) {
+    return false;
+  }
+  stamp->size = static_cast<uint64_t>(size.QuadPart);
+  stamp->modified = static_cast<int64_t>((static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // AtomicFileWriter
 
