@@ -300,8 +300,8 @@ bool InFile::Read(char* into, size_t size, size_t* got) {
 bool InFile::ReadAt(uint64_t offset, char* into, size_t size, size_t* got) {
   size_t filled = 0;
   while (filled < size) {
-    const ssize_t read = ::pread(static_cast<int>(m_handle), into + filled, size - filled,
-                                 static_cast<off_t>(offset + filled));
+    const ssize_t read =
+        ::pread(static_cast<int>(m_handle), into + filled, size - filled, static_cast<off_t>(offset + filled));
     if (read < 0 && errno == EINTR) continue;
     if (read < 0) return false;
     if (read == 0) break;

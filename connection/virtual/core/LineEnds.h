@@ -18,8 +18,7 @@ void ForEachLineEnd(const char* bytes, size_t size, Take&& take) {
   const __m128i lf = _mm_set1_epi8('\n');
   for (; i + 16 <= size; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))); mask != 0;
-         mask &= mask - 1) {
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))); mask != 0; mask &= mask - 1) {
       take(i + static_cast<size_t>(__builtin_ctz(mask)));
     }
   }

@@ -140,8 +140,8 @@ PagedText::Read PagedText::Page(Pos begin, Pos end, size_t most, Window* window)
 
 Pos PagedText::PositionAt(uint64_t offset) const {
   const uint32_t at = static_cast<uint32_t>(offset - m_windowFrom);
-  const size_t line = static_cast<size_t>(std::upper_bound(m_windowStarts.begin(), m_windowStarts.end(), at) -
-                                          m_windowStarts.begin());
+  const size_t line =
+      static_cast<size_t>(std::upper_bound(m_windowStarts.begin(), m_windowStarts.end(), at) - m_windowStarts.begin());
   if (line == 0) return Pos{m_windowBegin.line, m_windowBegin.col + static_cast<int32_t>(at)};
   return Pos{m_windowBegin.line + static_cast<int32_t>(line), static_cast<int32_t>(at - m_windowStarts[line - 1])};
 }

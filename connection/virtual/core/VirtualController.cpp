@@ -19,8 +19,7 @@ namespace vc {
 
 const VirtualController::Served VirtualController::kServed[] = {
     {u"GET", u"ModInfo", &VirtualController::ModInfo, false, true, nullptr, true},
-    {u"GET", u"ModuleExtension", &VirtualController::ModuleExtension, false, true,
-     &VirtualController::PagedExtension},
+    {u"GET", u"ModuleExtension", &VirtualController::ModuleExtension, false, true, &VirtualController::PagedExtension},
     {u"GET", u"ChangeCount", &VirtualController::ChangeCount, false, true, nullptr, true},
     {u"SET", u"SyncPers", &VirtualController::SyncPers, false, false},
     {u"GET", u"SyncPersStatus", &VirtualController::SyncPersStatus, false, true, nullptr, true},

@@ -125,8 +125,8 @@ class VirtualController {
     const char16_t* verb;  // upper case
     const char16_t* resource;
     Handler handler;
-    bool needsText;  // the module's text is read before the handler runs
-    bool readsHeld;  // answers from the held text and state alone, writing nothing
+    bool needsText;                // the module's text is read before the handler runs
+    bool readsHeld;                // answers from the held text and state alone, writing nothing
     PagedHandler paged = nullptr;  // a text not held is read by pages (the handler asks ReadPaged)
     bool stateOnly = false;        // answers from the module's state, never its text
   };
