@@ -31,11 +31,15 @@ bool PagedText::Piece(uint64_t offset, size_t* got) {
   return m_file.ReadAt(offset, &m_piece[0], want, got) && *got == want;
 }
 
+void PagedText::Keep(int64_t line, uint64_t start) {
+  if (line == 1 + static_cast<int64_t>(m_every.size()) * kEvery) m_every.push_back(start);
+}
+
 void PagedText::Learn(int64_t line, uint64_t start) {
   if (line != m_knownLine + 1) return;
   m_knownLine = line;
   m_knownStart = start;
-  if ((line - 1) % kEvery == 0) m_every.push_back(start);
+  Keep(line, start);
 }
 
 PagedText::Read PagedText::Locate(Pos begin, uint64_t* from) {
@@ -93,16 +97,28 @@ PagedText::Read PagedText::Page(Pos begin, Pos end, size_t most, Window* window)
   if (!m_file.ReadAt(from, &m_window[0], want, &got) || got != want || !Unchanged()) return Read::kChanged;
   m_windowFrom = from;
   m_windowBegin = begin;
-  m_windowStarts.clear();
-  ForEachLineEnd(m_window.data(), want, [&](size_t lf) {
-    m_windowStarts.push_back(static_cast<uint32_t>(lf + 1));
-    Learn(begin.line + static_cast<int64_t>(m_windowStarts.size()), from + lf + 1);
-  });
+  m_windowSize = want;
+  // The lines started in the window are counted; of the new ones, the
+  // starts to keep are found in the same pass.
+  const int64_t first = begin.line;
+  // (first is at most the furthest line known, whose kept starts are all
+  // there: the next one to keep comes after it.)
+  const int64_t nextKept = 1 + static_cast<int64_t>(m_every.size()) * kEvery;
+  m_windowLineEnds =
+      CountLineEnds(m_window.data(), want, static_cast<size_t>(nextKept - first), static_cast<size_t>(kEvery),
+                    [&](size_t k, size_t lf) { Keep(first + static_cast<int64_t>(k), from + lf + 1); });
+  if (m_windowLineEnds > 0 && first + static_cast<int64_t>(m_windowLineEnds) > m_knownLine) {
+    m_knownLine = first + static_cast<int64_t>(m_windowLineEnds);
+    m_knownStart = from + LastLineEnd(m_window.data(), want) + 1;
+  }
+  // The start of the k-th line after the first (k from 1), relative to from.
+  const auto startAfter = [&](int64_t k) {
+    return static_cast<int64_t>(NthLineEnd(m_window.data(), want, static_cast<size_t>(k))) + 1;
+  };
 
   // Where the range ends, as ModuleText's reading of it; an end before the
   // window's first line is a refusal or an empty range the held text tells.
-  const int64_t first = begin.line;
-  const int64_t starts = static_cast<int64_t>(m_windowStarts.size());
+  const int64_t starts = static_cast<int64_t>(m_windowLineEnds);
   const bool atEnd = from + want == size;
   const int64_t w = static_cast<int64_t>(want);
   int64_t to = 0;  // relative to from
@@ -110,8 +126,7 @@ PagedText::Read PagedText::Page(Pos begin, Pos end, size_t most, Window* window)
   if (end.line > first + starts) {
     to = w;  // past the text's last line (at its end), or further on
   } else {
-    const int64_t lineStart =
-        end.line == first ? -static_cast<int64_t>(begin.col) : int64_t(m_windowStarts[end.line - first - 1]);
+    const int64_t lineStart = end.line == first ? -static_cast<int64_t>(begin.col) : startAfter(end.line - first);
     if (lineStart == w) {
       to = w;  // the end point after a final line end, or a line further on
     } else if (end.col == -1) {
@@ -123,7 +138,7 @@ PagedText::Read PagedText::Page(Pos begin, Pos end, size_t most, Window* window)
       const int64_t at = lineStart + end.col;
       const bool ends = end.line < first + starts;
       if (ends || atEnd) {
-        const int64_t lineEnd = ends ? int64_t(m_windowStarts[end.line - first]) : w;
+        const int64_t lineEnd = ends ? startAfter(end.line - first + 1) : w;
         to = at < lineEnd ? at + 1 : lineEnd;
       } else {
         to = at < w ? at + 1 : w;
@@ -139,11 +154,15 @@ PagedText::Read PagedText::Page(Pos begin, Pos end, size_t most, Window* window)
 }
 
 Pos PagedText::PositionAt(uint64_t offset) const {
-  const uint32_t at = static_cast<uint32_t>(offset - m_windowFrom);
-  const size_t line =
-      static_cast<size_t>(std::upper_bound(m_windowStarts.begin(), m_windowStarts.end(), at) - m_windowStarts.begin());
-  if (line == 0) return Pos{m_windowBegin.line, m_windowBegin.col + static_cast<int32_t>(at)};
-  return Pos{m_windowBegin.line + static_cast<int32_t>(line), static_cast<int32_t>(at - m_windowStarts[line - 1])};
+  // Counted from the nearer end of the window: a page's last character is
+  // near its end.
+  const char* const bytes = m_window.data();
+  const size_t at = static_cast<size_t>(offset - m_windowFrom);
+  const size_t before = at > m_windowSize / 2 ? m_windowLineEnds - CountLineEnds(bytes + at, m_windowSize - at, 0, 0,
+                                                                                 [](size_t, size_t) {})
+                                              : CountLineEnds(bytes, at, 0, 0, [](size_t, size_t) {});
+  if (before == 0) return Pos{m_windowBegin.line, m_windowBegin.col + static_cast<int32_t>(at)};
+  return Pos{m_windowBegin.line + static_cast<int32_t>(before), static_cast<int32_t>(at - LastLineEnd(bytes, at) - 1)};
 }
 
 void PagedText::Resume(uint64_t offset, Pos after) {

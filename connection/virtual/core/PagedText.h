@@ -64,7 +64,9 @@ class PagedText {
   // or false when the file changed or cannot be read.
   bool Piece(uint64_t offset, size_t* got);
   bool Unchanged() const;
-  // A line's start seen: kept when it is the next one after all counted.
+  // A line's start seen: kept when it is the next kEvery-th line.
+  void Keep(int64_t line, uint64_t start);
+  // The same, and the furthest line known when it is the next one after it.
   void Learn(int64_t line, uint64_t start);
 
   InFile m_file;
@@ -79,12 +81,12 @@ class PagedText {
   bool m_extentKnown = false;
   uint32_t m_lines = 0;
   uint32_t m_longest = 0;
-  // The last window: its bytes, where it begins, and its line starts (after
-  // each line end, relative to from).
+  // The last window: its bytes, where it begins, and its line ends.
   std::string m_window;
+  size_t m_windowSize = 0;
   uint64_t m_windowFrom = 0;
   Pos m_windowBegin;
-  std::vector<uint32_t> m_windowStarts;
+  size_t m_windowLineEnds = 0;
   std::string m_piece;  // for passes through the file
 };
 

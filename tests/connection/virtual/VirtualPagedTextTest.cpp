@@ -4,6 +4,7 @@
 // while it is read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,6 +65,15 @@ class PagedTextTest : public ::testing::Test {
     return Ask(controller, "TextRange", "-BegPos " + begin + " -EndPos " + end);
   }
   fs::path Module() const { return m_root / ("T_ROB1/M" + std::string(vc::kModuleExtension)); }
+  // Whether the controller still reads the module from its file rather
+  // than from a text it came to hold: only the file sees a write in place.
+  bool ReadsTheFile(vc::VirtualController& controller) {
+    const std::string probe = "MODULE Probe\n";
+    WriteBytes(Module(), probe);
+    const std::string got = U8(Page(controller, "1,0", kToTheEnd).text);
+    WriteBytes(Module(), m_text);
+    return got.size() >= probe.size() && got.compare(got.size() - probe.size(), probe.size(), probe) == 0;
+  }
 
   TempFolder m_folder;
   fs::path m_root;
@@ -77,6 +87,11 @@ struct ReadPage {
   std::string text;
   std::string next;
 };
+
+// Whether a range's end is on its first line or after it.
+bool Before(const std::string& begin, const std::string& end) {
+  return std::stol(begin.substr(0, begin.find(','))) <= std::stol(end.substr(0, end.find(',')));
+}
 
 bool NextPage(vc::VirtualController& controller, const std::string& begin, ReadPage* page) {
   const vc::Answer answer = controller.Handle(
@@ -125,6 +140,7 @@ TEST_F(PagedTextTest, AWholeReadPageByPageIsTheHeldTextsAnswers) {
   EXPECT_GT(pages, 40);
   EXPECT_TRUE(splitLineEnd) << "no page ended between a CR and its LF";
   EXPECT_EQ(U8(Ask(*paged, "ModuleExtension", "").text), U8(Ask(*held, "ModuleExtension", "").text));
+  EXPECT_TRUE(ReadsTheFile(*paged));
 }
 
 // Ranges of every kind, each asked of a controller that has read nothing
@@ -133,10 +149,24 @@ TEST_F(PagedTextTest, AWholeReadPageByPageIsTheHeldTextsAnswers) {
 TEST_F(PagedTextTest, AnyRangeIsTheHeldTextsAnswer) {
   Use(MixedText());
   std::shared_ptr<vc::VirtualController> held = OpenHeld();
-  std::vector<std::string> begins = {"0,0", "1,-1",   "1,0",    "1,8",     "1,9",
-                                     "2,0", "1402,0", "1402,9", "1402,10", "9999,0"};
-  std::vector<std::string> ends = {kToTheEnd, "0,0",   "1,-1",   "1,5",     "1,99",  "1,-2",
-                                   "3,-1",    "600,2", "1402,8", "1402,-1", "1403,0"};
+  // ENDMODULE, without a line end, is the last line: its end point is (last,9).
+  const std::string last = std::to_string(std::count(m_text.begin(), m_text.end(), '\n') + 1);
+  const std::string endPoint = last + ",9";
+  std::vector<std::string> begins = {"0,0", "1,-1",      "1,0",    "1,8",        "1,9",
+                                     "2,0", last + ",0", endPoint, last + ",10", "99999,0"};
+  std::vector<std::string> ends = {kToTheEnd,
+                                   "0,0",
+                                   "1,-1",
+                                   "1,5",
+                                   "1,99",
+                                   "1,-2",
+                                   "3,-1",
+                                   "600,2",
+                                   last + ",8",
+                                   last + ",-1",
+                                   endPoint,
+                                   last + ",10",
+                                   std::to_string(std::stoi(last) + 1) + ",0"};
   // A line longer than a page, begun on and ended on.
   int longLine = 1;
   for (size_t at = 0, next = 0; (next = m_text.find('\n', at)) - at < 300; at = next + 1) ++longLine;
@@ -155,6 +185,11 @@ TEST_F(PagedTextTest, AnyRangeIsTheHeldTextsAnswer) {
       const vc::Answer expected = Page(*held, begin, end);
       EXPECT_EQ(got.result, expected.result) << begin << " to " << end;
       EXPECT_EQ(U8(got.text), U8(expected.text)) << begin << " to " << end;
+      // A range from a character forward is the file's to answer, not the
+      // held text's.
+      if (expected.result == vc::kOk && begin != endPoint && Before(begin, end)) {
+        EXPECT_TRUE(ReadsTheFile(*paged)) << begin << " to " << end;
+      }
     }
   }
 }
