@@ -2,6 +2,7 @@
 // Finding the line ends (LF) of a module's bytes, sixteen bytes a step where
 // the processor can: memchr costs a call per line, most of the time for
 // short lines.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -48,18 +49,37 @@ size_t CountLineEnds(const char* bytes, size_t size, size_t first, size_t every,
   size_t i = 0;
 #ifdef __SSE2__
   const __m128i lf = _mm_set1_epi8('\n');
-  for (; i + 16 <= size; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-    if (mask == 0) continue;
-    const size_t n = BitCount16(mask);
-    while (count + n >= next) {
-      unsigned m = mask;
-      for (size_t skip = next - count - 1; skip > 0; --skip) m &= m - 1;
-      at(next, i + static_cast<size_t>(__builtin_ctz(m)));
-      next = every == 0 || SIZE_MAX - every < next ? SIZE_MAX : next + every;
+  const __m128i zero = _mm_setzero_si128();
+  // A kilobyte at a time is only counted (each byte lane of the sum stays
+  // below 256), and looked through for the line end wanted when it holds it.
+  constexpr size_t kRun = 64;
+  while (i + 16 <= size) {
+    const size_t run = std::min<size_t>((size - i) / 16, kRun);
+    __m128i lanes = zero;
+    for (size_t b = 0; b < run; ++b) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 16 * b));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, lf));
     }
-    count += n;
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    const size_t inRun = static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+    if (count + inRun < next) {
+      count += inRun;
+      i += 16 * run;
+      continue;
+    }
+    for (const size_t end = i + 16 * run; i < end; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+      if (mask == 0) continue;
+      const size_t n = BitCount16(mask);
+      while (count + n >= next) {
+        unsigned m = mask;
+        for (size_t skip = next - count - 1; skip > 0; --skip) m &= m - 1;
+        at(next, i + static_cast<size_t>(__builtin_ctz(m)));
+        next = every == 0 || SIZE_MAX - every < next ? SIZE_MAX : next + every;
+      }
+      count += n;
+    }
   }
 #endif
   for (; i < size; ++i) {
