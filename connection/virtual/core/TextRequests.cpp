@@ -172,8 +172,10 @@ bool VirtualController::ReadPaged(Module& module, const Request& request, PagedH
         return true;
       }
       if (!opened->Start()) break;
+      MakeRoomForPaged();
       module.paged = std::move(opened);
     }
+    module.pagedUse = ++m_pagedUses;
     const PagedText::Read read = (this->*paged)(module, request, answer);
     if (read == PagedText::Read::kDone) return true;
     if (read == PagedText::Read::kHeld) break;
@@ -188,6 +190,18 @@ bool VirtualController::ReadPaged(Module& module, const Request& request, PagedH
     return true;
   }
   return false;
+}
+
+void VirtualController::MakeRoomForPaged() {
+  size_t open = 0;
+  Module* oldest = nullptr;
+  for (auto& entry : m_modules) {
+    Module& m = entry.second;
+    if (!m.paged) continue;
+    ++open;
+    if (oldest == nullptr || m.pagedUse < oldest->pagedUse) oldest = &m;
+  }
+  if (open >= kMostPaged) oldest->paged.reset();
 }
 
 Answer VirtualController::GetTextRange(Module& module, const Request& request) {

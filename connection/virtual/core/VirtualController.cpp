@@ -109,8 +109,9 @@ bool VirtualController::AnswerFromHeld(const Request& request, Answer* answer) {
   }
   // A text read by pages from the file opened under the lock: a file that
   // changed, or a request the held text must answer, takes the lock.
-  return served->paged != nullptr && module->paged &&
-         (this->*served->paged)(*module, request, answer) == PagedText::Read::kDone;
+  if (served->paged == nullptr || !module->paged) return false;
+  module->pagedUse = ++m_pagedUses;
+  return (this->*served->paged)(*module, request, answer) == PagedText::Read::kDone;
 }
 
 Answer VirtualController::Dispatch(Module& module, const Request& request) {

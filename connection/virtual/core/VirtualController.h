@@ -71,6 +71,10 @@ class VirtualController {
   VirtualController(const VirtualController&) = delete;
   VirtualController& operator=(const VirtualController&) = delete;
 
+  // Module files held open for reading by pages, at most: reading every
+  // module of a large folder keeps a few files open, not one a module.
+  static constexpr size_t kMostPaged = 16;
+
   // A folder that cannot be written is served for reading only.
   bool IsReadOnly() const { return m_readOnly; }
 
@@ -103,6 +107,7 @@ class VirtualController {
     // A text not held, read by pages from its file (PagedText.h); it goes
     // whenever a held text comes or goes, and with the folder's generation.
     std::unique_ptr<PagedText> paged;
+    uint64_t pagedUse = 0;  // when it was last read, for keeping few files open
     void Hold(ModuleText held) {
       text = std::move(held);
       loaded = true;
@@ -196,6 +201,9 @@ class VirtualController {
   // and opened again when it changed), under the folder's lock; false when
   // the held text answers, which is then read.
   bool ReadPaged(Module& module, const Request& request, PagedHandler paged, Answer* answer);
+  // Before a module's file is opened for reading by pages: the one read
+  // longest ago is closed when kMostPaged are open.
+  void MakeRoomForPaged();
   Answer SearchText(Module& module, const Request& request);
   // SearchText in the module's file, for a text not read yet.
   Answer SearchFile(Module& module, const Request& request, Pos begin, TextView needle);
@@ -228,6 +236,7 @@ class VirtualController {
   FileStore m_store;
   FolderLock m_folderLock;
   uint64_t m_generation = 0;  // of the folder as last read
+  uint64_t m_pagedUses = 0;   // reads by pages so far
   bool m_readOnly = false;
   std::filesystem::path m_privateTemp;                  // transfer files of a read-only folder
   std::map<Text, std::unique_ptr<FileClaim>> m_claims;  // the transfer files this controller owns

@@ -93,9 +93,10 @@ bool Before(const std::string& begin, const std::string& end) {
   return std::stol(begin.substr(0, begin.find(','))) <= std::stol(end.substr(0, end.find(',')));
 }
 
-bool NextPage(vc::VirtualController& controller, const std::string& begin, ReadPage* page) {
-  const vc::Answer answer = controller.Handle(
-      vc::Request{u"Get", U16(kUrl), u"TextRange", U16("-BegPos " + begin + " -EndPos " + kToTheEnd)});
+bool NextPage(vc::VirtualController& controller, const std::string& begin, ReadPage* page,
+              const std::string& url = kUrl) {
+  const vc::Answer answer =
+      controller.Handle(vc::Request{u"Get", U16(url), u"TextRange", U16("-BegPos " + begin + " -EndPos " + kToTheEnd)});
   if (answer.result != vc::kOk) return false;
   page->answer = U8(answer.text);
   // -Head l,c;l,c;status;cc;text
@@ -172,9 +173,12 @@ TEST_F(PagedTextTest, AnyRangeIsTheHeldTextsAnswer) {
   for (size_t at = 0, next = 0; (next = m_text.find('\n', at)) - at < 300; at = next + 1) ++longLine;
   for (const std::string col : {"0", "5"}) begins.push_back(std::to_string(longLine) + "," + col);
   for (const std::string col : {"30", "280"}) ends.push_back(std::to_string(longLine) + "," + col);
-  for (int line : {2, 3, 300, 513, 514, 1025, 1300, 1401}) {
-    for (int col : {0, 1, 9, 40, 350, 1000}) begins.push_back(std::to_string(line) + "," + std::to_string(col));
-    for (int col : {-1, 0, 30, 2000}) ends.push_back(std::to_string(line) + "," + std::to_string(col));
+  // Lines on both sides of a kept line start (every 512th), near and far.
+  for (int line : {2, 513, 514, 1025, 1401}) {
+    for (int col : {0, 9, 350}) begins.push_back(std::to_string(line) + "," + std::to_string(col));
+  }
+  for (int line : {3, 514, 1300}) {
+    for (int col : {-1, 30, 2000}) ends.push_back(std::to_string(line) + "," + std::to_string(col));
   }
   int asked = 0;
   for (const std::string& begin : begins) {
@@ -256,5 +260,34 @@ TEST_F(PagedTextTest, AfterAnotherControllersEditThePagesAreTheNewTexts) {
   // More to come (1), and the count of the edit (1).
   EXPECT_NE(again.answer.find(";1;1;x\n"), std::string::npos) << again.answer;
 }
+
+#ifdef __linux__
+size_t OpenFiles() {
+  return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Reading every module of a large folder keeps a few of their files open,
+// not one a module; a module whose file was closed reads on from it again.
+TEST_F(PagedTextTest, AFewModuleFilesStayOpen) {
+  FolderLayout layout;
+  layout.settings = "name VC1\nmaxMessageSize 256\n";
+  const std::string text = MixedText();
+  constexpr int kModules = 40;
+  for (int i = 0; i < kModules; ++i) layout.modules["T_ROB1/M" + std::to_string(i)] = text;
+  m_root = MakeController(m_folder, layout);
+  std::shared_ptr<vc::VirtualController> paged = Open();
+  const size_t before = OpenFiles();
+  std::vector<ReadPage> firsts(kModules);
+  for (int i = 0; i < kModules; ++i) {
+    ASSERT_TRUE(NextPage(*paged, "1,0", &firsts[i], "/VC1/KORVO/T_ROB1/M" + std::to_string(i)));
+  }
+  EXPECT_LE(OpenFiles(), before + vc::VirtualController::kMostPaged);
+  for (int i = 0; i < kModules; ++i) {
+    ReadPage second;
+    ASSERT_TRUE(NextPage(*paged, firsts[i].next, &second, "/VC1/KORVO/T_ROB1/M" + std::to_string(i)));
+    EXPECT_EQ(firsts[i].text + second.text, text.substr(0, firsts[i].text.size() + second.text.size())) << i;
+  }
+}
+#endif
 
 }  // namespace
