@@ -84,14 +84,21 @@ bool ListFolder(const Dir& dir, std::vector<DirEntry>* entries, std::string* why
 // caller copies through memory.
 enum class KernelCopy { kDone, kUnsupported, kReadFailed, kWriteFailed };
 
-// What says a file was written: its size and its modification time (in the
-// system's own units).
+// What says a file was written or replaced: its size, its modification time
+// (in the system's own units) and which file it is.
 struct FileStamp {
   uint64_t size = 0;
   int64_t modified = 0;
-  bool operator==(const FileStamp& other) const { return size == other.size && modified == other.modified; }
+  uint64_t identity = 0;
+  bool operator==(const FileStamp& other) const {
+    return size == other.size && modified == other.modified && identity == other.identity;
+  }
   bool operator!=(const FileStamp& other) const { return !(*this == other); }
 };
+
+// Whether a file held open for reading can still be replaced by a rename:
+// POSIX yes; Windows no, so no file is held open there between requests.
+extern const bool kOpenFilesCanBeReplaced;
 
 // A regular file opened for reading through its folder.
 class InFile {
@@ -113,7 +120,7 @@ class InFile {
   // through it: *got is below size only at the file's end. False when
   // reading failed.
   bool ReadAt(uint64_t offset, char* into, size_t size, size_t* got);
-  // The file's size and modification time as the system has them now.
+  // The file's size, modification time and identity as the system has them now.
   bool Stamp(FileStamp* stamp) const;
   uint64_t Size() const { return m_size; }
 

@@ -238,6 +238,8 @@ bool RemoveFileAt(const Dir& dir, const std::filesystem::path& name, std::string
 // ---------------------------------------------------------------------------
 // InFile
 
+const bool kOpenFilesCanBeReplaced = true;
+
 InFile::~InFile() {
   if (m_handle != -1) ::close(static_cast<int>(m_handle));
 }
@@ -316,6 +318,7 @@ bool InFile::Stamp(FileStamp* stamp) const {
   if (::fstat(static_cast<int>(m_handle), &info) != 0) return false;
   stamp->size = static_cast<uint64_t>(info.st_size);
   stamp->modified = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  stamp->identity = static_cast<uint64_t>(info.st_ino) ^ (static_cast<uint64_t>(info.st_dev) << 40);
   return true;
 }
 

@@ -271,6 +271,8 @@ bool RemoveFileAt(const Dir& dir, const std::filesystem::path& name, std::string
 // ---------------------------------------------------------------------------
 // InFile
 
+const bool kOpenFilesCanBeReplaced = false;
+
 InFile::~InFile() {
   if (m_handle != -1) CloseHandle(AsHandle(m_handle));
 }
@@ -345,13 +347,13 @@ bool InFile::ReadAt(uint64_t offset, char* into, size_t size, size_t* got) {
 }
 
 bool InFile::Stamp(FileStamp* stamp) const {
-  LARGE_INTEGER size = {};
-  FILETIME written = {};
-  if (!GetFileSizeEx(AsHandle(m_handle), &size) || !GetFileTime(AsHandle(m_handle), nullptr, nullptr, &written)) {
-    return false;
-  }
-  stamp->size = static_cast<uint64_t>(size.QuadPart);
-  stamp->modified = static_cast<int64_t>((static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!GetFileInformationByHandle(AsHandle(m_handle), &info)) return false;
+  stamp->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp->modified = static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                         info.ftLastWriteTime.dwLowDateTime);
+  stamp->identity = ((static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) ^
+                    (static_cast<uint64_t>(info.dwVolumeSerialNumber) << 32);
   return true;
 }
 

@@ -161,7 +161,10 @@ Answer VirtualController::SyncPersStatus(Module& module, const Request& request)
 
 bool VirtualController::ReadPaged(Module& module, const Request& request, PagedHandler paged, Answer* answer) {
   if (module.loaded) return false;
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // Where a file open here could not be replaced by another's rename
+  // (Windows), no module file is held open: the text is held, as for every
+  // other request.
+  for (int attempt = 0; kOpenFilesCanBeReplaced && attempt < 2; ++attempt) {
     if (!module.paged) {
       auto opened = std::make_unique<PagedText>();
       Dir folder;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "connection/virtual/core/ControllerFolder.h"
+#include "connection/virtual/core/DiskFile.h"
 #include "connection/virtual/core/Results.h"
 #include "connection/virtual/core/VirtualController.h"
 #include "tests/connection/virtual/VcTestFolder.h"
@@ -141,7 +142,7 @@ TEST_F(PagedTextTest, AWholeReadPageByPageIsTheHeldTextsAnswers) {
   EXPECT_GT(pages, 40);
   EXPECT_TRUE(splitLineEnd) << "no page ended between a CR and its LF";
   EXPECT_EQ(U8(Ask(*paged, "ModuleExtension", "").text), U8(Ask(*held, "ModuleExtension", "").text));
-  EXPECT_TRUE(ReadsTheFile(*paged));
+  EXPECT_TRUE(ReadsTheFile(*paged) || !vc::kOpenFilesCanBeReplaced);
 }
 
 // Ranges of every kind, each asked of a controller that has read nothing
@@ -192,7 +193,7 @@ TEST_F(PagedTextTest, AnyRangeIsTheHeldTextsAnswer) {
       // A range from a character forward is the file's to answer, not the
       // held text's.
       if (expected.result == vc::kOk && begin != endPoint && Before(begin, end)) {
-        EXPECT_TRUE(ReadsTheFile(*paged)) << begin << " to " << end;
+        EXPECT_TRUE(ReadsTheFile(*paged) || !vc::kOpenFilesCanBeReplaced) << begin << " to " << end;
       }
     }
   }
@@ -228,6 +229,7 @@ TEST_F(PagedTextTest, AFileReplacedByRenameIsReadOnAsItWas) {
 // A file cut shorter or made longer in place under the open file is read
 // again from the start: the next page is the new text's, never a page of two.
 TEST_F(PagedTextTest, AFileWrittenInPlaceIsReadAgain) {
+  if (!vc::kOpenFilesCanBeReplaced) GTEST_SKIP() << "the text is held here, and a write by hand is not watched for";
   for (const std::string now : {std::string("MODULE M\nENDMODULE\n"), "MODULE M\n  x;\n" + MixedText()}) {
     Use(MixedText());
     std::shared_ptr<vc::VirtualController> paged = Open();
