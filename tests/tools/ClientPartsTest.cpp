@@ -587,6 +587,23 @@ TEST(TextOutput, PagesWrittenAsTheyComeAreTheTextWritten) {
        "a\xF0\x9F\x98\x80"
        "b"},
       {{u"cut\xD83D"}, false, "cut\xEF\xBF\xBD"},
+      // Long runs of ASCII around other characters, lone and paired
+      // surrogates before ASCII, in one page and across two.
+      {{u"0123456789abcdefghij\u00E9klmnopqrstuvwxyz0123"}, false, "0123456789abcdefghij\xC3\xA9klmnopqrstuvwxyz0123"},
+      {{u"a\xD83D"
+        u"b"},
+       false,
+       "a\xEF\xBF\xBD"
+       "b"},
+      {{u"a\xD83D", u"bcdefghijklmnopqrstuvwxyz"},
+       false,
+       "a\xEF\xBF\xBD"
+       "bcdefghijklmnopqrstuvwxyz"},
+      {{u"\xD83D\xD83D\xDE00"
+        u"x"},
+       false,
+       "\xEF\xBF\xBD\xF0\x9F\x98\x80"
+       "x"},
       {{}, true, ""},
   };
   for (const auto& c : cases) {

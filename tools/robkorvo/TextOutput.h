@@ -29,11 +29,14 @@ class CTextOutput {
 
  private:
   bool Put();
+  // text in UTF-8, appended to the piece.
+  void Convert(const OLECHAR* text, size_t length);
 
   std::FILE* m_out;
   bool m_escape;
   std::string m_piece;  // one page's UTF-8, reused
   CUtf8Appender m_append;
+  bool m_appenderHoldsHigh = false;  // the last unit converted was a high surrogate
   // On a terminal a carriage return that ends a page waits for the next one:
   // before a line feed it is a line end, else a control to escape.
   bool m_heldReturn = false;

@@ -84,6 +84,22 @@ bool ListFolder(const Dir& dir, std::vector<DirEntry>* entries, std::string* why
 // caller copies through memory.
 enum class KernelCopy { kDone, kUnsupported, kReadFailed, kWriteFailed };
 
+// What says a file was written or replaced: its size, its modification time
+// (in the system's own units) and which file it is.
+struct FileStamp {
+  uint64_t size = 0;
+  int64_t modified = 0;
+  uint64_t identity = 0;
+  bool operator==(const FileStamp& other) const {
+    return size == other.size && modified == other.modified && identity == other.identity;
+  }
+  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
+// Whether a file held open for reading can still be replaced by a rename:
+// POSIX yes; Windows no, so no file is held open there between requests.
+extern const bool kOpenFilesCanBeReplaced;
+
 // A regular file opened for reading through its folder.
 class InFile {
  public:
@@ -108,6 +124,12 @@ class InFile {
   // name already, no links here, Windows): the caller copies.
   bool LinkAs(const Dir& dir, const std::filesystem::path& name);
   bool LinkAsLocal(const std::filesystem::path& path);
+  // Up to size bytes from offset on, where the file is now, without moving
+  // through it: *got is below size only at the file's end. False when
+  // reading failed.
+  bool ReadAt(uint64_t offset, char* into, size_t size, size_t* got);
+  // The file's size, modification time and identity as the system has them now.
+  bool Stamp(FileStamp* stamp) const;
   uint64_t Size() const { return m_size; }
 
  private:

@@ -256,6 +256,8 @@ bool RemoveFileAt(const Dir& dir, const std::filesystem::path& name, std::string
 // ---------------------------------------------------------------------------
 // InFile
 
+const bool kOpenFilesCanBeReplaced = true;
+
 InFile::~InFile() {
   if (m_handle != -1) ::close(static_cast<int>(m_handle));
 }
@@ -346,6 +348,29 @@ bool InFile::LinkAs(const Dir& dir, const std::filesystem::path& name) {
 
 bool InFile::LinkAsLocal(const std::filesystem::path& path) {
   return LinkDescriptor(static_cast<int>(m_handle), AT_FDCWD, path.c_str());
+}
+
+bool InFile::ReadAt(uint64_t offset, char* into, size_t size, size_t* got) {
+  size_t filled = 0;
+  while (filled < size) {
+    const ssize_t read =
+        ::pread(static_cast<int>(m_handle), into + filled, size - filled, static_cast<off_t>(offset + filled));
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return false;
+    if (read == 0) break;
+    filled += static_cast<size_t>(read);
+  }
+  *got = filled;
+  return true;
+}
+
+bool InFile::Stamp(FileStamp* stamp) const {
+  struct stat info;
+  if (::fstat(static_cast<int>(m_handle), &info) != 0) return false;
+  stamp->size = static_cast<uint64_t>(info.st_size);
+  stamp->modified = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  stamp->identity = static_cast<uint64_t>(info.st_ino) ^ (static_cast<uint64_t>(info.st_dev) << 40);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

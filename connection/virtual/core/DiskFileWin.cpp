@@ -271,6 +271,8 @@ bool RemoveFileAt(const Dir& dir, const std::filesystem::path& name, std::string
 // ---------------------------------------------------------------------------
 // InFile
 
+const bool kOpenFilesCanBeReplaced = false;
+
 InFile::~InFile() {
   if (m_handle != -1) CloseHandle(AsHandle(m_handle));
 }
@@ -324,6 +326,38 @@ bool InFile::Read(char* into, size_t size, size_t* got) {
   DWORD read = 0;
   if (!ReadFile(AsHandle(m_handle), into, chunk, &read, nullptr)) return false;
   *got = read;
+  return true;
+}
+
+bool InFile::ReadAt(uint64_t offset, char* into, size_t size, size_t* got) {
+  size_t filled = 0;
+  while (filled < size) {
+    const size_t rest = size - filled;
+    const DWORD chunk = rest > 0x40000000 ? 0x40000000 : static_cast<DWORD>(rest);
+    const uint64_t at = offset + filled;
+    OVERLAPPED where = {};
+    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD read = 0;
+    if (!ReadFile(AsHandle(m_handle), into + filled, chunk, &read, &where)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return false;
+    }
+    if (read == 0) break;
+    filled += read;
+  }
+  *got = filled;
+  return true;
+}
+
+bool InFile::Stamp(FileStamp* stamp) const {
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!GetFileInformationByHandle(AsHandle(m_handle), &info)) return false;
+  stamp->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp->modified = static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                         info.ftLastWriteTime.dwLowDateTime);
+  stamp->identity = ((static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) ^
+                    (static_cast<uint64_t>(info.dwVolumeSerialNumber) << 32);
   return true;
 }
 

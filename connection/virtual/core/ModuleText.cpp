@@ -3,39 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "connection/virtual/core/LineEnds.h"
 
 namespace vc {
 
 namespace {
-
-#ifdef __SSE2__
-// The line ends among bytes[at, at + 16), one bit each.
-unsigned LineEndMask(const char* bytes, size_t at) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-}
-#endif
-
-// Calls take(i) for the index i of every line end in bytes, in order: with
-// SSE2 sixteen bytes a step, each line end a bit of a mask (memchr costs a
-// call per line, most of the time for short lines).
-template <class Take>
-void ForEachLineEnd(const char* bytes, size_t size, Take&& take) {
-  size_t i = 0;
-#ifdef __SSE2__
-  for (; i + 16 <= size; i += 16) {
-    for (unsigned mask = LineEndMask(bytes, i); mask != 0; mask &= mask - 1) {
-      take(i + static_cast<size_t>(__builtin_ctz(mask)));
-    }
-  }
-#endif
-  for (; i < size; ++i) {
-    if (bytes[i] == '\n') take(i);
-  }
-}
 
 // The line length the index is reserved for: a module of shorter lines on
 // average grows it once or twice.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <memory>
+#include <string_view>
 
 #include "connection/virtual/core/Answers.h"
 #include "connection/virtual/core/ArgReader.h"
@@ -57,6 +59,51 @@ size_t FormatHead(char16_t (&out)[kHeadRoom], Pos begin, Pos last, int32_t statu
   return static_cast<size_t>(o - out);
 }
 
+bool RangeArguments(const Request& request, Pos* begin, Pos* end) {
+  ArgReader in(request.args);
+  return ReadRange(in, begin, end) && in.AtEnd();
+}
+
+// A page of a range: from its first character (at from) to one past its last
+// (to), bytes from the first character on (at least as many as the page can
+// take), and what the page took of them.
+struct Page {
+  Pos begin;
+  size_t from;
+  size_t to;
+  size_t size;  // of the whole text
+  std::string_view bytes;
+  uint32_t changeCount;
+  size_t taken = 0;
+};
+
+// The answer to a page: the whole of it stays below the message size (limit
+// characters); what does not fit is left for the next request, and the
+// status says so. Where the cut falls depends on the range's first limit
+// characters only, so a text read by pages from its file and one held cut
+// alike.
+template <class PositionAt>
+Answer PageAnswer(Page& page, size_t limit, const PositionAt& positionAt) {
+  const size_t range = page.to - page.from;
+  size_t taken = std::min(range, limit);
+  char16_t header[kHeadRoom];
+  size_t headerSize = 0;
+  for (;;) {
+    const Pos last = taken > 0 ? positionAt(page.from + taken - 1) : Pos{page.begin.line, page.begin.col - 1};
+    const int32_t status = taken < range ? 1 : page.from + taken == page.size ? 2 : 0;
+    headerSize = FormatHead(header, page.begin, last, status, page.changeCount);
+    if (headerSize + taken <= limit || taken == 0) break;
+    taken = headerSize >= limit ? 0 : std::min(taken - 1, limit - headerSize);
+  }
+  page.taken = taken;
+  // One allocation for the answer, the text widened into it.
+  Answer answer{kOk, Text()};
+  answer.text.reserve(headerSize + taken);
+  answer.text.append(header, headerSize);
+  AppendModuleToWire(&answer.text, page.bytes.substr(0, taken));
+  return answer;
+}
+
 }  // namespace
 
 Answer VirtualController::ModInfo(Module& module, const Request& request) {
@@ -65,11 +112,28 @@ Answer VirtualController::ModInfo(Module& module, const Request& request) {
 }
 
 Answer VirtualController::ModuleExtension(Module& module, const Request& request) {
+  Answer answer;
+  if (ReadPaged(module, request, &VirtualController::PagedExtension, &answer)) return answer;
   if (!IsEmptyArgs(request)) return NoArguments(request);
-  // Counted from the index of the text read for it, which the pages asked
-  // for next are read from: the file is read once.
+  // Counted from the index of the text held, made in the pass that read it.
   return Answer{kOk, WireFormat(u"%lu,%lu -CC %lu", module.text.LineCount(), module.text.LongestLine(),
                                 module.state.changeCount)};
+}
+
+PagedText::Read VirtualController::PagedExtension(Module& module, const Request& request, Answer* answer) {
+  if (!IsEmptyArgs(request)) {
+    *answer = NoArguments(request);
+    return PagedText::Read::kDone;
+  }
+  // Counted in one pass through the file, which keeps the line starts that
+  // pages asked for next are found from.
+  uint32_t lines = 0;
+  uint32_t longest = 0;
+  const PagedText::Read read = module.paged->Extent(&lines, &longest);
+  if (read == PagedText::Read::kDone) {
+    *answer = Answer{kOk, WireFormat(u"%lu,%lu -CC %lu", lines, longest, module.state.changeCount)};
+  }
+  return read;
 }
 
 Answer VirtualController::ChangeCount(Module& module, const Request& request) {
@@ -95,11 +159,60 @@ Answer VirtualController::SyncPersStatus(Module& module, const Request& request)
   return Answer{kOk, WireFormat(u"-Status %d", module.state.syncStatus)};
 }
 
+bool VirtualController::ReadPaged(Module& module, const Request& request, PagedHandler paged, Answer* answer) {
+  if (module.loaded) return false;
+  // Where a file open here could not be replaced by another's rename
+  // (Windows), no module file is held open: the text is held, as for every
+  // other request.
+  for (int attempt = 0; kOpenFilesCanBeReplaced && attempt < 2; ++attempt) {
+    if (!module.paged) {
+      auto opened = std::make_unique<PagedText>();
+      Dir folder;
+      Text message;
+      const int32_t result = OpenModuleFile(module, &folder, &opened->File(), &message);
+      if (Failed(result)) {
+        *answer = Fail(result, request.resource + u": " + message);
+        return true;
+      }
+      if (!opened->Start()) break;
+      MakeRoomForPaged();
+      module.paged = std::move(opened);
+    }
+    module.pagedUse = ++m_pagedUses;
+    const PagedText::Read read = (this->*paged)(module, request, answer);
+    if (read == PagedText::Read::kDone) return true;
+    if (read == PagedText::Read::kHeld) break;
+    // The file changed under the one held open: start over from the file as
+    // it is now, never a page of two texts.
+    module.paged.reset();
+  }
+  Text message;
+  const int32_t loaded = LoadText(module, &message);
+  if (Failed(loaded)) {
+    *answer = Fail(loaded, request.resource + u": " + message);
+    return true;
+  }
+  return false;
+}
+
+void VirtualController::MakeRoomForPaged() {
+  size_t open = 0;
+  Module* oldest = nullptr;
+  for (auto& entry : m_modules) {
+    Module& m = entry.second;
+    if (!m.paged) continue;
+    ++open;
+    if (oldest == nullptr || m.pagedUse < oldest->pagedUse) oldest = &m;
+  }
+  if (open >= kMostPaged) oldest->paged.reset();
+}
+
 Answer VirtualController::GetTextRange(Module& module, const Request& request) {
-  ArgReader in(request.args);
+  Answer answer;
+  if (ReadPaged(module, request, &VirtualController::PagedTextRange, &answer)) return answer;
   Pos begin;
   Pos end;
-  if (!ReadRange(in, &begin, &end) || !in.AtEnd()) return Malformed(request, kRangeGrammar);
+  if (!RangeArguments(request, &begin, &end)) return Malformed(request, kRangeGrammar);
   const ModuleText& text = module.text;
   size_t from = 0;
   size_t to = 0;
@@ -124,27 +237,30 @@ Answer VirtualController::GetTextRange(Module& module, const Request& request) {
     return Fail(kOutOfRange,
                 request.resource + u": the range ends at " + PosText(end) + u", before it begins at " + PosText(begin));
   }
-  // The whole answer stays below the message size; what does not fit is left
-  // for the next request, and the status says so.
-  const size_t limit = MaxMessageSize() - 1;
-  size_t taken = to - from;
-  char16_t header[kHeadRoom];
-  size_t headerSize = 0;
-  for (;;) {
-    // The whole rest ends near the module's end, a page near its start.
-    const int32_t near = taken == to - from ? static_cast<int32_t>(text.LineCount()) : begin.line;
-    const Pos last = taken > 0 ? text.PositionOf(from + taken - 1, near) : Pos{begin.line, begin.col - 1};
-    const int32_t status = taken < to - from ? 1 : from + taken == text.Size() ? 2 : 0;
-    headerSize = FormatHead(header, begin, last, status, module.state.changeCount);
-    if (headerSize + taken <= limit || taken == 0) break;
-    taken = headerSize >= limit ? 0 : std::min(taken - 1, limit - headerSize);
+  Page page{begin, from, to, text.Size(), text.Slice(from, to), module.state.changeCount};
+  return PageAnswer(page, MaxMessageSize() - 1, [&](size_t offset) { return text.PositionOf(offset, begin.line); });
+}
+
+PagedText::Read VirtualController::PagedTextRange(Module& module, const Request& request, Answer* answer) {
+  Pos begin;
+  Pos end;
+  if (!RangeArguments(request, &begin, &end)) {
+    *answer = Malformed(request, kRangeGrammar);
+    return PagedText::Read::kDone;
   }
-  // One allocation for the answer, the text widened into it.
-  Answer answer{kOk, Text()};
-  answer.text.reserve(headerSize + taken);
-  answer.text.append(header, headerSize);
-  AppendModuleToWire(&answer.text, text.Slice(from, from + taken));
-  return answer;
+  PagedText& paged = *module.paged;
+  PagedText::Window window;
+  const PagedText::Read read = paged.Page(begin, end, MaxMessageSize() - 1, &window);
+  if (read != PagedText::Read::kDone) return read;
+  Page page{begin, window.from, window.to, window.size, window.bytes, module.state.changeCount};
+  *answer = PageAnswer(page, MaxMessageSize() - 1, [&](size_t offset) { return paged.PositionAt(offset); });
+  if (page.taken > 0) {
+    // The next page of a sequential read begins after the last character.
+    const Pos last = paged.PositionAt(page.from + page.taken - 1);
+    const bool lineEnd = page.bytes[page.taken - 1] == '\n';
+    paged.Resume(page.from + page.taken, lineEnd ? Pos{last.line + 1, 0} : Pos{last.line, last.col + 1});
+  }
+  return PagedText::Read::kDone;
 }
 
 Answer VirtualController::SearchText(Module& module, const Request& request) {

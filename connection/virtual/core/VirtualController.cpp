@@ -18,12 +18,12 @@ namespace fs = std::filesystem;
 namespace vc {
 
 const VirtualController::Served VirtualController::kServed[] = {
-    {u"GET", u"ModInfo", &VirtualController::ModInfo, false, true},
-    {u"GET", u"ModuleExtension", &VirtualController::ModuleExtension, true, true},
-    {u"GET", u"ChangeCount", &VirtualController::ChangeCount, false, true},
+    {u"GET", u"ModInfo", &VirtualController::ModInfo, false, true, nullptr, true},
+    {u"GET", u"ModuleExtension", &VirtualController::ModuleExtension, false, true, &VirtualController::PagedExtension},
+    {u"GET", u"ChangeCount", &VirtualController::ChangeCount, false, true, nullptr, true},
     {u"SET", u"SyncPers", &VirtualController::SyncPers, false, false},
-    {u"GET", u"SyncPersStatus", &VirtualController::SyncPersStatus, false, true},
-    {u"GET", u"TextRange", &VirtualController::GetTextRange, true, true},
+    {u"GET", u"SyncPersStatus", &VirtualController::SyncPersStatus, false, true, nullptr, true},
+    {u"GET", u"TextRange", &VirtualController::GetTextRange, false, true, &VirtualController::PagedTextRange},
     {u"SET", u"TextRange", &VirtualController::SetTextRange, true, false},
     {u"GET", u"SearchText", &VirtualController::SearchText, false,
      true},  // reads the text itself, or searches its file
@@ -102,9 +102,16 @@ bool VirtualController::AnswerFromHeld(const Request& request, Answer* answer) {
   Answer refusal;
   Module fresh;
   Module* module = Resolve(request, &refusal, &fresh);
-  if (module == nullptr || !module->loaded) return false;
-  *answer = (this->*served->handler)(*module, request);
-  return true;
+  if (module == nullptr) return false;
+  if (module->loaded || (module->paged && served->stateOnly)) {
+    *answer = (this->*served->handler)(*module, request);
+    return true;
+  }
+  // A text read by pages from the file opened under the lock: a file that
+  // changed, or a request the held text must answer, takes the lock.
+  if (served->paged == nullptr || !module->paged) return false;
+  module->pagedUse = ++m_pagedUses;
+  return (this->*served->paged)(*module, request, answer) == PagedText::Read::kDone;
 }
 
 Answer VirtualController::Dispatch(Module& module, const Request& request) {

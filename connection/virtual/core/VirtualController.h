@@ -28,6 +28,7 @@
 #include "connection/virtual/core/ControllerFolder.h"
 #include "connection/virtual/core/FileStore.h"
 #include "connection/virtual/core/ModuleText.h"
+#include "connection/virtual/core/PagedText.h"
 #include "connection/virtual/core/ReplayTable.h"
 #include "connection/virtual/core/VcText.h"
 #include "connection/virtual/core/model/Catalogue.h"
@@ -70,6 +71,10 @@ class VirtualController {
   VirtualController(const VirtualController&) = delete;
   VirtualController& operator=(const VirtualController&) = delete;
 
+  // Module files held open for reading by pages, at most: reading every
+  // module of a large folder keeps a few files open, not one a module.
+  static constexpr size_t kMostPaged = 16;
+
   // A folder that cannot be written is served for reading only.
   bool IsReadOnly() const { return m_readOnly; }
 
@@ -99,27 +104,37 @@ class VirtualController {
     // What was read of the text, made when a request first needs it; it goes
     // whenever the text does, so no model outlives its text.
     std::shared_ptr<const model::ModuleModel> model;
+    // A text not held, read by pages from its file (PagedText.h); it goes
+    // whenever a held text comes or goes, and with the folder's generation.
+    std::unique_ptr<PagedText> paged;
+    uint64_t pagedUse = 0;  // when it was last read, for keeping few files open
     void Hold(ModuleText held) {
       text = std::move(held);
       loaded = true;
       model.reset();
+      paged.reset();
     }
     // none is made by a caller that may not fail after a commit.
     void Drop(ModuleText none = ModuleText()) {
       text = std::move(none);
       loaded = false;
       model.reset();
+      paged.reset();
     }
     ModuleState state;
     std::string attributes = "000000";
   };
   using Handler = Answer (VirtualController::*)(Module&, const Request&);
+  // The answer from the module's file read by pages, for a text not held.
+  using PagedHandler = PagedText::Read (VirtualController::*)(Module&, const Request&, Answer*);
   struct Served {
     const char16_t* verb;  // upper case
     const char16_t* resource;
     Handler handler;
-    bool needsText;  // the module's text is read before the handler runs
-    bool readsHeld;  // answers from the held text and state alone, writing nothing
+    bool needsText;                // the module's text is read before the handler runs
+    bool readsHeld;                // answers from the held text and state alone, writing nothing
+    PagedHandler paged = nullptr;  // a text not held is read by pages (the handler asks ReadPaged)
+    bool stateOnly = false;        // answers from the module's state, never its text
   };
   static const Served kServed[];
 
@@ -181,6 +196,15 @@ class VirtualController {
   Answer SyncPers(Module& module, const Request& request);
   Answer SyncPersStatus(Module& module, const Request& request);
   Answer GetTextRange(Module& module, const Request& request);
+  PagedText::Read PagedTextRange(Module& module, const Request& request, Answer* answer);
+  PagedText::Read PagedExtension(Module& module, const Request& request, Answer* answer);
+  // A request of a text not held answered from its file (opened for it,
+  // and opened again when it changed), under the folder's lock; false when
+  // the held text answers, which is then read.
+  bool ReadPaged(Module& module, const Request& request, PagedHandler paged, Answer* answer);
+  // Before a module's file is opened for reading by pages: the one read
+  // longest ago is closed when kMostPaged are open.
+  void MakeRoomForPaged();
   Answer SearchText(Module& module, const Request& request);
   // SearchText in the module's file, for a text not read yet.
   Answer SearchFile(Module& module, const Request& request, Pos begin, TextView needle);
@@ -213,6 +237,7 @@ class VirtualController {
   FileStore m_store;
   FolderLock m_folderLock;
   uint64_t m_generation = 0;  // of the folder as last read
+  uint64_t m_pagedUses = 0;   // reads by pages so far
   bool m_readOnly = false;
   std::filesystem::path m_privateTemp;                  // transfer files of a read-only folder
   std::map<Text, std::unique_ptr<FileClaim>> m_claims;  // the transfer files this controller owns
