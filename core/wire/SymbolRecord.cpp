@@ -105,6 +105,57 @@ WIRE_ALWAYS_INLINE bool ReadPartField(WireCursor<OLECHAR>& cursor, size_t maxLen
   return true;
 }
 
+// The layouts by type code and by type, found once: a type code is matched
+// as one number, a type by its bit, instead of a search of the table for
+// every record.
+class CLayoutIndex {
+ public:
+  static const CLayoutIndex& Get() {
+    static const CLayoutIndex index;
+    return index;
+  }
+  const TypeLayout* ByCode(Utf16View code) const {
+    uint64_t key = 0;
+    if (!Pack(code, &key)) return FindLayout(code);
+    for (size_t i = 0; i < m_count; ++i) {
+      if (m_codes[i] == key) return m_layouts[i];
+    }
+    return nullptr;
+  }
+  const TypeLayout* ByType(RobSymbolType type) const {
+    const uint32_t bits = static_cast<uint32_t>(type);
+    if (bits == 0 || (bits & (bits - 1)) != 0 || bits >= (1u << kBits)) return FindLayout(type);
+    return m_byBit[__builtin_ctz(bits)];
+  }
+
+ private:
+  static constexpr int kBits = 15;
+  CLayoutIndex() {
+    for (int bit = 0; bit < kBits; ++bit) {
+      const TypeLayout* layout = FindLayout(static_cast<RobSymbolType>(1u << bit));
+      m_byBit[bit] = layout;
+      uint64_t key = 0;
+      if (layout != nullptr && Pack(layout->code, &key)) {
+        m_codes[m_count] = key;
+        m_layouts[m_count++] = layout;
+      }
+    }
+  }
+  // A code of up to three units and its length as one number.
+  static bool Pack(Utf16View code, uint64_t* key) {
+    if (code.size() > 3) return false;
+    uint64_t packed = code.size();
+    for (const OLECHAR unit : code) packed = (packed << 16) | unit;
+    *key = packed;
+    return true;
+  }
+
+  const TypeLayout* m_byBit[kBits] = {};
+  uint64_t m_codes[kBits] = {};
+  const TypeLayout* m_layouts[kBits] = {};
+  size_t m_count = 0;
+};
+
 BSTR NewText(Utf16View text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
 
 // A number of the properties into its block as its kind stores it; the
@@ -196,37 +247,30 @@ HRESULT ReadFields(const TypeLayout& layout, int version, WireCursor<OLECHAR>& c
     const FieldSpec& entry = layout.fields[i];
     if (version < entry.fromVersion || version > entry.toVersion) continue;
     uint32_t bits = 0;
-    switch (entry.kind) {
-      case FieldKind::Int32:
-      case FieldKind::Int32Second:
-      case FieldKind::Int16:
-      case FieldKind::UInt32:
-        if (!ReadBits(cursor, &bits)) return E_INVALIDARG;
-        sink.Number(entry, bits);
-        break;
-      case FieldKind::NDim: {
-        if (!ReadBits(cursor, &bits)) return E_INVALIDARG;
-        const int32_t number = static_cast<int32_t>(bits);
-        if (number < 0 || number > kMaxDims) return E_INVALIDARG;
-        ndim = static_cast<SHORT>(number);
-        sink.Number(entry, bits);
-        break;
-      }
-      case FieldKind::Text:
-      case FieldKind::Skip: {
-        Utf16View field;
-        if (!ReadTextField(cursor, &field)) return E_INVALIDARG;
-        if (entry.kind == FieldKind::Skip) break;
+    const FieldKind kind = entry.kind;
+    // Tests in the order of how often each kind comes: most fields are numbers.
+    if (kind == FieldKind::Int32 || kind == FieldKind::UInt32 || kind == FieldKind::Int16 ||
+        kind == FieldKind::Int32Second) {
+      if (!ReadBits(cursor, &bits)) return E_INVALIDARG;
+      sink.Number(entry, bits);
+    } else if (kind == FieldKind::Text || kind == FieldKind::Skip) {
+      Utf16View field;
+      if (!ReadTextField(cursor, &field)) return E_INVALIDARG;
+      if (kind == FieldKind::Text) {
         const HRESULT hr = sink.Text(entry, field);
         if (FAILED(hr)) return hr;
-        break;
       }
-      case FieldKind::Dims:
-        for (SHORT d = 0; d < ndim; ++d) {
-          if (!ReadBits(cursor, &bits)) return E_INVALIDARG;
-          sink.Dim(entry, d, bits);
-        }
-        break;
+    } else if (kind == FieldKind::NDim) {
+      if (!ReadBits(cursor, &bits)) return E_INVALIDARG;
+      const int32_t number = static_cast<int32_t>(bits);
+      if (number < 0 || number > kMaxDims) return E_INVALIDARG;
+      ndim = static_cast<SHORT>(number);
+      sink.Number(entry, bits);
+    } else {  // Dims
+      for (SHORT d = 0; d < ndim; ++d) {
+        if (!ReadBits(cursor, &bits)) return E_INVALIDARG;
+        sink.Dim(entry, d, bits);
+      }
     }
   }
   return S_OK;
@@ -235,7 +279,7 @@ HRESULT ReadFields(const TypeLayout& layout, int version, WireCursor<OLECHAR>& c
 template <class Sink>
 HRESULT ReadProperties(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbolType type, Sink& sink) {
   if ((parts & RobSymbolPart_Props) == 0) return S_OK;
-  const TypeLayout* layout = FindLayout(type);
+  const TypeLayout* layout = CLayoutIndex::Get().ByType(type);
   if (layout == nullptr) return E_INVALIDARG;
   const HRESULT hr = sink.BeginProps(*layout);
   if (FAILED(hr)) return hr;
@@ -266,7 +310,7 @@ template <class Sink>
 HRESULT TypeOf(int parts, WireCursor<OLECHAR>& cursor, Sink& sink, RobSymbolType* type) {
   *type = RobSymbolType_NoSymbol;
   return ReadTextPart(parts, RobSymbolPart_Type, kTypeCodeMax, cursor, [&](Utf16View code) {
-    const TypeLayout* layout = FindLayout(code);
+    const TypeLayout* layout = CLayoutIndex::Get().ByCode(code);
     if (layout == nullptr) return E_INVALIDARG;
     *type = layout->type;
     sink.Type(*type);
@@ -475,7 +519,7 @@ class CKeptReader {
 };
 
 HRESULT MakeKeptProperties(int version, RobSymbolPropertiesEx& props, CKeptReader& in) {
-  const TypeLayout* layout = FindLayout(props.type);
+  const TypeLayout* layout = CLayoutIndex::Get().ByType(props.type);
   BYTE* const block = static_cast<BYTE*>(CoTaskMemAlloc(sizeof(RobSymbolProperties)));
   if (block == nullptr) return E_OUTOFMEMORY;
   std::memset(block, 0, sizeof(RobSymbolProperties));
