@@ -305,7 +305,7 @@ TEST(KeptSymbolRecords, TextsComeBackAsSent) {
       OLESTR("\u00ff\u00e9"),
       OLESTR("a\u0100"),
       OLESTR("abcdefghi\u2022jklmnopq"),  // past the first eight units
-      Utf16String(63, OLECHAR('x')),       // the longest length of one byte
+      Utf16String(63, OLECHAR('x')),      // the longest length of one byte
       Utf16String(64, OLECHAR('x')),
       Utf16String(8192, OLECHAR(0x101)),
       Utf16String(70000, OLECHAR('y')),
