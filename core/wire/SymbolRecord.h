@@ -57,9 +57,7 @@ CStatus ParseSymbol(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymb
 
 // The same record only checked: the cursor moves exactly as ParseSymbol's
 // would and the verdict on its text is the same, but nothing is allocated
-// or kept (never E_OUTOFMEMORY). A list read twice, checked whole first and
-// made record by record later, is refused or accepted as one read by
-// ParseSymbol would be.
+// or kept (never E_OUTOFMEMORY).
 CStatus CheckSymbol(int parts, int version, WireCursor<OLECHAR>& cursor, CSite site = CSite());
 
 CStatus ParseSymbolName(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol, CSite site = CSite());
