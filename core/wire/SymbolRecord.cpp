@@ -161,20 +161,10 @@ BSTR NewText(Utf16View text) { return SysAllocStringLen(text.data(), static_cast
 // A number of the properties into its block as its kind stores it; the
 // second-version field only into a RobSymbolProperties2.
 void StoreNumber(BYTE* block, const FieldSpec& entry, uint32_t bits, bool second) {
-  switch (entry.kind) {
-    case FieldKind::Int32Second:
-      if (!second) return;
-      [[fallthrough]];
-    case FieldKind::Int32:
-    case FieldKind::UInt32:
-      Store(block, entry.offset, bits);
-      return;
-    case FieldKind::Int16:
-    case FieldKind::NDim:
-      Store(block, entry.offset, static_cast<SHORT>(static_cast<int32_t>(bits)));
-      return;
-    default:
-      return;
+  if (entry.kind == FieldKind::Int16 || entry.kind == FieldKind::NDim) {
+    Store(block, entry.offset, static_cast<SHORT>(static_cast<int32_t>(bits)));
+  } else if (entry.kind != FieldKind::Int32Second || second) {
+    Store(block, entry.offset, bits);
   }
 }
 
@@ -528,28 +518,18 @@ HRESULT MakeKeptProperties(int version, RobSymbolPropertiesEx& props, CKeptReade
   for (size_t i = 0; i < layout->count; ++i) {
     const FieldSpec& entry = layout->fields[i];
     if (version < entry.fromVersion || version > entry.toVersion) continue;
-    switch (entry.kind) {
-      case FieldKind::Int32:
-      case FieldKind::Int16:
-      case FieldKind::NDim:
-      case FieldKind::UInt32:
-        StoreNumber(block, entry, in.Get32(), false);
-        break;
-      case FieldKind::Text: {
-        const BSTR text = in.GetText();
-        if (text == nullptr) return E_OUTOFMEMORY;
-        Store(block, entry.offset, text);
-        break;
-      }
-      case FieldKind::Dims: {
-        const SHORT ndim = Load<SHORT>(block, entry.ndimOffset);
-        for (SHORT d = 0; d < ndim; ++d) Store(block, entry.offset + d * sizeof(LONG), in.Get32());
-        break;
-      }
-      case FieldKind::Skip:
-      case FieldKind::Int32Second:
-        break;
+    const FieldKind kind = entry.kind;
+    if (kind == FieldKind::Int32 || kind == FieldKind::UInt32 || kind == FieldKind::Int16 || kind == FieldKind::NDim) {
+      StoreNumber(block, entry, in.Get32(), false);
+    } else if (kind == FieldKind::Text) {
+      const BSTR text = in.GetText();
+      if (text == nullptr) return E_OUTOFMEMORY;
+      Store(block, entry.offset, text);
+    } else if (kind == FieldKind::Dims) {
+      const SHORT ndim = Load<SHORT>(block, entry.ndimOffset);
+      for (SHORT d = 0; d < ndim; ++d) Store(block, entry.offset + d * sizeof(LONG), in.Get32());
     }
+    // Skip and the second-version field were not kept.
   }
   return S_OK;
 }
