@@ -11,7 +11,7 @@
 #endif
 #include "base/com/Utf16.h"
 #include "base/records/SymbolLayout.h"
-#include "base/wire/Latin1.h"
+#include "enum/KeptText.h"
 
 namespace {
 
@@ -322,43 +322,13 @@ HRESULT SymbolOf(int parts, int version, WireCursor<OLECHAR>& cursor, Sink& sink
 // ---- the kept form -------------------------------------------------------
 //
 // A record as a list keeps it: its size (32 bits), its type (16 bits), then
-// what its parts hold in the order read: texts as a length and their
-// characters, numbers as 32 bits (the second-version `taskvar` and skipped
-// texts left out, as a RobSymbol has no place for them). A text's length is
-// written 7 bits a byte, shifted left by one; bit 0 set means its characters
-// are 16-bit units, else bytes (every character at most U+00FF, as nearly
-// every one is). Nothing is aligned: every value is copied in and out.
+// what its parts hold in the order read: texts as enum/KeptText.h writes
+// them (bytes where every character is at most U+00FF), numbers as 32 bits
+// (the second-version `taskvar` and skipped texts left out, as a RobSymbol
+// has no place for them). Nothing is aligned: every value is copied in and
+// out.
 
 constexpr size_t kKeptHead = sizeof(uint32_t) + sizeof(uint16_t);
-constexpr size_t kMaxLengthBytes = 10;  // a 64-bit length, 7 bits a byte
-
-size_t LengthBytes(size_t value) {
-  size_t bytes = 1;
-  while (value >= 0x80) {
-    value >>= 7;
-    ++bytes;
-  }
-  return bytes;
-}
-
-// The units as bytes into out while every one is at most U+00FF; false at
-// the first that is not (out then holds some of them, to be overwritten).
-bool NarrowLatin1(const OLECHAR* units, size_t count, BYTE* out) {
-  size_t i = 0;
-#ifdef __SSE2__
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 8 <= count; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi16(v, 8), zero)) != 0xFFFF) return false;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
-  }
-#endif
-  for (; i < count; ++i) {
-    if (units[i] > 0xFF) return false;
-    out[i] = static_cast<BYTE>(units[i]);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -424,19 +394,8 @@ class CKeepSink {
   }
   HRESULT PutText(Utf16View text) {
     const size_t count = text.size();
-    if (count > (SIZE_MAX >> 3) || !m_kept.Room(kMaxLengthBytes + 2 * count + m_numbersRoom)) return E_OUTOFMEMORY;
-    const size_t lengthBytes = LengthBytes(count << 1);
-    BYTE* const chars = m_kept.m_block + m_kept.m_size + lengthBytes;
-    const bool narrow = NarrowLatin1(text.data(), count, chars);
-    if (!narrow) std::memcpy(chars, text.data(), count * sizeof(OLECHAR));
-    size_t length = (count << 1) | (narrow ? 0 : 1);
-    BYTE* p = m_kept.m_block + m_kept.m_size;
-    while (length >= 0x80) {
-      *p++ = static_cast<BYTE>(length | 0x80);
-      length >>= 7;
-    }
-    *p = static_cast<BYTE>(length);
-    m_kept.m_size += lengthBytes + count * (narrow ? 1 : sizeof(OLECHAR));
+    if (count > (SIZE_MAX >> 3) || !m_kept.Room(KeptTextRoom(count) + m_numbersRoom)) return E_OUTOFMEMORY;
+    m_kept.m_size = size_t(PutKeptText(m_kept.m_block + m_kept.m_size, text) - m_kept.m_block);
     return S_OK;
   }
 
@@ -486,21 +445,8 @@ class CKeptReader {
   }
   // A new BSTR of the next text; null when it cannot be had.
   BSTR GetText() {
-    size_t length = 0;
-    for (int shift = 0;; shift += 7) {
-      const BYTE b = *m_p++;
-      length |= size_t(b & 0x7F) << shift;
-      if ((b & 0x80) == 0) break;
-    }
-    const size_t count = length >> 1;
-    const BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(count));
-    if ((length & 1) == 0) {
-      if (text != nullptr) WidenLatin1(reinterpret_cast<const char*>(m_p), count, text);
-      m_p += count;
-    } else {
-      if (text != nullptr && count != 0) std::memcpy(text, m_p, count * sizeof(OLECHAR));
-      m_p += count * sizeof(OLECHAR);
-    }
+    BSTR text = nullptr;
+    m_p = GetKeptText(m_p, &text);
     return text;
   }
 
