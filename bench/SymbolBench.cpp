@@ -129,7 +129,7 @@ size_t ReadSymbols(Utf16View answer, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     if (!kept.Keep(kAllParts, version, cursor)) return 0;
   }
-  if (!cursor.AtEnd() || !kept.Trim()) return 0;
+  if (!cursor.AtEnd()) return 0;
   constexpr size_t kBatch = 16;
   RobSymbol batch[kBatch];
   const BYTE* at = kept.Data();

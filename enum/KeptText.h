@@ -25,7 +25,8 @@
 #include "base/com/Utf16.h"
 #include "base/wire/Latin1.h"
 
-constexpr size_t kKeptNumberRoom = 10;  // a 64-bit number, 7 bits a byte
+constexpr size_t kKeptNumberRoom = 10;   // a 64-bit number, 7 bits a byte
+constexpr size_t kKeptNumber32Room = 5;  // a 32-bit one
 inline size_t KeptTextRoom(size_t units) { return kKeptNumberRoom + 2 * units; }
 
 inline BYTE* PutKeptNumber(BYTE* out, uint64_t value) {
@@ -38,6 +39,10 @@ inline BYTE* PutKeptNumber(BYTE* out, uint64_t value) {
 }
 
 inline const BYTE* GetKeptNumber(const BYTE* in, uint64_t* value) {
+  if (*in < 0x80) {  // nearly every number
+    *value = *in;
+    return in + 1;
+  }
   uint64_t got = 0;
   for (int shift = 0;; shift += 7) {
     const BYTE b = *in++;

@@ -28,7 +28,6 @@ class CSymbolListSource final : public CRobElementSource<RobSymbol> {
       const CStatus kept = m_kept.Keep(m_parts, m_version, cursor);
       if (!kept) return SymbolRecordFault(kept, OLESTR("UnpackSearchSymbols. ParseSymbol failed"));
     }
-    if (!m_kept.Trim()) return OutOfMemory();
     return Ok();
   }
 

@@ -12,7 +12,7 @@
 // every record read as ParseSymbol reads it (fewer records than announced:
 // "UnpackSearchSymbols. Invalid data"; a refused record: E_FAIL "UnpackSearchSymbols.
 // ParseSymbol failed") and kept, which is part of reading them (the block
-// that cannot be had, grown or trimmed: E_OUTOFMEMORY with the same message).
+// that cannot be had or grown: E_OUTOFMEMORY with the same message).
 #include <windows.h>
 
 #include "RobKorvoModule.h"

@@ -416,15 +416,6 @@ CStatus CKeptSymbols::Keep(int parts, int version, WireCursor<OLECHAR>& cursor, 
   return RecordStatus(hr, site);
 }
 
-bool CKeptSymbols::Trim() {
-  if (m_size == m_capacity) return true;
-  void* trimmed = CoTaskMemRealloc(m_block, m_size == 0 ? 1 : m_size);
-  if (trimmed == nullptr) return false;
-  m_block = static_cast<BYTE*>(trimmed);
-  m_capacity = m_size;
-  return true;
-}
-
 namespace {
 
 // Reads the kept record's values in the order they were written.

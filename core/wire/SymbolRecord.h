@@ -76,8 +76,8 @@ CStatus ParseSymbolProperties2(int parts, int version, WireCursor<OLECHAR>& curs
 // ParseSymbol reads it (the same verdict on its text, the cursor moved
 // alike), and kept decoded (its numbers as numbers, its texts as bytes where
 // every character is at most U+00FF), so that making it later only
-// allocates and copies. The block is from the task allocator; Keep and
-// Trim fail (E_OUTOFMEMORY, false) only when it cannot grow or shrink.
+// allocates and copies. The block is from the task allocator; Keep fails
+// with E_OUTOFMEMORY only when it cannot grow.
 class CKeptSymbols {
  public:
   CKeptSymbols() = default;
@@ -86,12 +86,13 @@ class CKeptSymbols {
   ~CKeptSymbols();
 
   // Room for `bytes` before the block has to grow: twice the characters of
-  // the records' text is room for them all but in rare cases.
+  // the records' text is room for them all but in rare cases. Pages never
+  // written are never touched, and the block is not shrunk afterwards: a
+  // list of the same size made again gets the same block size, which the
+  // C library then serves from memory it already has.
   bool Reserve(size_t bytes);
   // Reads the record at the cursor and appends it.
   CStatus Keep(int parts, int version, WireCursor<OLECHAR>& cursor, CSite site = CSite());
-  // Gives the block's unused room back.
-  bool Trim();
 
   // Where the first record begins; each record's size says where the next does.
   const BYTE* Data() const { return m_block; }

@@ -240,7 +240,6 @@ TEST_P(SymbolRecordFormat, KeptRecordMakesWhatParseSymbolMakes) {
   EXPECT_EQ(list.Keep(c.parts, c.version, kept).Hr(), parseHr);
   EXPECT_EQ(kept.Position(), parsed.Position());
   if (FAILED(parseHr)) return;
-  ASSERT_TRUE(list.Trim());
   EXPECT_EQ(KeptSymbolSize(list.Data()), list.Size());
   CRecord<RobSymbol> made;
   ASSERT_EQ(MakeKeptSymbol(c.parts, c.version, list.Data(), made.Get()), S_OK);
@@ -319,7 +318,6 @@ TEST(KeptSymbolRecords, TextsComeBackAsSent) {
   ASSERT_TRUE(list.Reserve(16));
   for (size_t i = 0; i < std::size(texts); ++i) ASSERT_TRUE(list.Keep(15, 2, cursor)) << i;
   EXPECT_TRUE(cursor.AtEnd());
-  ASSERT_TRUE(list.Trim());
   const BYTE* at = list.Data();
   for (const Utf16String& t : texts) {
     CRecord<RobSymbol> made;
