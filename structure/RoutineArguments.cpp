@@ -126,6 +126,42 @@ class CPlainElement {
   const OLECHAR* m_end;
 };
 
+// ParseArgumentRecord, inlined into the list readers: an element is most of
+// their work.
+WIRE_ALWAYS_INLINE bool ReadElement(WireCursor<OLECHAR>& cursor, LONG format, CArgumentRecord& record) {
+  CArgumentRecord got;
+  RobPosExt& r = got.range;
+  const size_t before = cursor.Position();
+  if (format == 0) {
+    // Whole, closing brace included: the cursor moves only then.
+    if (WireScan(cursor, WIRE_SCAN_FORMAT("%d %d {%d,%d,%d,%d} "), &got.parNo, &got.altNo, &r.startPos.line,
+                 &r.startPos.col, &r.endPos.line, &r.endPos.col) != 6 ||
+        cursor.Position() == before) {
+      return false;
+    }
+  } else if (format == 2) {
+    CPlainElement plain(cursor);
+    if (plain.Read(got) && got.dattyp.size() <= kMaxArgumentDataType) {
+      cursor.Advance(size_t(plain.Here() - cursor.Here()));
+      record = got;
+      return true;
+    }
+    got = CArgumentRecord();
+    WireCursor<OLECHAR> at = cursor;
+    if (WireScan(at, WIRE_SCAN_FORMAT("%d %d {%d,%d,%d,%d} %d %s %ld %ld "), &got.parNo, &got.altNo, &r.startPos.line,
+                 &r.startPos.col, &r.endPos.line, &r.endPos.col, &got.type, &got.dattyp, &got.lstnum,
+                 &got.lstlen) != 10 ||
+        got.dattyp.size() > kMaxArgumentDataType) {
+      return false;
+    }
+    cursor = at;
+  } else {
+    return false;
+  }
+  record = got;
+  return true;
+}
+
 // The element format tag "[%d] " at the cursor, or none (format 0); false
 // for a tag that is not whole or a format other than 0 and 2.
 bool ReadFormatTag(WireCursor<OLECHAR>& cursor, LONG* format) {
@@ -166,7 +202,7 @@ class CArgumentListSource final : public CRobElementSource<RobArgument2> {
     BYTE* p = m_block;
     for (ULONG i = 0; i < m_count; ++i) {
       CArgumentRecord r;
-      if (!ParseArgumentRecord(cursor, m_format, r)) return InvalidData<RobArgument2>();
+      if (!ReadElement(cursor, m_format, r)) return InvalidData<RobArgument2>();
       const RobPos& from = r.range.startPos;
       const RobPos& to = r.range.endPos;
       for (const ULONG n :
@@ -234,37 +270,7 @@ Utf16String WriteRoutineArgumentsArgs(const RobPos& pos, const RobRetrievalParam
 }
 
 bool ParseArgumentRecord(WireCursor<OLECHAR>& cursor, LONG format, CArgumentRecord& record) {
-  CArgumentRecord got;
-  RobPosExt& r = got.range;
-  const size_t before = cursor.Position();
-  if (format == 0) {
-    // Whole, closing brace included: the cursor moves only then.
-    if (WireScan(cursor, WIRE_SCAN_FORMAT("%d %d {%d,%d,%d,%d} "), &got.parNo, &got.altNo, &r.startPos.line,
-                 &r.startPos.col, &r.endPos.line, &r.endPos.col) != 6 ||
-        cursor.Position() == before) {
-      return false;
-    }
-  } else if (format == 2) {
-    CPlainElement plain(cursor);
-    if (plain.Read(got) && got.dattyp.size() <= kMaxArgumentDataType) {
-      cursor.Advance(size_t(plain.Here() - cursor.Here()));
-      record = got;
-      return true;
-    }
-    got = CArgumentRecord();
-    WireCursor<OLECHAR> at = cursor;
-    if (WireScan(at, WIRE_SCAN_FORMAT("%d %d {%d,%d,%d,%d} %d %s %ld %ld "), &got.parNo, &got.altNo, &r.startPos.line,
-                 &r.startPos.col, &r.endPos.line, &r.endPos.col, &got.type, &got.dattyp, &got.lstnum,
-                 &got.lstlen) != 10 ||
-        got.dattyp.size() > kMaxArgumentDataType) {
-      return false;
-    }
-    cursor = at;
-  } else {
-    return false;
-  }
-  record = got;
-  return true;
+  return ReadElement(cursor, format, record);
 }
 
 template <class Element>
@@ -299,7 +305,7 @@ CStatus ReadArgumentRecords(Utf16View answer, size_t pos, CRobEnumArray<Element>
   if (!ReadFormatTag(cursor, &format)) return InvalidData<Element>();
   for (ULONG i = 0; i < count; ++i) {
     CArgumentRecord record;
-    if (!ParseArgumentRecord(cursor, format, record)) return InvalidData<Element>();
+    if (!ReadElement(cursor, format, record)) return InvalidData<Element>();
     if (!Store(record, format, elements[i])) return Fault(E_OUTOFMEMORY, OLESTR(""));
   }
   return Ok();
