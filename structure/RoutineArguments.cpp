@@ -176,7 +176,7 @@ bool ReadFormatTag(WireCursor<OLECHAR>& cursor, LONG* format) {
 // A list read by UnpackRoutineArguments2 as its enumerator keeps it: every
 // element read at unpack time and kept as its nine numbers and its data
 // type (enum/KeptText.h), made into a RobArgument2 with its one BSTR when
-// RemNext reaches it. A million elements are then one block of about 16 MB
+// RemNext reaches it. A million elements are then one block of about 20 MB
 // written, not an array of 48 MB and a million strings made and freed at
 // once.
 class CArgumentListSource final : public CRobElementSource<RobArgument2> {
