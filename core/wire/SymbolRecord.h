@@ -91,7 +91,8 @@ class CKeptSymbols {
   // list of the same size made again gets the same block size, which the
   // C library then serves from memory it already has.
   bool Reserve(size_t bytes);
-  // Reads the record at the cursor and appends it.
+  // Reads the record at the cursor and appends it. A refused record leaves
+  // part of itself behind: the list it was to join is refused whole.
   CStatus Keep(int parts, int version, WireCursor<OLECHAR>& cursor, CSite site = CSite());
 
   // Where the first record begins; each record's size says where the next does.
