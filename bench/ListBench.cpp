@@ -16,6 +16,7 @@ void Finish(benchmark::State& state, size_t count, const Utf16String& text) {
 
 void RunReader(benchmark::State& state, ListBench bench, size_t count) {
   const Utf16String text = bench.answer(count);
+  if (bench.prepare != nullptr) bench.prepare(Utf16View(text));
   for (auto _ : state) {
     const size_t read = bench.read(Utf16View(text), count);
     if (read != count) {

@@ -27,6 +27,9 @@ struct ListBench {
   // swscanf over the same answer as wchar_t text (32 bits on Linux); null for none.
   size_t (*reference)(const std::wstring& answer, size_t count);
   size_t referenceMax;  // the largest N the reference runs at
+  // Run once with the answer before the reader is timed (null: nothing): what
+  // a caller holds before it reads, such as the answer as a BSTR.
+  void (*prepare)(Utf16View answer) = nullptr;
 };
 
 // Registers the three benchmarks of a reader at every N; returns true.

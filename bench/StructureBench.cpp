@@ -82,19 +82,45 @@ BENCHMARK(BM_WireScanArgumentList)
 
 // ---- the list suite (bench/ListBench.h) ----------------------------------
 
-// Header, tag and elements into the array, freed afterwards: RobArgument2
-// for format 2 (UnpackRoutineArguments2), RobArgument for format 0.
-template <class Element>
-size_t ReadArguments(Utf16View answer, size_t count) {
+// Header, tag and elements into the array, freed afterwards (RobArgument,
+// format 0: UnpackRoutineArguments).
+size_t ReadArguments0(Utf16View answer, size_t count) {
   CListHeader header;
   size_t pos = 0;
-  CRobEnumArray<Element> elements;
-  if (!ReadArgumentListHeader<Element>(answer, header, &pos) || header.noOfElts != count ||
+  CRobEnumArray<RobArgument> elements;
+  if (!ReadArgumentListHeader<RobArgument>(answer, header, &pos) || header.noOfElts != count ||
       !ReadArgumentElements(answer, pos, header.noOfElts, elements)) {
     return 0;
   }
   benchmark::DoNotOptimize(elements.Data());
   return elements.Count();
+}
+
+// Format 2 as UnpackRoutineArguments2 reads it: the header, every element
+// read and kept by a source (ReadArgumentList), then made in batches of 16
+// as RemNext makes them and freed as a caller frees them, the source let go.
+size_t ReadArguments2(Utf16View answer, size_t count) {
+  CListHeader header;
+  size_t pos = 0;
+  CRobElementSource<RobArgument2>* source = nullptr;
+  if (!ReadArgumentListHeader<RobArgument2>(answer, header, &pos) || header.noOfElts != count ||
+      !ReadArgumentList(answer, pos, header.noOfElts, &source)) {
+    return 0;
+  }
+  constexpr size_t kBatch = 16;
+  RobArgument2 batch[kBatch];
+  size_t at = source->First();
+  size_t read = 0;
+  while (read < count) {
+    const size_t n = count - read < kBatch ? count - read : kBatch;
+    size_t made = 0;
+    while (made < n && SUCCEEDED(source->Make(at, batch[made], &at))) ++made;
+    for (size_t i = 0; i < made; ++i) SysFreeString(batch[i].dattyp);
+    read += made;
+    if (made != n) break;
+  }
+  source->Release();
+  return read;
 }
 
 // A straight port: swscanf per element, the data type into a string as the
@@ -147,9 +173,9 @@ size_t ReadArgumentsReference0(const std::wstring& answer, size_t count) {
   return ReadArgumentsReference(answer, count, false);
 }
 
-const bool kArgumentsRegistered = RegisterListBench({"RoutineArguments", ArgumentAnswer, OLECHAR('{'),
-                                                     ReadArguments<RobArgument2>, ReadArgumentsReference2, 10000}) &&
+const bool kArgumentsRegistered = RegisterListBench({"RoutineArguments", ArgumentAnswer, OLECHAR('{'), ReadArguments2,
+                                                     ReadArgumentsReference2, 10000}) &&
                                   RegisterListBench({"RoutineArgumentsFormat0", ArgumentAnswer0, OLECHAR('{'),
-                                                     ReadArguments<RobArgument>, ReadArgumentsReference0, 10000});
+                                                     ReadArguments0, ReadArgumentsReference0, 10000});
 
 }  // namespace

@@ -115,26 +115,32 @@ BENCHMARK(BM_SymbolListThroughEnumerator)
 
 // ---- the list suite (bench/ListBench.h) ----------------------------------
 
-// The records as a symbol list reads them: every one checked (CheckSymbol,
-// at unpack time), then made in batches of 16 (ParseSymbol, as RemNext makes
-// them) and freed as the caller frees them.
+// The records as a symbol list reads them: every one read once and kept
+// (CKeptSymbols, at unpack time), then made in batches of 16 from what was
+// kept (MakeKeptSymbol, as RemNext makes them) and freed as the caller frees
+// them; the kept block is freed at the end, as the enumerator's release
+// frees it.
 size_t ReadSymbols(Utf16View answer, size_t count) {
   WireCursor<OLECHAR> cursor(answer.data(), answer.data() + answer.size());
   int version = 0;
   if (!ParseFormatVersion(cursor, &version)) return 0;
-  const size_t first = cursor.Position();
+  CKeptSymbols kept;
+  if (!kept.Reserve(cursor.Rest().size() * sizeof(OLECHAR))) return 0;
   for (size_t i = 0; i < count; ++i) {
-    if (!CheckSymbol(kAllParts, version, cursor)) return 0;
+    if (!kept.Keep(kAllParts, version, cursor)) return 0;
   }
   if (!cursor.AtEnd()) return 0;
-  cursor.Seek(first);
   constexpr size_t kBatch = 16;
   RobSymbol batch[kBatch];
+  const BYTE* at = kept.Data();
   size_t read = 0;
   while (read < count) {
     const size_t n = count - read < kBatch ? count - read : kBatch;
     size_t made = 0;
-    while (made < n && SUCCEEDED(ParseSymbol(kAllParts, version, cursor, &batch[made]).Hr())) ++made;
+    while (made < n && SUCCEEDED(MakeKeptSymbol(kAllParts, version, at, &batch[made]))) {
+      at += KeptSymbolSize(at);
+      ++made;
+    }
     for (size_t i = 0; i < made; ++i) FreeRobSymbol(&batch[i]);
     read += made;
     if (made != n) break;

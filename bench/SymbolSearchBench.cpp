@@ -136,8 +136,8 @@ BENCHMARK(BM_ScanOnlySearchAnswer)
 
 constexpr ULONG kBatch = 16;  // what the command-line client asks RemNext for
 
-// The answer as the BSTR a caller holds, made once per text (the suite reads
-// the same text on every pass).
+// The answer as the BSTR a caller holds, made once per text before the
+// timing (the suite reads the same text on every pass).
 BSTR AnswerOf(Utf16View answer) {
   static CBstr held;
   static const OLECHAR* heldFrom = nullptr;
@@ -189,6 +189,7 @@ size_t ReadSearchReference(const std::wstring& answer, size_t count) {
 }
 
 const bool kSearchRegistered =
-    RegisterListBench({"SymbolSearch", SearchText, OLECHAR(';'), ReadSearch, ReadSearchReference, 10000});
+    RegisterListBench({"SymbolSearch", SearchText, OLECHAR(';'), ReadSearch, ReadSearchReference, 10000,
+                       [](Utf16View answer) { AnswerOf(answer); }});
 
 }  // namespace

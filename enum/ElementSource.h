@@ -2,9 +2,9 @@
 // CRobElementSource<T>: elements an enumerator makes when the caller takes
 // them, instead of holding them all made. An unpack operation that has
 // checked its whole answer keeps what it needs to make each element again
-// (a symbol list: the records' text) in a source, and the enumerator asks it
+// (a symbol list: its records, decoded) in a source, and the enumerator asks it
 // for element i as RemNext reaches it; the memory a list holds is then its
-// text, not one block per string of every element.
+// kept block, not one block per string of every element.
 //
 // A source is immutable once made and shared by an enumerator and its
 // clones (reference counted, interlocked). Make never fails for any reason

@@ -1,6 +1,8 @@
 // The program-structure family's readers.
 #include "fuzz/ReaderTable.h"
 
+#include <type_traits>
+
 #include "base/wire/Scanner.h"
 #include "enum/EnumArray.h"
 #include "structure/Declarations.h"
@@ -49,7 +51,23 @@ void ReadArguments(Utf16View answer) {
   if (!ReadArgumentListHeader<Element>(answer, header, &pos)) return;
   Check(pos <= answer.size());
   CRobEnumArray<Element> elements;
-  ReadArgumentElements(answer, pos, header.noOfElts, elements);
+  const CStatus read = ReadArgumentElements(answer, pos, header.noOfElts, elements);
+  if constexpr (std::is_same_v<Element, RobArgument2>) {
+    // The list an enumerator keeps is refused or accepted as the array is,
+    // for the same reason, and makes every element.
+    CRobElementSource<RobArgument2>* source = nullptr;
+    const CStatus kept = ReadArgumentList(answer, pos, header.noOfElts, &source);
+    Check(bool(kept) == bool(read) && (read || kept.Hr() == read.Hr()));
+    if (source != nullptr) {
+      size_t at = source->First();
+      for (ULONG i = 0; i < source->Count(); ++i) {
+        RobArgument2 made{};
+        Check(SUCCEEDED(source->Make(at, made, &at)));
+        SysFreeString(made.dattyp);
+      }
+      source->Release();
+    }
+  }
 }
 
 void ReadBothArguments(Utf16View answer) {

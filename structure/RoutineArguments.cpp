@@ -1,7 +1,9 @@
 // The arguments of a routine call, in parts, through an enumerator.
 #include "structure/RoutineArguments.h"
 
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "base/com/Bstr.h"
@@ -9,6 +11,7 @@
 #include "core/wire/ChangeCount.h"
 #include "core/wire/Positions.h"
 #include "core/ListRunner.h"
+#include "enum/KeptText.h"
 #include "structure/ObjectService.h"
 
 namespace {
@@ -123,14 +126,9 @@ class CPlainElement {
   const OLECHAR* m_end;
 };
 
-}  // namespace
-
-Utf16String WriteRoutineArgumentsArgs(const RobPos& pos, const RobRetrievalParams& retrieval) {
-  return WireFormat(OLESTR("-pos {%d,%d} -number %d -count %d"), WireNumber(pos.line), WireNumber(pos.col),
-                    WireNumber(retrieval.mark), retrieval.noOfElts);
-}
-
-bool ParseArgumentRecord(WireCursor<OLECHAR>& cursor, LONG format, CArgumentRecord& record) {
+// ParseArgumentRecord, inlined into the list readers: an element is most of
+// their work.
+WIRE_ALWAYS_INLINE bool ReadElement(WireCursor<OLECHAR>& cursor, LONG format, CArgumentRecord& record) {
   CArgumentRecord got;
   RobPosExt& r = got.range;
   const size_t before = cursor.Position();
@@ -164,6 +162,117 @@ bool ParseArgumentRecord(WireCursor<OLECHAR>& cursor, LONG format, CArgumentReco
   return true;
 }
 
+// The element format tag "[%d] " at the cursor, or none (format 0); false
+// for a tag that is not whole or a format other than 0 and 2.
+bool ReadFormatTag(WireCursor<OLECHAR>& cursor, LONG* format) {
+  *format = 0;
+  if (cursor.Peek() == OLECHAR('[')) {
+    const size_t before = cursor.Position();
+    if (WireScan(cursor, WIRE_SCAN_FORMAT("[%d] "), format) != 1 || cursor.Position() == before) return false;
+  }
+  return *format == 0 || *format == 2;
+}
+
+// A list read by UnpackRoutineArguments2 as its enumerator keeps it: every
+// element read at unpack time and kept as its nine numbers and its data
+// type (enum/KeptText.h), made into a RobArgument2 with its one BSTR when
+// RemNext reaches it. A million elements are then one block of about 20 MB
+// written, not an array of 48 MB and a million strings made and freed at
+// once.
+class CArgumentListSource final : public CRobElementSource<RobArgument2> {
+ public:
+  // Memory from the task allocator, as the array's was.
+  static CArgumentListSource* Create(ULONG count) {
+    void* memory = CoTaskMemAlloc(sizeof(CArgumentListSource));
+    return memory == nullptr ? nullptr : new (memory) CArgumentListSource(count);
+  }
+
+  CStatus Read(Utf16View answer, size_t pos) {
+    WireCursor<OLECHAR> cursor(answer);
+    cursor.Seek(pos);
+    // Room for every number and data type at its largest (all the data
+    // types together no longer than the rest of the answer). Pages never
+    // written are never touched, and the block is not shrunk: a list of the
+    // same size made again then gets memory the C library already has.
+    const size_t room =
+        size_t(m_count) * (kNumbers * kKeptNumber32Room + kKeptNumberRoom) + 2 * cursor.Rest().size() + 1;
+    m_block = static_cast<BYTE*>(CoTaskMemAlloc(room));
+    if (m_block == nullptr) return Fault(E_OUTOFMEMORY, OLESTR(""));
+    if (!ReadFormatTag(cursor, &m_format)) return InvalidData<RobArgument2>();
+    BYTE* p = m_block;
+    for (ULONG i = 0; i < m_count; ++i) {
+      CArgumentRecord r;
+      if (!ReadElement(cursor, m_format, r)) return InvalidData<RobArgument2>();
+      const RobPos& from = r.range.startPos;
+      const RobPos& to = r.range.endPos;
+      for (const ULONG n :
+           {ULONG(r.parNo), ULONG(r.altNo), from.line, from.col, to.line, to.col, ULONG(r.type), r.lstnum, r.lstlen}) {
+        p = PutKeptNumber(p, n);
+      }
+      if (m_format == 2) p = PutKeptText(p, r.dattyp);
+    }
+    return Ok();
+  }
+
+  ULONG Count() const override { return m_count; }
+  size_t First() const override { return 0; }
+  size_t After(size_t at) const override {
+    ULONG n[kNumbers];
+    const BYTE* p = Numbers(m_block + at, n);
+    if (m_format == 2) p = SkipKeptText(p);
+    return size_t(p - m_block);
+  }
+  HRESULT Make(size_t at, RobArgument2& to, size_t* next) const override {
+    ULONG n[kNumbers];
+    const BYTE* p = Numbers(m_block + at, n);
+    to.parNo = LONG(n[0]);
+    to.altNo = LONG(n[1]);
+    to.range = RobPosExt{{n[2], n[3]}, {n[4], n[5]}};
+    StoreRaw(to.type, LONG(n[6]));
+    to.lstnum = n[7];
+    to.lstlen = n[8];
+    to.dattyp = nullptr;
+    if (m_format == 2) {
+      p = GetKeptText(p, &to.dattyp);
+      if (to.dattyp == nullptr) return E_OUTOFMEMORY;
+    }
+    *next = size_t(p - m_block);
+    return S_OK;
+  }
+
+ private:
+  static constexpr size_t kNumbers = 9;
+  explicit CArgumentListSource(ULONG count) : m_count(count) {}
+  ~CArgumentListSource() override { CoTaskMemFree(m_block); }
+  void Destroy() override {
+    this->~CArgumentListSource();
+    CoTaskMemFree(this);
+  }
+  static const BYTE* Numbers(const BYTE* p, ULONG (&n)[kNumbers]) {
+    for (ULONG& value : n) {
+      uint64_t got = 0;
+      p = GetKeptNumber(p, &got);
+      value = static_cast<ULONG>(got);
+    }
+    return p;
+  }
+
+  BYTE* m_block = nullptr;
+  ULONG m_count;
+  LONG m_format = 0;
+};
+
+}  // namespace
+
+Utf16String WriteRoutineArgumentsArgs(const RobPos& pos, const RobRetrievalParams& retrieval) {
+  return WireFormat(OLESTR("-pos {%d,%d} -number %d -count %d"), WireNumber(pos.line), WireNumber(pos.col),
+                    WireNumber(retrieval.mark), retrieval.noOfElts);
+}
+
+bool ParseArgumentRecord(WireCursor<OLECHAR>& cursor, LONG format, CArgumentRecord& record) {
+  return ReadElement(cursor, format, record);
+}
+
 template <class Element>
 CStatus ReadArgumentListHeader(Utf16View answer, CListHeader& header, size_t* pos) {
   *pos = 0;
@@ -193,19 +302,26 @@ CStatus ReadArgumentRecords(Utf16View answer, size_t pos, CRobEnumArray<Element>
   WireCursor<OLECHAR> cursor(answer);
   cursor.Seek(pos);
   LONG format = 0;
-  if (cursor.Peek() == OLECHAR('[')) {
-    const size_t before = cursor.Position();
-    if (WireScan(cursor, WIRE_SCAN_FORMAT("[%d] "), &format) != 1 || cursor.Position() == before) {
-      return InvalidData<Element>();
-    }
-  }
-  if (format != 0 && format != 2) return InvalidData<Element>();
+  if (!ReadFormatTag(cursor, &format)) return InvalidData<Element>();
   for (ULONG i = 0; i < count; ++i) {
     CArgumentRecord record;
-    if (!ParseArgumentRecord(cursor, format, record)) return InvalidData<Element>();
+    if (!ReadElement(cursor, format, record)) return InvalidData<Element>();
     if (!Store(record, format, elements[i])) return Fault(E_OUTOFMEMORY, OLESTR(""));
   }
   return Ok();
+}
+
+CStatus ReadArgumentList(Utf16View answer, size_t pos, ULONG count, CRobElementSource<RobArgument2>** source) {
+  *source = nullptr;
+  const CStatus checked = CheckArgumentCount<RobArgument2>(answer, pos, count);
+  if (!checked) return checked;
+  CArgumentListSource* made = CArgumentListSource::Create(count);
+  if (made == nullptr) return Fault(E_OUTOFMEMORY, OLESTR(""));
+  // Held, so that a failure frees it.
+  CRobSourceRef<RobArgument2> held(made);
+  CStatus read = made->Read(answer, pos);
+  if (read) *source = held.Detach();
+  return read;
 }
 
 template CStatus ReadArgumentListHeader<RobArgument>(Utf16View, CListHeader&, size_t*);
@@ -244,10 +360,17 @@ HRESULT CRobObjectService::UnpackArguments(VARIANT* var, RobRetrievalParams* pRe
                   // The header's values stay, also when a later step fails.
                   ApplyListHeader(header, 1, pRetPar);
                   *pCC = header.cc;
-                  return RunList<Element>(
-                      kFirst ? kArgumentsList : kArguments2List, header.noOfElts, ppEnum,
-                      [&] { return CheckArgumentCount<Element>(answer, pos, header.noOfElts); },
-                      [&](CRobEnumArray<Element>& elements) { return ReadArgumentRecords(answer, pos, elements); });
+                  if constexpr (kFirst) {
+                    return RunList<Element>(
+                        kArgumentsList, header.noOfElts, ppEnum,
+                        [&] { return CheckArgumentCount<Element>(answer, pos, header.noOfElts); },
+                        [&](CRobEnumArray<Element>& elements) { return ReadArgumentRecords(answer, pos, elements); });
+                  } else {
+                    // Read whole now, each element made when the caller reads it.
+                    return RunSourceList<Element>(kArguments2List, ppEnum, [&](CRobElementSource<Element>** source) {
+                      return ReadArgumentList(answer, pos, header.noOfElts, source);
+                    });
+                  }
                 });
 }
 

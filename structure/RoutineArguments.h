@@ -25,6 +25,7 @@
 #include "base/wire/Scanner.h"
 #include "core/Fault.h"
 #include "core/wire/ListHeader.h"
+#include "enum/ElementSource.h"
 #include "enum/EnumArray.h"
 
 Utf16String WriteRoutineArgumentsArgs(const RobPos& pos, const RobRetrievalParams& retrieval);
@@ -77,3 +78,10 @@ CStatus ReadArgumentRecords(Utf16View answer, size_t pos, CRobEnumArray<Element>
 // records.
 template <class Element>
 CStatus ReadArgumentElements(Utf16View answer, size_t pos, ULONG count, CRobEnumArray<Element>& elements);
+// The same list kept by a new source that makes each RobArgument2 when
+// RemNext reaches it (UnpackRoutineArguments2): the count check, then the
+// format tag and every element read as ReadArgumentRecords reads them, and
+// refused alike; the source and its block that cannot be had are
+// E_OUTOFMEMORY without a message, as the array is. On success *source
+// holds one reference, else null.
+CStatus ReadArgumentList(Utf16View answer, size_t pos, ULONG count, CRobElementSource<RobArgument2>** source);

@@ -1,9 +1,8 @@
-// The records of a symbol list, kept as text and made when read.
+// The records of a symbol list, kept decoded and made when read.
 #include "symbols/SymbolList.h"
 
 #include <objbase.h>
 
-#include <cstring>
 #include <new>
 
 #include "core/wire/SymbolRecord.h"
@@ -19,57 +18,42 @@ class CSymbolListSource final : public CRobElementSource<RobSymbol> {
     return memory == nullptr ? nullptr : new (memory) CSymbolListSource(header);
   }
 
-  // Checks count records from `at` on, then keeps their text.
+  // Reads and keeps count records from `at` on.
   CStatus Read(Utf16View answer, size_t at) {
     WireCursor<OLECHAR> cursor(answer);
     cursor.Seek(at);
+    if (!m_kept.Reserve(cursor.Rest().size() * sizeof(OLECHAR))) return OutOfMemory();
     for (ULONG i = 0; i < m_count; ++i) {
       if (cursor.Rest().empty()) return Fault(E_FAIL, OLESTR("UnpackSearchSymbols. Invalid data"));
-      const CStatus checked = CheckSymbol(m_parts, m_version, cursor);
-      if (!checked) return SymbolRecordFault(checked, OLESTR("UnpackSearchSymbols. ParseSymbol failed"));
+      const CStatus kept = m_kept.Keep(m_parts, m_version, cursor);
+      if (!kept) return SymbolRecordFault(kept, OLESTR("UnpackSearchSymbols. ParseSymbol failed"));
     }
-    m_length = cursor.Position() - at;
-    m_text = static_cast<OLECHAR*>(CoTaskMemAlloc(m_length == 0 ? 1 : m_length * sizeof(OLECHAR)));
-    if (m_text == nullptr) return Fault(E_OUTOFMEMORY, OLESTR("UnpackSearchSymbols. ParseSymbol failed"));
-    if (m_length != 0) std::memcpy(m_text, answer.data() + at, m_length * sizeof(OLECHAR));
     return Ok();
   }
 
   ULONG Count() const override { return m_count; }
   size_t First() const override { return 0; }
-  size_t After(size_t at) const override {
-    WireCursor<OLECHAR> cursor = At(at);
-    CheckSymbol(m_parts, m_version, cursor);
-    return cursor.Position();
-  }
+  size_t After(size_t at) const override { return at + KeptSymbolSize(m_kept.Data() + at); }
   HRESULT Make(size_t at, RobSymbol& to, size_t* next) const override {
-    WireCursor<OLECHAR> cursor = At(at);
-    const HRESULT hr = ParseSymbol(m_parts, m_version, cursor, &to).Hr();
-    if (FAILED(hr)) {
-      FreeRobSymbol(&to);
-      // The text was checked whole: only memory can be missing.
-      return hr == E_OUTOFMEMORY ? hr : E_FAIL;
-    }
-    *next = cursor.Position();
+    // The text was read whole: only memory can be missing.
+    const HRESULT hr = MakeKeptSymbol(m_parts, m_version, m_kept.Data() + at, &to);
+    if (FAILED(hr)) return hr;
+    *next = After(at);
     return S_OK;
   }
 
  private:
   explicit CSymbolListSource(const CSymbolSearchHeader& header)
       : m_count(header.count), m_parts(header.level), m_version(header.version) {}
-  ~CSymbolListSource() override { CoTaskMemFree(m_text); }
+  ~CSymbolListSource() override = default;
   void Destroy() override {
     this->~CSymbolListSource();
     CoTaskMemFree(this);
   }
-  WireCursor<OLECHAR> At(size_t at) const {
-    WireCursor<OLECHAR> cursor(m_text, m_text + m_length);
-    cursor.Seek(at);
-    return cursor;
-  }
+  // Keeping the records is part of reading them.
+  static CStatus OutOfMemory() { return Fault(E_OUTOFMEMORY, OLESTR("UnpackSearchSymbols. ParseSymbol failed")); }
 
-  OLECHAR* m_text = nullptr;
-  size_t m_length = 0;
+  CKeptSymbols m_kept;
   ULONG m_count;
   int m_parts;
   int m_version;

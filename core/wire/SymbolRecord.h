@@ -30,6 +30,9 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cstddef>
+#include <cstdint>
+
 #include "RobKorvoModule.h"
 #include "base/records/RecordOwners.h"
 #include "base/wire/Scanner.h"
@@ -54,9 +57,7 @@ CStatus ParseSymbol(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymb
 
 // The same record only checked: the cursor moves exactly as ParseSymbol's
 // would and the verdict on its text is the same, but nothing is allocated
-// or kept (never E_OUTOFMEMORY). A list read twice, checked whole first and
-// made record by record later, is refused or accepted as one read by
-// ParseSymbol would be.
+// or kept (never E_OUTOFMEMORY).
 CStatus CheckSymbol(int parts, int version, WireCursor<OLECHAR>& cursor, CSite site = CSite());
 
 CStatus ParseSymbolName(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbol* pSymbol, CSite site = CSite());
@@ -69,6 +70,51 @@ CStatus ParseSymbolProperties(int parts, int version, WireCursor<OLECHAR>& curso
 // it keeps the `taskvar` of a version-2 "VAR" record.
 CStatus ParseSymbolProperties2(int parts, int version, WireCursor<OLECHAR>& cursor, RobSymbolPropertiesEx2* pProps,
                                CSite site = CSite());
+
+// The records of a symbol list kept in one block between the unpack that
+// reads them and the RemNext that makes them: each record is read once, as
+// ParseSymbol reads it (the same verdict on its text, the cursor moved
+// alike), and kept decoded (its numbers as numbers, its texts as bytes where
+// every character is at most U+00FF), so that making it later only
+// allocates and copies. The block is from the task allocator; Keep fails
+// with E_OUTOFMEMORY only when it cannot grow.
+class CKeptSymbols {
+ public:
+  CKeptSymbols() = default;
+  CKeptSymbols(const CKeptSymbols&) = delete;
+  CKeptSymbols& operator=(const CKeptSymbols&) = delete;
+  ~CKeptSymbols();
+
+  // Room for `bytes` before the block has to grow: twice the characters of
+  // the records' text is room for them all but in rare cases. Pages never
+  // written are never touched, and the block is not shrunk afterwards: a
+  // list of the same size made again gets the same block size, which the
+  // C library then serves from memory it already has.
+  bool Reserve(size_t bytes);
+  // Reads the record at the cursor and appends it. A refused record leaves
+  // part of itself behind: the list it was to join is refused whole.
+  CStatus Keep(int parts, int version, WireCursor<OLECHAR>& cursor, CSite site = CSite());
+
+  // Where the first record begins; each record's size says where the next does.
+  const BYTE* Data() const { return m_block; }
+  size_t Size() const { return m_size; }
+
+ private:
+  friend class CKeepSink;
+  bool Grow(size_t capacity);
+  bool Room(size_t bytes);
+
+  BYTE* m_block = nullptr;
+  size_t m_size = 0;
+  size_t m_capacity = 0;
+};
+
+// The bytes of the record kept at `at`.
+size_t KeptSymbolSize(const BYTE* at);
+// The record kept at `at` made into *pSymbol (whatever it held is not
+// freed), with the part mask and version it was kept with. E_OUTOFMEMORY
+// leaves *pSymbol owning nothing.
+HRESULT MakeKeptSymbol(int parts, int version, const BYTE* at, RobSymbol* pSymbol);
 
 // The format version before the records: "#%d;" when the text at the
 // cursor begins with '#', else 0 and nothing is read. False (cursor

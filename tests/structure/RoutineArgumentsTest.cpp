@@ -291,3 +291,52 @@ TEST_F(RoutineArgumentsTest, PagingThroughAListAsynchronously) {
 }
 
 }  // namespace
+
+namespace {
+
+// The list an enumerator keeps for UnpackRoutineArguments2 is refused or
+// accepted as the array reader refuses or accepts it, with the same
+// HRESULT, and makes, skips to and reads back the same elements: numbers
+// that take several bytes or wrap, data types as bytes and as 16-bit units,
+// format 0 read into RobArgument2.
+TEST(RoutineArgumentList, KeptElementsAreWhatTheArrayReaderReads) {
+  const std::u16string kWide = u"p\u0101th";
+  const std::u16string answers[] = {
+      u"[2] 1 0 {20,12,20,16} 35 num 0 0 2 0 {20,18,20,25} 34 string 0 0",
+      u"[2] -1 +0 {1,2,4294967295,16} 35 robtarget 99999999999 7 1234567890 0 {0,0,0,0} 0 a 0 -1",
+      u"[2] 1 0 {20,12,20,16} 35 " + kWide + u" 0 0 2 0 {1,1,1,1} 1 " + std::u16string(300, u'x') + u" 5 6",
+      u"1 0 {20,12,20,16} 2 0 {20,18,20,25} ",
+      u"[0] 1 0 {20,12,20,16} 2 0 {20,18,20,25}",
+      u"[2] 1 0 {20,12,20,16} 35 num 0 0 2 0 {20,18,20,25} 34",
+      u"[3] 1 0 {20,12,20,16} 35 num 0 0 2 0 {20,18,20,25} 34 string 0 0",
+      u"[2 1 0 {20,12,20,16} 35 num 0 0 2 0 {20,18,20,25} 34 string 0 0",
+  };
+  for (const std::u16string& text : answers) {
+    const Utf16String answer(text.begin(), text.end());
+    SCOPED_TRACE(Narrow(answer.data(), answer.size()));
+    CRobEnumArray<RobArgument2> elements;
+    const HRESULT arrayHr = ReadArgumentElements(answer, 0, 2, elements).Hr();
+    CRobElementSource<RobArgument2>* source = nullptr;
+    const HRESULT listHr = ReadArgumentList(answer, 0, 2, &source).Hr();
+    EXPECT_EQ(listHr, arrayHr);
+    if (FAILED(listHr)) {
+      EXPECT_EQ(nullptr, source);
+      continue;
+    }
+    ASSERT_NE(nullptr, source);
+    ASSERT_EQ(2u, source->Count());
+    size_t at = source->First();
+    for (ULONG i = 0; i < 2; ++i) {
+      RobArgument2 made{};
+      const size_t after = source->After(at);
+      ASSERT_EQ(S_OK, source->Make(at, made, &at));
+      EXPECT_EQ(after, at);
+      EXPECT_EQ(ShowArg(elements[i]), ShowArg(made));
+      EXPECT_EQ(BstrView(elements[i].dattyp), BstrView(made.dattyp));
+      CRecordTraits<RobArgument2>::Free(made);
+    }
+    source->Release();
+  }
+}
+
+}  // namespace

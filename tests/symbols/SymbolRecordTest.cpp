@@ -2,6 +2,7 @@
 // result, the record as read and the unread rest out.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -225,6 +226,26 @@ TEST_P(SymbolRecordFormat, CheckSymbolAgreesWithParseSymbol) {
   EXPECT_EQ(checked.Position(), parsed.Position());
 }
 
+// A list reads each record once and keeps it, and makes it when it is
+// taken: the verdict and the cursor are ParseSymbol's, and so is the record
+// made. No room is reserved, so the block grows as it is written.
+TEST_P(SymbolRecordFormat, KeptRecordMakesWhatParseSymbolMakes) {
+  const RecordCase& c = GetParam();
+  const Utf16String text = Wide(c.text);
+  WireCursor<OLECHAR> parsed(text.data(), text.data() + text.size());
+  WireCursor<OLECHAR> kept = parsed;
+  CRecord<RobSymbol> symbol;
+  const HRESULT parseHr = ParseSymbol(c.parts, c.version, parsed, symbol.Get()).Hr();
+  CKeptSymbols list;
+  EXPECT_EQ(list.Keep(c.parts, c.version, kept).Hr(), parseHr);
+  EXPECT_EQ(kept.Position(), parsed.Position());
+  if (FAILED(parseHr)) return;
+  EXPECT_EQ(KeptSymbolSize(list.Data()), list.Size());
+  CRecord<RobSymbol> made;
+  ASSERT_EQ(MakeKeptSymbol(c.parts, c.version, list.Data(), made.Get()), S_OK);
+  EXPECT_EQ(Describe(*made.Get()), Describe(*symbol.Get()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Records, SymbolRecordFormat, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<RecordCase>& info) {
                            std::string name;
@@ -272,6 +293,44 @@ TEST(SymbolRecordCursor, RecordsFollowEachOtherAndTheRangeEndIsTheEnd) {
   CRecord<RobSymbol> third;
   EXPECT_EQ(ParseSymbol(12, 1, cut, third.Get()).Hr(), E_INVALIDARG);
   EXPECT_TRUE(cut.Here() <= cut.End());
+}
+
+// Texts come back as they were sent, whether kept as bytes (every character
+// at most U+00FF) or as 16-bit units, whatever length their size takes to
+// write, and records follow each other in one block.
+TEST(KeptSymbolRecords, TextsComeBackAsSent) {
+  const Utf16String texts[] = {
+      Utf16String(),
+      OLESTR("\u00ff\u00e9"),
+      OLESTR("a\u0100"),
+      OLESTR("abcdefghi\u2022jklmnopq"),  // past the first eight units
+      Utf16String(63, OLECHAR('x')),      // the longest length of one byte
+      Utf16String(64, OLECHAR('x')),
+      Utf16String(8192, OLECHAR(0x101)),
+      Utf16String(70000, OLECHAR('y')),
+  };
+  Utf16String answer;
+  for (const Utf16String& t : texts) {
+    answer += OLESTR("n\u0100;/u\u00e9;ATM;0;8;1;") + t + OLESTR(";") + t + OLESTR(";2;2;77;");
+  }
+  WireCursor<OLECHAR> cursor(answer.data(), answer.data() + answer.size());
+  CKeptSymbols list;
+  ASSERT_TRUE(list.Reserve(16));
+  for (size_t i = 0; i < std::size(texts); ++i) ASSERT_TRUE(list.Keep(15, 2, cursor)) << i;
+  EXPECT_TRUE(cursor.AtEnd());
+  const BYTE* at = list.Data();
+  for (const Utf16String& t : texts) {
+    CRecord<RobSymbol> made;
+    ASSERT_EQ(MakeKeptSymbol(15, 2, at, made.Get()), S_OK);
+    EXPECT_EQ(BstrView(made->name), Utf16View(OLESTR("n\u0100")));
+    EXPECT_EQ(BstrView(made->symbolURL), Utf16View(OLESTR("/u\u00e9")));
+    ASSERT_EQ(made->props.type, RobSymbolType_Atomic);
+    EXPECT_EQ(BstrView(made->props.pProps->Atomic.typurl), Utf16View(t)) << t.size();
+    EXPECT_EQ(BstrView(made->props.pProps->Atomic.dattyp), Utf16View(t)) << t.size();
+    EXPECT_EQ(made->props.pProps->Atomic.key, 77);
+    at += KeptSymbolSize(at);
+  }
+  EXPECT_EQ(at, list.Data() + list.Size());
 }
 
 TEST(SymbolRecordFormatVersion, HashNumberSemicolonOrNothing) {
