@@ -226,7 +226,9 @@ TEST_F(SymbolAllocationTest, RecordsMadeWhenTakenSurfaceOutOfMemoryAndKeepTheLis
             return;
           }
           EXPECT_EQ(E_OUTOFMEMORY, hr);
-          if (!shown.empty()) EXPECT_TRUE(shown == "0" || shown == "2 null") << shown;
+          if (!shown.empty()) {
+            EXPECT_TRUE(shown == "0" || shown == "2 null") << shown;
+          }
           // Nothing moved: the next record is still the second.
           ComPtr<IEnumRobSymbol> clone;
           ASSERT_EQ(S_OK, symbols->Clone(clone.Out()));

@@ -130,7 +130,9 @@ TEST(Positions, ARangeInOrderEndsAtOrAfterItsStart) {
     CRangeArg range;
     std::string why;
     EXPECT_EQ(c.why == nullptr, ToRange(RangeOptions{c.from, c.to}, "--from", false, range, why, true)) << c.to;
-    if (c.why != nullptr) EXPECT_EQ(c.why, why) << c.to;
+    if (c.why != nullptr) {
+      EXPECT_EQ(c.why, why) << c.to;
+    }
   }
 }
 
@@ -163,7 +165,9 @@ TEST(ModuleUrl, RefusesWhatTheComponentCouldNotTakeWhole) {
   for (const auto& c : cases) {
     std::string why;
     EXPECT_EQ(c.why == nullptr, CheckModuleUrl(c.url, why)) << c.url;
-    if (c.why != nullptr) EXPECT_NE(std::string::npos, why.find(c.why)) << c.url << ": " << why;
+    if (c.why != nullptr) {
+      EXPECT_NE(std::string::npos, why.find(c.why)) << c.url << ": " << why;
+    }
   }
 }
 
@@ -206,7 +210,9 @@ TEST(PageLoop, AListEndsAtItsLastPageOrFailsWhenItCannotGoOn) {
     EXPECT_EQ(c.end, end) << c.what;
     EXPECT_EQ(c.asked, marksSent.size()) << c.what;
     EXPECT_EQ(0u, marksSent.front()) << c.what;
-    if (end == PagesEnd::Stuck) EXPECT_NE(std::string::npos, why.find("GetThings")) << why;
+    if (end == PagesEnd::Stuck) {
+      EXPECT_NE(std::string::npos, why.find("GetThings")) << why;
+    }
   }
   std::string why;
   EXPECT_EQ(PagesEnd::Failed, ReadListPages(
@@ -278,7 +284,7 @@ TEST(PageLoop, ATextIsOfOneVersionOfTheModule) {
       {"an edit while it is read each time", {2, 4, 6, 8, 10, 12, 14, 16, 18, 20}, TextEnd::Changing, false},
   };
   for (const auto& c : cases) {
-    PagedModule module{lines, 8, c.edits};
+    PagedModule module{lines, 8, c.edits, 0, 0, {}};
     std::u16string text;
     CTextRead read;
     const RobPosExt all{{1, 0}, {0x7FFFFFFF, 0xFFFFFFFF}};

@@ -777,7 +777,9 @@ TEST(SharedFolderTest, OutOfMemoryNeverReportsAMadeChangeFailed) {
           std::string held;
           const bool exists = controller->ModuleBytes(u"T_ROB1", U16(c.module), &held);
           EXPECT_EQ(exists, !expected.empty()) << at;
-          if (exists) EXPECT_EQ(held, expected) << at << ": " << U8(answer.text);
+          if (exists) {
+            EXPECT_EQ(held, expected) << at << ": " << U8(answer.text);
+          }
           if (made) {
             const vc::Answer count = Ask(*controller, "Get", "ChangeCount", "", url);
             EXPECT_EQ(answer.text, count.text) << at;

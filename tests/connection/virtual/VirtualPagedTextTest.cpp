@@ -185,7 +185,9 @@ TEST_F(PagedTextTest, AnyRangeIsTheHeldTextsAnswer) {
   for (const std::string& begin : begins) {
     for (const std::string& end : ends) {
       std::shared_ptr<vc::VirtualController> paged = Open();
-      if (++asked % 2 == 0) ASSERT_EQ(Ask(*paged, "ModuleExtension", "").result, vc::kOk);
+      if (++asked % 2 == 0) {
+        ASSERT_EQ(Ask(*paged, "ModuleExtension", "").result, vc::kOk);
+      }
       const vc::Answer got = Page(*paged, begin, end);
       const vc::Answer expected = Page(*held, begin, end);
       EXPECT_EQ(got.result, expected.result) << begin << " to " << end;
@@ -200,9 +202,9 @@ TEST_F(PagedTextTest, AnyRangeIsTheHeldTextsAnswer) {
 }
 
 TEST_F(PagedTextTest, TheExtentOfTextsOfEveryEnd) {
-  for (const std::string text : {std::string(), std::string("x"), std::string("\n"), std::string("ab\r\n"),
-                                 std::string("ab\r"), std::string("a\n\nlonger\r\n"), MixedText(),
-                                 std::string(65535, 'a') + "\r\nb\n"}) {  // a CR LF across two reads
+  for (const std::string& text : {std::string(), std::string("x"), std::string("\n"), std::string("ab\r\n"),
+                                  std::string("ab\r"), std::string("a\n\nlonger\r\n"), MixedText(),
+                                  std::string(65535, 'a') + "\r\nb\n"}) {  // a CR LF across two reads
     Use(text);
     std::shared_ptr<vc::VirtualController> paged = Open();
     std::shared_ptr<vc::VirtualController> held = OpenHeld();
@@ -230,7 +232,7 @@ TEST_F(PagedTextTest, AFileReplacedByRenameIsReadOnAsItWas) {
 // again from the start: the next page is the new text's, never a page of two.
 TEST_F(PagedTextTest, AFileWrittenInPlaceIsReadAgain) {
   if (!vc::kOpenFilesCanBeReplaced) GTEST_SKIP() << "the text is held here, and a write by hand is not watched for";
-  for (const std::string now : {std::string("MODULE M\nENDMODULE\n"), "MODULE M\n  x;\n" + MixedText()}) {
+  for (const std::string& now : {std::string("MODULE M\nENDMODULE\n"), "MODULE M\n  x;\n" + MixedText()}) {
     Use(MixedText());
     std::shared_ptr<vc::VirtualController> paged = Open();
     ReadPage first;
