@@ -242,7 +242,7 @@ void SyncService::Initialize(const json& params) {
     return;
   }
   std::vector<ModuleText> texts;
-  for (const ModuleName& name : MissingCopies(m_settings, listed)) {
+  for (const ModuleName& name : MissingCopies(m_settings, listed, m_sidecar->Copies())) {
     const TextRead read = m_link->Module(ModuleUrl(m_settings, name))->ReadText();
     if (read.status.Ok()) texts.push_back({name, {read.cc, ToUtf8(read.text)}});
   }
@@ -284,10 +284,10 @@ bool SyncService::ReadSaved(const Document& d, TextSnapshot& saved) const {
 
 void SyncService::DidOpen(const std::string& uri, const std::string& opened) {
   Binding binding;
-  if (m_settings.layout != Layout::None) binding = BindUri(uri, m_settings);
-  if (const auto renamed = m_renamed.find(binding.path.string()); binding.bound && renamed != m_renamed.end()) {
-    binding = renamed->second;
-  }
+  std::string why;
+  // Another server on the root may have followed a rename since.
+  if (m_sidecar && !m_sidecar->Load(why)) m_server.Logger().Write(LogLevel::Warn, why);
+  if (m_settings.layout != Layout::None) binding = BindUri(uri, m_settings, Copies());
   m_documents.Update(uri, [&](Document& open) { open.binding = binding; });
   const std::optional<Document> found = m_documents.Get(uri);
   if (!found) return;  // closed already
@@ -297,7 +297,6 @@ void SyncService::DidOpen(const std::string& uri, const std::string& opened) {
     return;
   }
   bool absent = false;
-  std::string why;
   const std::shared_ptr<ModuleHandle> module = m_link->Module(d.binding.url);
   const std::optional<TextRead> read = ReadModule(*module, absent, why);
   if (!read && !absent) {
@@ -484,18 +483,23 @@ bool SyncService::Rebind(Document& d, const std::string& name) {
   moved.module = name;
   moved.url = from.substr(0, from.rfind('/') + 1) + name;
   std::string why;
+  // The copy's file name, kept by the sidecar for the sessions after this.
+  const std::string copy = moved.task + "/" + moved.path.stem().u8string(), to = moved.task + "/" + name;
   if (m_sidecar) {
     const std::string key = d.binding.task + "/" + d.binding.module;
-    if (const std::optional<SyncBase> base = m_sidecar->Find(key)) m_sidecar->Set(moved.task + "/" + name, *base);
+    if (const std::optional<SyncBase> base = m_sidecar->Find(key)) m_sidecar->Set(to, *base);
     m_sidecar->Remove(key);
+    m_sidecar->SetCopy(copy, to);
     if (!m_sidecar->Store(why)) Tell(kMessageWarning, why);
+  } else {
+    m_sessionCopies.erase(copy);
+    if (copy != to) m_sessionCopies[copy] = to;
   }
   std::string start;
   if (m_settings.layout == Layout::Mirror && ReadPushBase(m_settings.root, d.binding.task, d.binding.module, start) &&
       WritePushBase(m_settings.root, moved.task, name, start, why)) {
     RemovePushBase(m_settings.root, d.binding.task, d.binding.module);
   }
-  m_renamed[moved.path.string()] = moved;
   d.binding = moved;
   m_documents.Update(d.uri, [&](Document& open) { open.binding = moved; });
   Tell(kMessageWarning, "the controller renamed " + from + " to " + moved.url + "; the working copy " +
@@ -755,10 +759,7 @@ std::shared_ptr<ModuleHandle> SyncService::Module(const std::string& moduleUrl) 
 }
 
 std::optional<std::string> SyncService::UriForModule(const std::string& moduleUrl) {
-  for (const auto& [path, renamed] : m_renamed) {
-    if (renamed.url == moduleUrl) return UriForPath(renamed.path, m_uriStyle);
-  }
-  const Binding b = BindUrl(moduleUrl, m_settings);
+  const Binding b = BindUrl(moduleUrl, m_settings, Copies());
   if (!b.bound || !m_link) return std::nullopt;
   std::error_code error;
   if (!fs::exists(b.path, error)) {

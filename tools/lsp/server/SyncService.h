@@ -107,9 +107,10 @@ class SyncService : public DocumentSource {
   std::atomic<bool> m_started{false};
   std::atomic<int> m_pollMs{0};
   UriStyle m_uriStyle;
-  // Working copies (by path) whose module the controller renamed, for
-  // their next open; on the worker only.
-  std::map<std::string, Binding> m_renamed;
+  // The copies whose module the controller renamed: the sidecar's, or
+  // without one this session's; on the worker only.
+  const CopyMap& Copies() const { return m_sidecar ? m_sidecar->Copies() : m_sessionCopies; }
+  CopyMap m_sessionCopies;
   std::atomic<bool> m_pollQueued{false};
   std::atomic<bool> m_checkQueued{false};
 

@@ -101,6 +101,24 @@ TEST(MirrorTest, MakesTheMissingCopies) {
   EXPECT_TRUE(made.empty());
 }
 
+// A module a renamed copy writes has that copy; a module whose file that
+// copy is gets none.
+TEST(MirrorTest, RenamedCopiesAreNotMadeAgain) {
+  TempFolder root;
+  WriteBytes(root.Path() / "T_ROB1" / "Old.korvo", "MODULE New\n");
+  const Settings s = MirrorOf(root.Path());
+  CSidecar sidecar(root.Path());
+  sidecar.SetCopy("T_ROB1/Old", "T_ROB1/New");
+  const std::vector<ModuleText> modules = {
+      {{"T_ROB1", "New"}, {4, "MODULE New\n"}}, {{"T_ROB1", "Old"}, {1, "MODULE Old\n"}}, {{"T_ROB1", "C"}, {0, ""}}};
+  std::vector<ModuleName> made;
+  std::string why;
+  ASSERT_TRUE(MakeMirror(s, modules, sidecar, made, why)) << why;
+  EXPECT_EQ(Keys(made), (std::vector<std::string>{"T_ROB1/C"}));
+  EXPECT_FALSE(fs::exists(root.Path() / "T_ROB1" / "New.korvo"));
+  EXPECT_EQ(ReadBytes(root.Path() / "T_ROB1" / "Old.korvo"), "MODULE New\n");
+}
+
 TEST(MirrorTest, BackupsAndTheCompareCopy) {
   TempFolder root;
   const auto when = std::chrono::system_clock::from_time_t(1767225600) + std::chrono::milliseconds(42);
