@@ -317,14 +317,10 @@ void SyncService::DidOpen(const std::string& uri, const std::string& opened) {
   Publish(d.uri);
 }
 
-void SyncService::Carry(const Document& d, const SyncDecision& decision, const TextSnapshot& held, ULONG cc,
-                        const std::string& fileText) {
+void SyncService::Carry(const Document& d, const SyncDecision& decided, const TextSnapshot& held, ULONG cc,
+                        const std::string& fileText, const FileState* checked) {
   std::string why;
-  const std::string key = d.binding.task + "/" + d.binding.module;
-  if (decision.base && m_sidecar) {
-    m_sidecar->Set(key, *decision.base);
-    if (!m_sidecar->Store(why)) Tell(kMessageWarning, why);
-  }
+  SyncDecision decision = decided;
   if (decision.backupFile) {
     fs::path made;
     if (Backup(m_settings.root, d.binding.task, d.binding.module, FileBytes(fileText), std::chrono::system_clock::now(),
@@ -337,12 +333,25 @@ void SyncService::Carry(const Document& d, const SyncDecision& decision, const T
   std::string file = fileText;
   bool rewritten = false;
   if (decision.writeFile) {
-    if (WriteWorkingCopy(d.binding.path, FileBytes(*decision.writeFile), why)) {
+    const std::string bytes = FileBytes(*decision.writeFile);
+    const Replaced written = checked ? ReplaceIfUnchanged(d.binding.path, bytes, *checked, why)
+                             : WriteWorkingCopy(d.binding.path, bytes, why) ? Replaced::Written
+                                                                            : Replaced::Failed;
+    if (written == Replaced::Written) {
       file = *decision.writeFile;
       rewritten = true;
     } else {
-      Tell(kMessageError, "the working copy could not be written: " + why);
+      // The file is not the controller's text: the base stays as it was,
+      // and a file saved meanwhile is the user's change over the other.
+      if (written == Replaced::Failed) Tell(kMessageError, "the working copy could not be written: " + why);
+      decision.state = SyncState::Conflict;
+      decision.notice = NoticeOf(SyncState::Conflict, cc);
+      decision.base.reset();
     }
+  }
+  if (decision.base && m_sidecar) {
+    m_sidecar->Set(d.binding.task + "/" + d.binding.module, *decision.base);
+    if (!m_sidecar->Store(why)) Tell(kMessageWarning, why);
   }
   if (decision.notice && decision.notice->severity != Severity::Error) {
     m_server.Out().Notify("window/logMessage",
@@ -580,8 +589,10 @@ void SyncService::Poll() {
     std::string why;
     const std::optional<TextRead> read = ReadModule(*module, absent, why);
     if (!read && !absent) continue;
+    // What the file is now, checked again right before it is rewritten.
     std::string file, ignored;
-    const bool fileRead = ReadWholeFile(d.binding.path, file, ignored);
+    FileState checked;
+    const bool fileRead = ReadFileState(d.binding.path, file, checked, ignored) && checked.exists;
     if (fileRead && m_settings.layout == Layout::ControllerFolder) {
       const TextSnapshot asText = Text::FromModuleBytes(file);
       file = asText ? asText->ToUtf8() : std::string();
@@ -597,7 +608,7 @@ void SyncService::Poll() {
     // In the controller's folder the controller wrote the file itself.
     const bool controllerWrote = m_settings.layout == Layout::ControllerFolder && read;
     Carry(d, decision, read ? Text::FromUtf16(read->text) : d.held, read ? read->cc : d.cc,
-          controllerWrote ? ToUtf8(read->text) : d.fileText);
+          controllerWrote ? ToUtf8(read->text) : d.fileText, &checked);
     if (read) Probe(uri);
     Publish(uri);
   }

@@ -431,6 +431,35 @@ TEST_F(SyncServiceTest, TakeBacksUpTheFileAsItIsOnDisk) {
   EXPECT_EQ(13u, Base("T_ROB1/M")->cc);
 }
 
+// A working copy that cannot be rewritten keeps the copy in conflict and
+// stores no base: the next session must not take the file for the
+// controller's text.
+TEST_F(SyncServiceTest, TakeThatCannotWriteTheFileStoresNoBase) {
+  const std::string theirs = "MODULE M\n  ! Theirs.\n  VAR num a := 1;\n  VAR num b := 2;\nENDMODULE\n";
+  Open(theirs, 13);
+  const json actions = Actions();
+  ASSERT_EQ(3u, actions.size());
+  // A folder where the file was: no rename lands on it.
+  fs::remove(Path());
+  fs::create_directory(Path());
+  Write(Path() / "in the way", "x");
+  Sent();
+  program->wire.Taken("window/showMessage");
+  AnswerText(theirs, 13);
+  Request("workspace/executeCommand", actions[0]["command"]);
+  EXPECT_EQ(std::vector<std::string>{"Get Text "}, Sent());
+  bool toldNotWritten = false;
+  for (const json& m : program->wire.Taken("window/showMessage")) {
+    toldNotWritten |= m["message"].get<std::string>().find("could not be written") != std::string::npos;
+  }
+  EXPECT_TRUE(toldNotWritten);
+  EXPECT_EQ(std::vector<std::string>{"2 0: changed on the controller (count 13) and in this copy since they last "
+                                     "agreed; saving does not write it"},
+            Shown());
+  EXPECT_FALSE(Base("T_ROB1/M"));
+  fs::remove_all(Path());
+}
+
 // The controller renamed the module on a save: the rest of the push, the
 // read-back and later saves go to the new URL, in this session and the
 // next, the base follows, the user is told, and the working copy keeps its
