@@ -242,7 +242,7 @@ void SyncService::Initialize(const json& params) {
     return;
   }
   std::vector<ModuleText> texts;
-  for (const ModuleName& name : MissingCopies(m_settings, listed)) {
+  for (const ModuleName& name : MissingCopies(m_settings, listed, m_sidecar->Copies())) {
     const TextRead read = m_link->Module(ModuleUrl(m_settings, name))->ReadText();
     if (read.status.Ok()) texts.push_back({name, {read.cc, ToUtf8(read.text)}});
   }
@@ -284,10 +284,10 @@ bool SyncService::ReadSaved(const Document& d, TextSnapshot& saved) const {
 
 void SyncService::DidOpen(const std::string& uri, const std::string& opened) {
   Binding binding;
-  if (m_settings.layout != Layout::None) binding = BindUri(uri, m_settings);
-  if (const auto renamed = m_renamed.find(binding.path.string()); binding.bound && renamed != m_renamed.end()) {
-    binding = renamed->second;
-  }
+  std::string why;
+  // Another server on the root may have followed a rename since.
+  if (m_sidecar && !m_sidecar->Load(why)) m_server.Logger().Write(LogLevel::Warn, why);
+  if (m_settings.layout != Layout::None) binding = BindUri(uri, m_settings, Copies());
   m_documents.Update(uri, [&](Document& open) { open.binding = binding; });
   const std::optional<Document> found = m_documents.Get(uri);
   if (!found) return;  // closed already
@@ -297,7 +297,6 @@ void SyncService::DidOpen(const std::string& uri, const std::string& opened) {
     return;
   }
   bool absent = false;
-  std::string why;
   const std::shared_ptr<ModuleHandle> module = m_link->Module(d.binding.url);
   const std::optional<TextRead> read = ReadModule(*module, absent, why);
   if (!read && !absent) {
@@ -318,14 +317,10 @@ void SyncService::DidOpen(const std::string& uri, const std::string& opened) {
   Publish(d.uri);
 }
 
-void SyncService::Carry(const Document& d, const SyncDecision& decision, const TextSnapshot& held, ULONG cc,
-                        const std::string& fileText) {
+void SyncService::Carry(const Document& d, const SyncDecision& decided, const TextSnapshot& held, ULONG cc,
+                        const std::string& fileText, const FileState* checked) {
   std::string why;
-  const std::string key = d.binding.task + "/" + d.binding.module;
-  if (decision.base && m_sidecar) {
-    m_sidecar->Set(key, *decision.base);
-    if (!m_sidecar->Store(why)) Tell(kMessageWarning, why);
-  }
+  SyncDecision decision = decided;
   if (decision.backupFile) {
     fs::path made;
     if (Backup(m_settings.root, d.binding.task, d.binding.module, FileBytes(fileText), std::chrono::system_clock::now(),
@@ -338,12 +333,25 @@ void SyncService::Carry(const Document& d, const SyncDecision& decision, const T
   std::string file = fileText;
   bool rewritten = false;
   if (decision.writeFile) {
-    if (WriteWorkingCopy(d.binding.path, FileBytes(*decision.writeFile), why)) {
+    const std::string bytes = FileBytes(*decision.writeFile);
+    const Replaced written = checked ? ReplaceIfUnchanged(d.binding.path, bytes, *checked, why)
+                             : WriteWorkingCopy(d.binding.path, bytes, why) ? Replaced::Written
+                                                                            : Replaced::Failed;
+    if (written == Replaced::Written) {
       file = *decision.writeFile;
       rewritten = true;
     } else {
-      Tell(kMessageError, "the working copy could not be written: " + why);
+      // The file is not the controller's text: the base stays as it was,
+      // and a file saved meanwhile is the user's change over the other.
+      if (written == Replaced::Failed) Tell(kMessageError, "the working copy could not be written: " + why);
+      decision.state = SyncState::Conflict;
+      decision.notice = NoticeOf(SyncState::Conflict, cc);
+      decision.base.reset();
     }
+  }
+  if (decision.base && m_sidecar) {
+    m_sidecar->Set(d.binding.task + "/" + d.binding.module, *decision.base);
+    if (!m_sidecar->Store(why)) Tell(kMessageWarning, why);
   }
   if (decision.notice && decision.notice->severity != Severity::Error) {
     m_server.Out().Notify("window/logMessage",
@@ -484,18 +492,23 @@ bool SyncService::Rebind(Document& d, const std::string& name) {
   moved.module = name;
   moved.url = from.substr(0, from.rfind('/') + 1) + name;
   std::string why;
+  // The copy's file name, kept by the sidecar for the sessions after this.
+  const std::string copy = moved.task + "/" + moved.path.stem().u8string(), to = moved.task + "/" + name;
   if (m_sidecar) {
     const std::string key = d.binding.task + "/" + d.binding.module;
-    if (const std::optional<SyncBase> base = m_sidecar->Find(key)) m_sidecar->Set(moved.task + "/" + name, *base);
+    if (const std::optional<SyncBase> base = m_sidecar->Find(key)) m_sidecar->Set(to, *base);
     m_sidecar->Remove(key);
+    m_sidecar->SetCopy(copy, to);
     if (!m_sidecar->Store(why)) Tell(kMessageWarning, why);
+  } else {
+    m_sessionCopies.erase(copy);
+    if (copy != to) m_sessionCopies[copy] = to;
   }
   std::string start;
   if (m_settings.layout == Layout::Mirror && ReadPushBase(m_settings.root, d.binding.task, d.binding.module, start) &&
       WritePushBase(m_settings.root, moved.task, name, start, why)) {
     RemovePushBase(m_settings.root, d.binding.task, d.binding.module);
   }
-  m_renamed[moved.path.string()] = moved;
   d.binding = moved;
   m_documents.Update(d.uri, [&](Document& open) { open.binding = moved; });
   Tell(kMessageWarning, "the controller renamed " + from + " to " + moved.url + "; the working copy " +
@@ -576,8 +589,10 @@ void SyncService::Poll() {
     std::string why;
     const std::optional<TextRead> read = ReadModule(*module, absent, why);
     if (!read && !absent) continue;
+    // What the file is now, checked again right before it is rewritten.
     std::string file, ignored;
-    const bool fileRead = ReadWholeFile(d.binding.path, file, ignored);
+    FileState checked;
+    const bool fileRead = ReadFileState(d.binding.path, file, checked, ignored) && checked.exists;
     if (fileRead && m_settings.layout == Layout::ControllerFolder) {
       const TextSnapshot asText = Text::FromModuleBytes(file);
       file = asText ? asText->ToUtf8() : std::string();
@@ -593,7 +608,7 @@ void SyncService::Poll() {
     // In the controller's folder the controller wrote the file itself.
     const bool controllerWrote = m_settings.layout == Layout::ControllerFolder && read;
     Carry(d, decision, read ? Text::FromUtf16(read->text) : d.held, read ? read->cc : d.cc,
-          controllerWrote ? ToUtf8(read->text) : d.fileText);
+          controllerWrote ? ToUtf8(read->text) : d.fileText, &checked);
     if (read) Probe(uri);
     Publish(uri);
   }
@@ -755,10 +770,7 @@ std::shared_ptr<ModuleHandle> SyncService::Module(const std::string& moduleUrl) 
 }
 
 std::optional<std::string> SyncService::UriForModule(const std::string& moduleUrl) {
-  for (const auto& [path, renamed] : m_renamed) {
-    if (renamed.url == moduleUrl) return UriForPath(renamed.path, m_uriStyle);
-  }
-  const Binding b = BindUrl(moduleUrl, m_settings);
+  const Binding b = BindUrl(moduleUrl, m_settings, Copies());
   if (!b.bound || !m_link) return std::nullopt;
   std::error_code error;
   if (!fs::exists(b.path, error)) {

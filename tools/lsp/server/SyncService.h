@@ -21,6 +21,7 @@
 #include "tools/lsp/workspace/Settings.h"
 #include "tools/lsp/workspace/Sidecar.h"
 #include "tools/lsp/workspace/Uri.h"
+#include "tools/lsp/workspace/WorkingFiles.h"
 
 namespace lsp {
 
@@ -73,14 +74,17 @@ class SyncService : public DocumentSource {
   void Push(const Document& d, const TextSnapshot& saved, TextSnapshot pushed = nullptr);
   void ReadBack(const Document& d, const TextSnapshot& saved, bool refused,
                 const std::vector<PlacedDiagnostic>& refusals, std::vector<PushEdit> rest);
-  // Stores the decision's base, writes and backs up files, and updates the
-  // document; the controller's text is the text the decision was made on.
   // The controller renamed d's module to name: the document, its base and
   // the push's start follow the module, the user is told; the working copy
   // keeps its name. False when name is d's module or no module name.
   bool Rebind(Document& d, const std::string& name);
+  // Backs up and writes files, stores the decision's base, and updates the
+  // document; the controller's text is the text the decision was made on.
+  // A file to rewrite is replaced only if it is still as checked (when
+  // given); one that is not, or that cannot be written, leaves the copy in
+  // conflict and the base as it was.
   void Carry(const Document& d, const SyncDecision& decision, const TextSnapshot& held, ULONG cc,
-             const std::string& fileText);
+             const std::string& fileText, const FileState* checked = nullptr);
   void Probe(const std::string& uri);
   void Publish(const std::string& uri);
   void Tell(int type, const std::string& message);
@@ -107,9 +111,10 @@ class SyncService : public DocumentSource {
   std::atomic<bool> m_started{false};
   std::atomic<int> m_pollMs{0};
   UriStyle m_uriStyle;
-  // Working copies (by path) whose module the controller renamed, for
-  // their next open; on the worker only.
-  std::map<std::string, Binding> m_renamed;
+  // The copies whose module the controller renamed: the sidecar's, or
+  // without one this session's; on the worker only.
+  const CopyMap& Copies() const { return m_sidecar ? m_sidecar->Copies() : m_sessionCopies; }
+  CopyMap m_sessionCopies;
   std::atomic<bool> m_pollQueued{false};
   std::atomic<bool> m_checkQueued{false};
 

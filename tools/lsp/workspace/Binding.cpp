@@ -40,6 +40,18 @@ bool TaskAllowed(const Settings& settings, const std::string& task) {
          std::find(settings.tasks.begin(), settings.tasks.end(), task) != settings.tasks.end();
 }
 
+// The copy that writes module task/module instead of its own file.
+const std::string* CopyWriting(const CopyMap& copies, const std::string& key) {
+  for (const auto& [copy, module] : copies) {
+    if (module == key) return &copy;
+  }
+  return nullptr;
+}
+
+fs::path CopyPath(const Settings& settings, const std::string& task, const std::string& name) {
+  return settings.root / fs::u8path(task) / fs::u8path(name + settings.Suffix());
+}
+
 Binding Bind(const Settings& settings, const std::string& task, const std::string& module, fs::path path) {
   Binding b;
   b.path = std::move(path);
@@ -55,14 +67,14 @@ Binding Bind(const Settings& settings, const std::string& task, const std::strin
 
 }  // namespace
 
-Binding BindUri(const std::string& uri, const Settings& settings) {
+Binding BindUri(const std::string& uri, const Settings& settings, const CopyMap& copies) {
   std::string why;
   const auto path = PathOfUri(uri, why);
   if (!path) return NotBound({}, why);
-  return BindPath(*path, settings);
+  return BindPath(*path, settings, copies);
 }
 
-Binding BindPath(const fs::path& path, const Settings& settings) {
+Binding BindPath(const fs::path& path, const Settings& settings, const CopyMap& copies) {
   if (settings.layout == Layout::None) return NotBound(path, "no controller is set up for this folder");
   std::error_code ec;
   const fs::path root = fs::absolute(settings.root, ec).lexically_normal();
@@ -88,10 +100,30 @@ Binding BindPath(const fs::path& path, const Settings& settings) {
   if (!IsModuleName(parts[0]) || !IsModuleName(module)) {
     return NotBound(path, "task and module names are letters, digits and _ (at most 63), no device names");
   }
+  const std::string key = parts[0] + "/" + module;
+  if (const auto renamed = copies.find(key); renamed != copies.end()) {
+    return Bind(settings, parts[0], renamed->second.substr(parts[0].size() + 1), file);
+  }
+  if (const std::string* other = CopyWriting(copies, key)) {
+    return NotBound(path, "module " + key + " is written by the working copy " + *other + settings.Suffix());
+  }
   return Bind(settings, parts[0], module, file);
 }
 
-Binding BindUrl(const std::string& url, const Settings& settings) {
+Binding BindModule(const std::string& task, const std::string& module, const Settings& settings,
+                   const CopyMap& copies) {
+  const std::string key = task + "/" + module;
+  if (const std::string* copy = CopyWriting(copies, key)) {
+    return Bind(settings, task, module, CopyPath(settings, task, copy->substr(task.size() + 1)));
+  }
+  if (const auto other = copies.find(key); other != copies.end()) {
+    return NotBound(CopyPath(settings, task, module),
+                    "the working copy " + key + settings.Suffix() + " writes module " + other->second);
+  }
+  return Bind(settings, task, module, CopyPath(settings, task, module));
+}
+
+Binding BindUrl(const std::string& url, const Settings& settings, const CopyMap& copies) {
   if (settings.layout == Layout::None) return NotBound({}, "no controller is set up for this folder");
   std::vector<std::string> parts;
   size_t start = 1;
@@ -104,8 +136,7 @@ Binding BindUrl(const std::string& url, const Settings& settings) {
       !IsModuleName(parts[3])) {
     return NotBound({}, url + " is no module of controller " + settings.controller);
   }
-  return Bind(settings, parts[2], parts[3],
-              settings.root / fs::u8path(parts[2]) / fs::u8path(parts[3] + settings.Suffix()));
+  return BindModule(parts[2], parts[3], settings, copies);
 }
 
 }  // namespace lsp

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "tools/lsp/workspace/Binding.h"
 #include "tools/lsp/workspace/ModuleNames.h"
 #include "tools/lsp/workspace/WorkingFiles.h"
 
@@ -14,10 +15,6 @@ namespace {
 
 bool Wanted(const std::vector<std::string>& tasks, const std::string& task) {
   return tasks.empty() || std::find(tasks.begin(), tasks.end(), task) != tasks.end();
-}
-
-fs::path CopyPath(const Settings& settings, const ModuleName& name) {
-  return settings.root / fs::u8path(name.task) / fs::u8path(name.module + settings.Suffix());
 }
 
 void ListTask(const fs::path& folder, const std::string& task, const std::string& suffix,
@@ -58,12 +55,14 @@ bool ListModuleFiles(const fs::path& folder, const char* suffix, const std::vect
   return true;
 }
 
-std::vector<ModuleName> MissingCopies(const Settings& settings, const std::vector<ModuleName>& modules) {
+std::vector<ModuleName> MissingCopies(const Settings& settings, const std::vector<ModuleName>& modules,
+                                      const CopyMap& copies) {
   std::vector<ModuleName> missing;
   for (const ModuleName& name : modules) {
     std::error_code ec;
-    if (Wanted(settings.tasks, name.task) &&
-        fs::symlink_status(CopyPath(settings, name), ec).type() == fs::file_type::not_found) {
+    const Binding copy = BindModule(name.task, name.module, settings, copies);
+    if (Wanted(settings.tasks, name.task) && copy.bound &&
+        fs::symlink_status(copy.path, ec).type() == fs::file_type::not_found) {
       missing.push_back(name);
     }
   }
@@ -76,14 +75,15 @@ bool MakeMirror(const Settings& settings, const std::vector<ModuleText>& modules
   bool ok = true;
   std::vector<ModuleName> names;
   for (const ModuleText& m : modules) names.push_back(m.name);
-  const std::vector<ModuleName> missing = MissingCopies(settings, names);
+  const std::vector<ModuleName> missing = MissingCopies(settings, names, sidecar.Copies());
   for (const ModuleText& m : modules) {
     if (!IsModuleName(m.name.task) || !IsModuleName(m.name.module) ||
         std::find(missing.begin(), missing.end(), m.name) == missing.end()) {
       continue;
     }
     std::string failure;
-    if (!WriteWorkingCopy(CopyPath(settings, m.name), m.text.text, failure)) {
+    const fs::path path = BindModule(m.name.task, m.name.module, settings, sidecar.Copies()).path;
+    if (!WriteWorkingCopy(path, m.text.text, failure)) {
       if (ok) why = failure;
       ok = false;
       continue;

@@ -25,8 +25,11 @@ struct ModuleName {
 bool ListModuleFiles(const std::filesystem::path& folder, const char* suffix, const std::vector<std::string>& tasks,
                      std::vector<ModuleName>& out, std::string& why);
 
-// The modules that have no working copy in the root yet.
-std::vector<ModuleName> MissingCopies(const Settings& settings, const std::vector<ModuleName>& modules);
+// The modules that have no working copy in the root yet: a module a renamed
+// copy writes has that copy, and one whose file another module's copy took
+// gets none.
+std::vector<ModuleName> MissingCopies(const Settings& settings, const std::vector<ModuleName>& modules,
+                                      const CopyMap& copies = {});
 
 struct ModuleText {
   ModuleName name;

@@ -55,15 +55,42 @@ std::string TimeStamp(std::chrono::system_clock::time_point when) {
   return withMillis;
 }
 
+// Size and time, without the hash; exists false when there is no file.
+bool StatOf(const fs::path& path, FileState& state, std::string& why) {
+  state = FileState();
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (status.type() == fs::file_type::not_found) return true;
+  if (status.type() != fs::file_type::regular) {
+    why = path.u8string() + " is not a file";
+    return false;
+  }
+  state.exists = true;
+  state.size = fs::file_size(path, ec);
+  if (!ec) state.time = fs::last_write_time(path, ec);
+  if (ec) why = "cannot read " + path.u8string() + ": " + ec.message();
+  return !ec;
+}
+
 }  // namespace
 
 bool ReadWholeFile(const fs::path& path, std::string& bytes, std::string& why) {
+  std::error_code ec;
+  // A folder opens, and its read throws.
+  if (!fs::is_regular_file(path, ec)) {
+    why = "cannot read " + path.u8string() + ": not a file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     why = "cannot read " + path.u8string();
     return false;
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    in.setstate(std::ios::badbit);
+  }
   if (in.bad()) {
     why = "cannot read " + path.u8string();
     return false;
@@ -80,6 +107,39 @@ bool WriteWorkingCopy(const fs::path& path, std::string_view bytes, std::string&
     return false;
   }
   return file.Commit(why);
+}
+
+bool ReadFileState(const fs::path& path, std::string& bytes, FileState& state, std::string& why) {
+  bytes.clear();
+  if (!StatOf(path, state, why)) return false;
+  if (state.exists && !ReadWholeFile(path, bytes, why)) return false;
+  state.hash = TextHash(bytes);
+  // Stated again after the read: a write while it ran shows.
+  FileState after;
+  if (!StatOf(path, after, why)) return false;
+  after.hash = state.hash;
+  if (after == state && bytes.size() == state.size) return true;
+  why = path.u8string() + " changed while it was read";
+  return false;
+}
+
+Replaced ReplaceIfUnchanged(const fs::path& path, std::string_view bytes, const FileState& checked, std::string& why) {
+  if (!MakeFolder(path.parent_path(), why)) return Replaced::Failed;
+  CReplacingFile file;
+  if (!file.Open(path, why)) return Replaced::Failed;
+  if (!file.Write(bytes.data(), bytes.size())) {
+    why = "cannot write " + path.u8string();
+    return Replaced::Failed;
+  }
+  // Last before the rename: what is read and hashed here is what the rename
+  // replaces, unless a write lands in between.
+  std::string now;
+  FileState state;
+  if (!ReadFileState(path, now, state, why) || !(state == checked)) {
+    why = path.u8string() + " changed since it was checked";
+    return Replaced::Changed;
+  }
+  return file.Commit(why) ? Replaced::Written : Replaced::Failed;
 }
 
 bool MakeServerFolder(const fs::path& root, fs::path& folder, std::string& why) {

@@ -9,11 +9,36 @@
 #include <string>
 #include <string_view>
 
+#include "tools/lsp/workspace/Hash.h"
+
 namespace lsp {
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::string& why);
 // Makes the task folder when missing.
 bool WriteWorkingCopy(const std::filesystem::path& path, std::string_view bytes, std::string& why);
+
+// A file as the server checked it: its size, time and the hash of its bytes.
+struct FileState {
+  bool exists = false;
+  uintmax_t size = 0;
+  std::filesystem::file_time_type time{};
+  Hash hash;
+  bool operator==(const FileState& o) const {
+    return exists == o.exists && size == o.size && time == o.time && hash == o.hash;
+  }
+};
+
+// The file's bytes and its state; a missing file is empty and does not
+// exist. False with why when it cannot be read, or changed while read.
+bool ReadFileState(const std::filesystem::path& path, std::string& bytes, FileState& state, std::string& why);
+
+enum class Replaced { Written, Changed, Failed };
+
+// Writes bytes beside path, then checks that the file is still as checked
+// immediately before renaming them over it. A file changed since (an
+// editor's save) is left as it is: Changed, the new text not written.
+Replaced ReplaceIfUnchanged(const std::filesystem::path& path, std::string_view bytes, const FileState& checked,
+                            std::string& why);
 
 // ROOT/.robkorvo-lsp, made when missing and never through a link.
 bool MakeServerFolder(const std::filesystem::path& root, std::filesystem::path& folder, std::string& why);

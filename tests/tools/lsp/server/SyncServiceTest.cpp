@@ -100,6 +100,17 @@ class Wire {
   std::deque<json> m_messages;
 };
 
+// One run of the program: a server with its sync over a wire of its own.
+struct Program {
+  ServerOptions options;
+  Log log;
+  Wire wire;
+  Writer writer{[this](const char* data, size_t size) { return wire.Receive(data, size); }};
+  Server server{options, writer, log};
+  SyncService sync{server};
+  std::thread thread{[this] { server.Run([this](char* b, size_t n) { return wire.Read(b, n); }); }};
+};
+
 class SyncServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -110,7 +121,15 @@ class SyncServiceTest : public ::testing::Test {
     fs::create_directories(root / "T_ROB1");
     Write(root / "T_ROB1" / "M.korvo", kText);
     uri = UriForPath(root / "T_ROB1" / "M.korvo", UriStyle());
-    program = std::thread([this] { server.Run([this](char* b, size_t n) { return wire.Read(b, n); }); });
+    Start();
+  }
+  void TearDown() override {
+    Stop();
+    ctl.WaitIdle();
+  }
+  // A program on the root, initialised.
+  void Start() {
+    program = std::make_unique<Program>();
     Request("initialize", {{"processId", nullptr},
                            {"rootUri", UriForPath(root, UriStyle())},
                            {"capabilities", json::object()},
@@ -121,20 +140,20 @@ class SyncServiceTest : public ::testing::Test {
                              {"tasks", {"T_ROB1"}},
                              {"poll_ms", 0}}}});
   }
-  void TearDown() override {
+  void Stop() {
     Request("shutdown", nullptr);
-    wire.Send({{"jsonrpc", "2.0"}, {"method", "exit"}});
-    wire.Close();
-    program.join();
-    ctl.WaitIdle();
+    program->wire.Send({{"jsonrpc", "2.0"}, {"method", "exit"}});
+    program->wire.Close();
+    program->thread.join();
+    program.reset();
   }
 
   json Request(const std::string& method, const json& params) {
-    wire.Send({{"jsonrpc", "2.0"}, {"id", ++lastId}, {"method", method}, {"params", params}});
-    return wire.Response(lastId);
+    program->wire.Send({{"jsonrpc", "2.0"}, {"id", ++lastId}, {"method", method}, {"params", params}});
+    return program->wire.Response(lastId);
   }
   void Notify(const std::string& method, const json& params) {
-    wire.Send({{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
+    program->wire.Send({{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
   }
   // The code actions; answered after every job posted before.
   json Actions() {
@@ -187,7 +206,7 @@ class SyncServiceTest : public ::testing::Test {
   }
   // The diagnostics last published: "severity line: message".
   std::vector<std::string> Shown() {
-    std::vector<json> published = wire.Taken("textDocument/publishDiagnostics");
+    std::vector<json> published = program->wire.Taken("textDocument/publishDiagnostics");
     std::vector<std::string> lines;
     if (published.empty()) return {"nothing published"};
     for (const json& d : published.back()["diagnostics"]) {
@@ -215,13 +234,7 @@ class SyncServiceTest : public ::testing::Test {
   ScratchFolder folder;
   fs::path root;
   std::string uri;
-  ServerOptions options;
-  Log log;
-  Wire wire;
-  Writer writer{[this](const char* data, size_t size) { return wire.Receive(data, size); }};
-  Server server{options, writer, log};
-  SyncService sync{server};
-  std::thread program;
+  std::unique_ptr<Program> program;
   int lastId = 0;
   int files = 0;
   int version = 1;
@@ -344,10 +357,10 @@ TEST_F(SyncServiceTest, AConflictPushesNothingUntilWriteThisCopy) {
   fs::remove(Path());
   Notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", ++version}}},
                                     {"contentChanges", {{{"text", saved + "  ! unsaved\n"}}}}});
-  wire.Taken("window/showMessage");
+  program->wire.Taken("window/showMessage");
   Request("workspace/executeCommand", actions[1]["command"]);
   EXPECT_EQ(std::vector<std::string>{}, Sent());
-  ASSERT_EQ(1u, wire.Taken("window/showMessage").size());
+  ASSERT_EQ(1u, program->wire.Taken("window/showMessage").size());
   Write(Path(), saved);
   AnswerText(theirs, 13);
   ctl.Answer(OLESTR("-CC 14"));
@@ -373,10 +386,10 @@ TEST_F(SyncServiceTest, ASaveWhoseFileCannotBeReadPushesTheBufferAsSaved) {
   // The worker is held up a second by a read the folder lock keeps out once.
   ctl.Answer(W("another process has held the controller folder"), kBusy);
   AnswerText(kText, 12);
-  wire.Send({{"jsonrpc", "2.0"},
-             {"id", ++lastId},
-             {"method", "workspace/executeCommand"},
-             {"params", {{"command", kCompareCommand}, {"arguments", {uri, 12}}}}});
+  program->wire.Send({{"jsonrpc", "2.0"},
+                      {"id", ++lastId},
+                      {"method", "workspace/executeCommand"},
+                      {"params", {{"command", kCompareCommand}, {"arguments", {uri, 12}}}}});
   const std::string saved = "MODULE M\n  VAR num a := 1;\n  VAR num b := 3;\nENDMODULE\n";
   Notify("textDocument/didChange",
          {{"textDocument", {{"uri", uri}, {"version", ++version}}}, {"contentChanges", {{{"text", saved}}}}});
@@ -418,9 +431,39 @@ TEST_F(SyncServiceTest, TakeBacksUpTheFileAsItIsOnDisk) {
   EXPECT_EQ(13u, Base("T_ROB1/M")->cc);
 }
 
+// A working copy that cannot be rewritten keeps the copy in conflict and
+// stores no base: the next session must not take the file for the
+// controller's text.
+TEST_F(SyncServiceTest, TakeThatCannotWriteTheFileStoresNoBase) {
+  const std::string theirs = "MODULE M\n  ! Theirs.\n  VAR num a := 1;\n  VAR num b := 2;\nENDMODULE\n";
+  Open(theirs, 13);
+  const json actions = Actions();
+  ASSERT_EQ(3u, actions.size());
+  // A folder where the file was: no rename lands on it.
+  fs::remove(Path());
+  fs::create_directory(Path());
+  Write(Path() / "in the way", "x");
+  Sent();
+  program->wire.Taken("window/showMessage");
+  AnswerText(theirs, 13);
+  Request("workspace/executeCommand", actions[0]["command"]);
+  EXPECT_EQ(std::vector<std::string>{"Get Text "}, Sent());
+  bool toldNotWritten = false;
+  for (const json& m : program->wire.Taken("window/showMessage")) {
+    toldNotWritten |= m["message"].get<std::string>().find("could not be written") != std::string::npos;
+  }
+  EXPECT_TRUE(toldNotWritten);
+  EXPECT_EQ(std::vector<std::string>{"2 0: changed on the controller (count 13) and in this copy since they last "
+                                     "agreed; saving does not write it"},
+            Shown());
+  EXPECT_FALSE(Base("T_ROB1/M"));
+  fs::remove_all(Path());
+}
+
 // The controller renamed the module on a save: the rest of the push, the
-// read-back and later saves go to the new URL, the base follows, the user
-// is told, and the working copy keeps its name.
+// read-back and later saves go to the new URL, in this session and the
+// next, the base follows, the user is told, and the working copy keeps its
+// name.
 TEST_F(SyncServiceTest, AModuleTheControllerRenamesIsFollowed) {
   Open(kText, 12);
   Sent();
@@ -438,7 +481,7 @@ TEST_F(SyncServiceTest, AModuleTheControllerRenamesIsFollowed) {
                 kNew + "Get Text ",
             }),
             Sent(true));
-  const std::vector<json> told = wire.Taken("window/showMessage");
+  const std::vector<json> told = program->wire.Taken("window/showMessage");
   ASSERT_EQ(1u, told.size());
   EXPECT_NE(std::string::npos,
             told[0]["message"].get<std::string>().find("renamed " + kUrl + " to /VC1/KORVO/T_ROB1/N2"))
@@ -456,6 +499,31 @@ TEST_F(SyncServiceTest, AModuleTheControllerRenamesIsFollowed) {
   Open(saved, 14);
   EXPECT_EQ(std::vector<std::string>{kNew + "Get Text "}, Sent(true));
   EXPECT_EQ(std::vector<std::string>{}, Shown());
+
+  // A new server on the root: the sidecar binds the copy to the renamed
+  // module, for the open and the save.
+  Stop();
+  Sent();
+  Start();
+  Open(saved, 14);
+  EXPECT_EQ(std::vector<std::string>{kNew + "Get Text "}, Sent(true));
+  EXPECT_EQ(std::vector<std::string>{}, Shown());
+  const std::string again = "MODULE N2\n  VAR num a := 1;\n  VAR num b := 2;\n  VAR num c := 4;\nENDMODULE\n";
+  ctl.Answer(OLESTR("-CC 14"));
+  ctl.Answer(OLESTR("-CC 15"));
+  AnswerText(again, 15);
+  Save(again);
+  EXPECT_EQ((std::vector<std::string>{
+                kNew + "Get ChangeCount ",
+                kNew + "Set TextRange -InsMode Replace -BegPos 4,15 -EndPos 4,15 -QMode Try -Text 1 4",
+                kNew + "Get Text ",
+            }),
+            Sent(true));
+  EXPECT_EQ(std::vector<std::string>{}, Shown());
+  EXPECT_FALSE(Base("T_ROB1/M"));
+  EXPECT_EQ(15u, Base("T_ROB1/N2")->cc);
+  EXPECT_EQ(again, Read(Path()));
+  EXPECT_FALSE(fs::exists(root / "T_ROB1" / "N2.korvo"));
 }
 
 }  // namespace

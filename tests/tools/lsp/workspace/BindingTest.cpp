@@ -152,6 +152,46 @@ TEST(BindingTest, UrlsToWorkingCopies) {
   }
 }
 
+// A copy whose module the controller renamed: the sidecar's copies decide
+// before the file name, both ways, and no module gets two copies.
+TEST(BindingTest, RenamedCopiesComeBeforeFileNames) {
+  const fs::path root = Expected("/w");
+  const Settings s = MirrorOf(root);
+  const CopyMap copies = {{"T/Old", "T/New"}};
+  const struct {
+    const char* path;  // below the root
+    const char* url;   // "" when not bound
+  } paths[] = {
+      {"T/Old.korvo", "/VC1/KORVO/T/New"},
+      {"T/New.korvo", ""},  // the module is written by T/Old.korvo
+      {"T/Other.korvo", "/VC1/KORVO/T/Other"},
+      {"U/Old.korvo", "/VC1/KORVO/U/Old"},
+  };
+  for (const auto& row : paths) {
+    SCOPED_TRACE(row.path);
+    const Binding b = BindPath(root / LocalPath(row.path), s, copies);
+    EXPECT_EQ(b.url, row.url) << b.why;
+    EXPECT_EQ(b.bound, *row.url != 0);
+  }
+  const struct {
+    const char* url;
+    const char* path;  // below the root; "" when not bound
+    const char* module;
+  } urls[] = {
+      {"/VC1/KORVO/T/New", "T/Old.korvo", "New"},
+      {"/VC1/KORVO/T/New/aSymbol", "T/Old.korvo", "New"},
+      {"/VC1/KORVO/T/Old", "", ""},  // its file writes T/New
+      {"/VC1/KORVO/T/Other", "T/Other.korvo", "Other"},
+  };
+  for (const auto& row : urls) {
+    SCOPED_TRACE(row.url);
+    const Binding b = BindUrl(row.url, s, copies);
+    EXPECT_EQ(b.bound, *row.path != 0) << b.why;
+    EXPECT_EQ(b.module, row.module);
+    if (b.bound) EXPECT_EQ(b.path, (root / LocalPath(row.path)).lexically_normal());
+  }
+}
+
 TEST(BindingTest, UrisForPathsInTheClientsStyle) {
   const struct {
     const char* clientUri;

@@ -2,6 +2,8 @@
 // making the missing copies, and the server's own files.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/connection/virtual/VcTestFolder.h"
 #include "tools/lsp/workspace/Binding.h"
 #include "tools/lsp/workspace/Mirror.h"
@@ -99,6 +101,72 @@ TEST(MirrorTest, MakesTheMissingCopies) {
   EXPECT_FALSE(stored.Find("T_ROB1/A"));
   ASSERT_TRUE(MakeMirror(s, modules, sidecar, made, why));
   EXPECT_TRUE(made.empty());
+}
+
+// A module a renamed copy writes has that copy; a module whose file that
+// copy is gets none.
+TEST(MirrorTest, RenamedCopiesAreNotMadeAgain) {
+  TempFolder root;
+  WriteBytes(root.Path() / "T_ROB1" / "Old.korvo", "MODULE New\n");
+  const Settings s = MirrorOf(root.Path());
+  CSidecar sidecar(root.Path());
+  sidecar.SetCopy("T_ROB1/Old", "T_ROB1/New");
+  const std::vector<ModuleText> modules = {
+      {{"T_ROB1", "New"}, {4, "MODULE New\n"}}, {{"T_ROB1", "Old"}, {1, "MODULE Old\n"}}, {{"T_ROB1", "C"}, {0, ""}}};
+  std::vector<ModuleName> made;
+  std::string why;
+  ASSERT_TRUE(MakeMirror(s, modules, sidecar, made, why)) << why;
+  EXPECT_EQ(Keys(made), (std::vector<std::string>{"T_ROB1/C"}));
+  EXPECT_FALSE(fs::exists(root.Path() / "T_ROB1" / "New.korvo"));
+  EXPECT_EQ(ReadBytes(root.Path() / "T_ROB1" / "Old.korvo"), "MODULE New\n");
+}
+
+// A working copy rewritten only if it is still as checked: a save that
+// landed after the check (other bytes, another size, only a new time, the
+// file gone or made) is kept and the new text is not written.
+TEST(MirrorTest, ARewriteKeepsAFileChangedSinceItsCheck) {
+  const std::string kChecked = "MODULE M\n", kNew = "MODULE M\n  ! theirs\n";
+  const struct {
+    const char* name;
+    bool existed;
+    std::function<void(const fs::path&)> meanwhile;
+    Replaced result;
+  } rows[] = {
+      {"unchanged", true, [](const fs::path&) {}, Replaced::Written},
+      {"other bytes", true, [](const fs::path& f) { WriteBytes(f, "MODULE X\n"); }, Replaced::Changed},
+      {"longer", true, [](const fs::path& f) { WriteBytes(f, "MODULE M\n\n"); }, Replaced::Changed},
+      {"only its time", true,
+       [](const fs::path& f) { fs::last_write_time(f, fs::last_write_time(f) + std::chrono::seconds(5)); },
+       Replaced::Changed},
+      {"removed", true, [](const fs::path& f) { fs::remove(f); }, Replaced::Changed},
+      {"still none", false, [](const fs::path&) {}, Replaced::Written},
+      {"made", false, [&](const fs::path& f) { WriteBytes(f, kChecked); }, Replaced::Changed},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempFolder root;
+    const fs::path file = root.Path() / "T_ROB1" / "M.korvo";
+    if (row.existed) WriteBytes(file, kChecked);
+    std::string bytes, why;
+    FileState checked;
+    ASSERT_TRUE(ReadFileState(file, bytes, checked, why)) << why;
+    EXPECT_EQ(checked.exists, row.existed);
+    EXPECT_EQ(bytes, row.existed ? kChecked : "");
+    std::string before;
+    row.meanwhile(file);
+    const bool there = fs::exists(file);
+    if (there) before = ReadBytes(file);
+    EXPECT_EQ(ReplaceIfUnchanged(file, kNew, checked, why), row.result) << why;
+    if (row.result == Replaced::Written) {
+      EXPECT_EQ(ReadBytes(file), kNew);
+    } else {
+      EXPECT_EQ(fs::exists(file), there);
+      if (there) EXPECT_EQ(ReadBytes(file), before);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
+              fs::exists(file) ? 1 : 0)
+        << "the new text left beside it";
+  }
 }
 
 TEST(MirrorTest, BackupsAndTheCompareCopy) {

@@ -106,6 +106,55 @@ TEST(SidecarTest, ProcessesKeepEachOthersEntries) {
   EXPECT_NE(ReadBytes(root.Path() / kServerFolder / "sync.json").find("\"ctrl_hash\""), std::string::npos);
 }
 
+// The renamed copies: read beside the entries (a reader of entries alone
+// reads the file as before), broken ones left out, kept across processes.
+TEST(SidecarTest, CopiesOfRenamedModules) {
+  const std::string entry = R"("T/N": {"cc": 3, "ctrl_hash": "00000000000000ff:2", "file_hash": "00000000000000ff:2"})";
+  const struct {
+    std::string copies;
+    CopyMap read;
+    bool ok;
+  } rows[] = {
+      {R"({"T/O": "T/N"})", {{"T/O", "T/N"}}, true},
+      {R"([])", {}, false},
+      {R"({"T/O": 3})", {}, false},
+      {R"({"T/O": "U/N"})", {}, false},
+      {R"({"T/O": "T/O"})", {}, false},
+      {R"({"T/O": "T/bad-name"})", {}, false},
+      {R"({"T/a/b": "T/N"})", {}, false},
+      {R"({"T/A": "T/N", "T/B": "T/N"})", {{"T/A", "T/N"}}, false},  // one copy a module
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.copies);
+    const std::string text = "{\"entries\": {" + entry + "}, \"copies\": " + row.copies + "}";
+    std::map<std::string, SyncBase> entries;
+    CopyMap copies;
+    std::string why;
+    EXPECT_EQ(ParseSidecar(text, entries, why, &copies), row.ok) << why;
+    EXPECT_EQ(copies, row.read);
+    EXPECT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(ParseSidecar(text, entries, why)) << why;
+    EXPECT_EQ(entries.size(), 1u);
+  }
+
+  TempFolder root;
+  CSidecar one(root.Path()), two(root.Path());
+  std::string why;
+  const SyncBase base{3, TextHash("a"), TextHash("a")};
+  one.Set("T/N", base);
+  one.SetCopy("T/O", "T/N");
+  ASSERT_TRUE(one.Store(why)) << why;
+  two.SetCopy("T/P", "T/Q");
+  ASSERT_TRUE(two.Store(why)) << why;
+  EXPECT_EQ(two.Copies(), (CopyMap{{"T/O", "T/N"}, {"T/P", "T/Q"}}));
+  one.SetCopy("T/O", "T/O");  // renamed back: the copy's own name again
+  ASSERT_TRUE(one.Store(why)) << why;
+  CSidecar reader(root.Path());
+  ASSERT_TRUE(reader.Load(why)) << why;
+  EXPECT_EQ(reader.Copies(), (CopyMap{{"T/P", "T/Q"}}));
+  EXPECT_EQ(reader.Find("T/N"), base);
+}
+
 TEST(SidecarTest, TheLockIsHeldByOneAtATime) {
   TempFolder root;
   const auto file = root.Path() / "sync.lock";
