@@ -272,11 +272,16 @@ std::string SyncService::FileBytes(const std::string& utf8) const {
   return m_settings.layout == Layout::ControllerFolder ? Latin1Bytes(utf8) : utf8;
 }
 
-bool SyncService::ReadSaved(const Document& d, TextSnapshot& saved) const {
+bool SyncService::ReadSaved(const Document& d, TextSnapshot& saved, std::optional<FileState>* state) const {
   std::string bytes, why;
-  if (ReadWholeFile(d.binding.path, bytes, why)) {
+  FileState read;
+  if (state != nullptr) state->reset();
+  if (ReadFileState(d.binding.path, bytes, read, why) && read.exists) {
     saved = m_settings.layout == Layout::ControllerFolder ? Text::FromModuleBytes(bytes) : Text::FromUtf8(bytes);
-    if (saved) return true;
+    if (saved) {
+      if (state != nullptr) *state = read;
+      return true;
+    }
   }
   saved = d.buffer;  // the file cannot be read: the buffer is what was saved
   return false;
@@ -383,7 +388,8 @@ void SyncService::DidSave(const std::string& uri, const TextSnapshot& buffer) {
   Document d = *found;
   d.buffer = buffer;
   TextSnapshot saved;
-  ReadSaved(d, saved);
+  std::optional<FileState> savedState;  // a save after this one is not overwritten
+  ReadSaved(d, saved, &savedState);
   const std::string savedUtf8 = saved->ToUtf8();
   m_documents.Update(uri, [&](Document& open) { open.fileText = savedUtf8; });
   d.fileText = savedUtf8;
@@ -428,7 +434,7 @@ void SyncService::DidSave(const std::string& uri, const TextSnapshot& buffer) {
     }
     const SyncDecision decision =
         DecideReread(savedUtf8, ControllerText{read->cc, ToUtf8(read->text)}, Base(d), m_settings.layout);
-    Carry(d, decision, Text::FromUtf16(read->text), read->cc, savedUtf8);
+    Carry(d, decision, Text::FromUtf16(read->text), read->cc, savedUtf8, savedState ? &*savedState : nullptr);
     if (!decision.push) {
       Probe(uri);
       Publish(uri);
@@ -437,10 +443,11 @@ void SyncService::DidSave(const std::string& uri, const TextSnapshot& buffer) {
     d.held = Text::FromUtf16(read->text);
     d.cc = read->cc;
   }
-  Push(d, saved);
+  Push(d, saved, savedState);
 }
 
-void SyncService::Push(const Document& d, const TextSnapshot& saved, TextSnapshot pushed) {
+void SyncService::Push(const Document& d, const TextSnapshot& saved, const std::optional<FileState>& savedState,
+                       TextSnapshot pushed) {
   if (!pushed) pushed = saved;
   Document current = d;
   std::shared_ptr<ModuleHandle> module = m_link->Module(d.binding.url);
@@ -478,7 +485,7 @@ void SyncService::Push(const Document& d, const TextSnapshot& saved, TextSnapsho
       break;
     }
   }
-  ReadBack(current, saved, !refusals.empty(), refusals, std::move(rest));
+  ReadBack(current, saved, savedState, !refusals.empty(), refusals, std::move(rest));
 }
 
 bool SyncService::Rebind(Document& d, const std::string& name) {
@@ -516,8 +523,8 @@ bool SyncService::Rebind(Document& d, const std::string& name) {
   return true;
 }
 
-void SyncService::ReadBack(const Document& d, const TextSnapshot& saved, bool refused,
-                           const std::vector<PlacedDiagnostic>& refusals, std::vector<PushEdit> rest) {
+void SyncService::ReadBack(const Document& d, const TextSnapshot& saved, const std::optional<FileState>& savedState,
+                           bool refused, const std::vector<PlacedDiagnostic>& refusals, std::vector<PushEdit> rest) {
   const std::shared_ptr<ModuleHandle> module = m_link->Module(d.binding.url);
   bool absent = false;
   std::string why;
@@ -534,7 +541,7 @@ void SyncService::ReadBack(const Document& d, const TextSnapshot& saved, bool re
   const std::string savedUtf8 = saved->ToUtf8();
   const SyncDecision decision =
       DecideReadBack(savedUtf8, ControllerText{read->cc, ToUtf8(read->text)}, refused, m_settings.layout);
-  Carry(d, decision, Text::FromUtf16(read->text), read->cc, savedUtf8);
+  Carry(d, decision, Text::FromUtf16(read->text), read->cc, savedUtf8, savedState ? &*savedState : nullptr);
   m_documents.Update(d.uri, [&](Document& open) {
     open.refusals = refusals;
     open.forceRest = std::move(rest);
@@ -678,9 +685,12 @@ void SyncService::Take(const Document& d) {
   }
   // The backup is of the file as it is now: it may have been written since
   // the server last read it, without a save it was told of.
+  // It is replaced only if it is still that file: a save meanwhile is not lost.
   std::string file;
-  if (m_settings.layout != Layout::Mirror || !ReadWholeFile(d.binding.path, file, why)) file = d.fileText;
-  Carry(d, decision, Text::FromUtf16(read->text), read->cc, file);
+  FileState checked;
+  const bool fileRead = m_settings.layout == Layout::Mirror && ReadFileState(d.binding.path, file, checked, why);
+  if (!fileRead) file = d.fileText;
+  Carry(d, decision, Text::FromUtf16(read->text), read->cc, file, fileRead ? &checked : nullptr);
   m_documents.Update(d.uri, [](Document& open) { open.refusals.clear(), open.forceRest.clear(); });
   Probe(d.uri);
   Publish(d.uri);
@@ -688,15 +698,16 @@ void SyncService::Take(const Document& d) {
 
 // A command runs later than the save it follows: only the file as saved may
 // go, never a buffer edited since.
-bool SyncService::ReadSavedForCommand(const Document& d, TextSnapshot& saved) {
-  if (ReadSaved(d, saved)) return true;
+bool SyncService::ReadSavedForCommand(const Document& d, TextSnapshot& saved, std::optional<FileState>& state) {
+  if (ReadSaved(d, saved, &state)) return true;
   Tell(kMessageError, "not written: " + d.binding.path.string() + " cannot be read; save it again");
   return false;
 }
 
 void SyncService::WriteCopy(const Document& d, ULONG seen) {
   TextSnapshot saved;
-  if (!ReadSavedForCommand(d, saved)) return;
+  std::optional<FileState> savedState;
+  if (!ReadSavedForCommand(d, saved, savedState)) return;
   const std::shared_ptr<ModuleHandle> module = m_link->Module(d.binding.url);
   bool absent = false;
   std::string why;
@@ -721,7 +732,7 @@ void SyncService::WriteCopy(const Document& d, ULONG seen) {
       ReadPushBase(m_settings.root, d.binding.task, d.binding.module, start) && TextHash(start) == base->ctrlHash) {
     pushed = Text::FromUtf16(MergeOnto(*Text::FromUtf8(start), *saved, *current.held));
   }
-  Push(current, saved, pushed);
+  Push(current, saved, savedState, pushed);
 }
 
 void SyncService::Compare(const Document& d) {
@@ -743,7 +754,8 @@ void SyncService::Compare(const Document& d) {
 
 void SyncService::Force(const Document& d) {
   TextSnapshot saved;
-  if (!ReadSavedForCommand(d, saved)) return;
+  std::optional<FileState> savedState;
+  if (!ReadSavedForCommand(d, saved, savedState)) return;
   const std::shared_ptr<ModuleHandle> module = m_link->Module(d.binding.url);
   const CountRead count = Retrying([&] { return module->ChangeCount(); });
   if (!count.status.Ok() || count.cc != d.cc) {
@@ -758,7 +770,7 @@ void SyncService::Force(const Document& d) {
       break;
     }
   }
-  ReadBack(d, saved, !refusals.empty(), refusals, {});
+  ReadBack(d, saved, savedState, !refusals.empty(), refusals, {});
 }
 
 std::optional<DocumentView> SyncService::View(const std::string& uri) { return m_documents.View(uri); }

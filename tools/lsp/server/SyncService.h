@@ -71,8 +71,11 @@ class SyncService : public DocumentSource {
 
   // The push onto the module at d.held of pushed (saved when null), then the
   // read-back against saved and its decision carried out.
-  void Push(const Document& d, const TextSnapshot& saved, TextSnapshot pushed = nullptr);
-  void ReadBack(const Document& d, const TextSnapshot& saved, bool refused,
+  // savedState is the file as saved, when it was read: a file rewritten
+  // after the push is replaced only while it is still that file.
+  void Push(const Document& d, const TextSnapshot& saved, const std::optional<FileState>& savedState,
+            TextSnapshot pushed = nullptr);
+  void ReadBack(const Document& d, const TextSnapshot& saved, const std::optional<FileState>& savedState, bool refused,
                 const std::vector<PlacedDiagnostic>& refusals, std::vector<PushEdit> rest);
   // The controller renamed d's module to name: the document, its base and
   // the push's start follow the module, the user is told; the working copy
@@ -92,10 +95,11 @@ class SyncService : public DocumentSource {
   // The module's text; nullopt with absent set when it has none, else with
   // why. A busy folder is tried again kBusyRetries times.
   std::optional<TextRead> ReadModule(ModuleHandle& module, bool& absent, std::string& why);
-  bool ReadSaved(const Document& d, TextSnapshot& saved) const;
+  // The file as saved, with its state when state is given; else the buffer.
+  bool ReadSaved(const Document& d, TextSnapshot& saved, std::optional<FileState>* state = nullptr) const;
   // The same for a code action's command, which never falls back on the
   // buffer; false after telling the user.
-  bool ReadSavedForCommand(const Document& d, TextSnapshot& saved);
+  bool ReadSavedForCommand(const Document& d, TextSnapshot& saved, std::optional<FileState>& state);
   std::optional<SyncBase> Base(const Document& d) const;
   std::string FileBytes(const std::string& utf8) const;
 

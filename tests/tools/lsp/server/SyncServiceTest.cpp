@@ -412,6 +412,38 @@ TEST_F(SyncServiceTest, ASaveWhoseFileCannotBeReadPushesTheBufferAsSaved) {
   EXPECT_EQ(13u, Base("T_ROB1/M")->cc);
 }
 
+// The editor saves again while a push is out: the read-back that finds the
+// controller's text normalised leaves that newer file alone, in conflict,
+// where it would have written the controller's text over it.
+TEST_F(SyncServiceTest, ASaveDuringThePushIsNotOverwrittenByTheReadBack) {
+  const std::string saved = "MODULE M\n  VAR num a := 10;\n  VAR num b := 2;\nENDMODULE\n";
+  const std::string again = "MODULE M\n  VAR num a := 11;\n  VAR num b := 2;\nENDMODULE\n";
+  Open(kText, 12);
+  Sent();
+  Shown();
+  ctl.HoldAnswers(true);
+  ctl.Answer(OLESTR("-CC 12"));
+  ctl.Answer(OLESTR("-CC 13"));
+  AnswerText("MODULE M\n  VAR num a := 10;\n  VAR num b := 2;\nENDMODULE", 13);
+  Notify("textDocument/didChange",
+         {{"textDocument", {{"uri", uri}, {"version", ++version}}}, {"contentChanges", {{{"text", saved}}}}});
+  Write(Path(), saved);
+  Notify("textDocument/didSave", {{"textDocument", {{"uri", uri}}}});
+  // The count check is out (a hang guard, not a timing check): the save's
+  // file has been read.
+  for (int i = 0; i < 6000 && ctl.Requests().empty(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_FALSE(ctl.Requests().empty());
+  Write(Path(), again);
+  ctl.HoldAnswers(false);
+  Actions();
+  EXPECT_EQ(again, Read(Path()));
+  EXPECT_EQ(std::vector<std::string>{saved}, Backups());
+  const std::vector<std::string> shown = Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ("2 0: ", shown[0].substr(0, 5)) << shown[0];
+  EXPECT_EQ(12u, Base("T_ROB1/M")->cc);
+}
+
 // Taking the controller's text backs up the file as it is on disk, also when
 // it was written without a save the server was told of.
 TEST_F(SyncServiceTest, TakeBacksUpTheFileAsItIsOnDisk) {
