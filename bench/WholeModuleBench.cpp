@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "RobKorvoModule.h"
+#include "base/memory/LargePages.h"
 #include "bench/BenchText.h"
 #include "connection/scripted/ScriptedController.h"
 #include "connection/scripted/ScriptedFolderStore.h"
@@ -252,7 +253,7 @@ void InterfaceFloor(benchmark::State& state, bool largePages) {
   std::ofstream(source, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   for (auto _ : state) {
     std::unique_ptr<char16_t[]> wide(new char16_t[size]);
-    if (largePages) local_file::PreferLargePages(wide.get(), size * sizeof(char16_t));
+    if (largePages) rob_memory::PreferLargePages(wide.get(), size * sizeof(char16_t));
     for (size_t i = 0; i < size; ++i) wide[i] = static_cast<unsigned char>(bytes[i]);
     benchmark::DoNotOptimize(wide.get());
     std::error_code error;

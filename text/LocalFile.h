@@ -33,11 +33,6 @@ bool OpenForReading(const Path& path, Handle* handle) noexcept;
 bool Write(Handle handle, const BYTE* data, ULONG size, ULONG* done) noexcept;
 bool Read(Handle handle, BYTE* data, ULONG size, ULONG* done) noexcept;
 bool Size(Handle handle, ULONGLONG* size) noexcept;
-// Fresh memory of a module's size, not yet touched (a downloaded text's
-// string), is asked to come in the system's large pages where it offers
-// them on request (Linux's transparent huge pages): far fewer page faults
-// while it is filled, a quicker release. A hint only; elsewhere nothing.
-void PreferLargePages(void* memory, size_t bytes) noexcept;
 // Asks the system to start writing what was written so far to the disk,
 // without waiting for it (POSIX on Linux; elsewhere nothing): a file that
 // will be flushed soon after (a module's text taking its place on the

@@ -1,7 +1,6 @@
 // The POSIX side of the module text files. File names are UTF-8 on disk.
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,19 +110,6 @@ bool Read(Handle handle, BYTE* data, ULONG size, ULONG* done) noexcept {
     *done += static_cast<ULONG>(n);
   }
   return true;
-}
-
-void PreferLargePages(void* memory, size_t bytes) noexcept {
-#ifdef MADV_HUGEPAGE
-  constexpr uintptr_t kLarge = uintptr_t(2) << 20;
-  const uintptr_t at = reinterpret_cast<uintptr_t>(memory);
-  const uintptr_t begin = (at + kLarge - 1) & ~(kLarge - 1);
-  const uintptr_t end = (at + bytes) & ~(kLarge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)memory;
-  (void)bytes;
-#endif
 }
 
 void StartWriteback(Handle handle) noexcept {

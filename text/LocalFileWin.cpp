@@ -47,8 +47,6 @@ bool OpenForReading(const Path& path, Handle* handle) noexcept {
 
 void StartWriteback(Handle) noexcept {}
 
-void PreferLargePages(void*, size_t) noexcept {}
-
 bool Write(Handle handle, const BYTE* data, ULONG size, ULONG* done) noexcept {
   *done = 0;
   while (*done < size) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/com/Barrier.h"
+#include "base/memory/LargePages.h"
 #include "base/wire/Scanner.h"
 #include "core/wire/ChangeCount.h"
 #include "text/CodePageText.h"
@@ -239,7 +240,7 @@ HRESULT CRobTextService::ReceiveText(CRequest& call, VARIANT* answer, BSTR* pTex
   text.Attach(SysAllocStringLen(nullptr, expected));
   if (text.IsNull()) return Report(E_OUTOFMEMORY, OLESTR(""));
   OLECHAR* const chars = text.Get();
-  local_file::PreferLargePages(chars, size_t(expected) * sizeof(OLECHAR));
+  rob_memory::PreferLargePages(chars, size_t(expected) * sizeof(OLECHAR));
   BYTE piece[kPieceBytes];
   ULONG readBytes = 0;
   bool readOk = true;

@@ -63,8 +63,3 @@ void BinaryStandardStreams();
 // A write beyond a file-size limit fails as a write, instead of ending the
 // client before it can clean up.
 void WritesFailInsteadOfSignals();
-// Fresh memory of a module's size, not yet touched, is asked to come in the
-// system's large pages where it offers them on request (Linux's transparent
-// huge pages): a few hundred page faults instead of tens of thousands, and
-// a quicker release. A hint only; elsewhere nothing.
-void PreferLargePages(void* memory, size_t bytes);

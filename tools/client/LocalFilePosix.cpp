@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,16 +198,3 @@ bool CRunFolder::Start(std::string& why) {
 void BinaryStandardStreams() {}
 
 void WritesFailInsteadOfSignals() { signal(SIGXFSZ, SIG_IGN); }
-
-void PreferLargePages(void* memory, size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  constexpr uintptr_t kLarge = uintptr_t(2) << 20;
-  const uintptr_t at = reinterpret_cast<uintptr_t>(memory);
-  const uintptr_t begin = (at + kLarge - 1) & ~(kLarge - 1);
-  const uintptr_t end = (at + bytes) & ~(kLarge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)memory;
-  (void)bytes;
-#endif
-}

@@ -6,6 +6,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <new>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -43,6 +44,39 @@ ULONGLONG AgeMs(const fs::path& folder) {
   const ULONGLONG made = (ULONGLONG(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
   const ULONGLONG current = (ULONGLONG(now.dwHighDateTime) << 32) | now.dwLowDateTime;
   return current > made ? (current - made) / 10000 : 0;
+}
+
+// Removes path and, when it is a folder, what it holds, each entry tried
+// once and no link followed. std::filesystem is not used: its removal can
+// go round forever on an entry that is listed but no longer there (a file
+// whose deletion is still pending), and ends the program when memory runs
+// out.
+void RemoveTree(const std::wstring& path) noexcept {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      RemoveDirectoryW(path.c_str());  // a link to a folder: the link alone
+    } else {
+      DeleteFileW(path.c_str());
+    }
+    return;
+  }
+  WIN32_FIND_DATAW found;
+  HANDLE entries = INVALID_HANDLE_VALUE;
+  try {
+    entries = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (entries != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
+      } while (FindNextFileW(entries, &found));
+    }
+  } catch (const std::bad_alloc&) {
+    // Out of memory: what is left stays for the next run's sweep.
+  }
+  if (entries != INVALID_HANDLE_VALUE) FindClose(entries);
+  RemoveDirectoryW(path.c_str());
 }
 
 // A live run holds its lock file open without sharing it, so only a dead
@@ -118,8 +152,7 @@ bool CReplacingFile::Commit(std::string& why, Flush flush) {
 CRunFolder::~CRunFolder() {
   if (m_folder.empty()) return;
   if (m_lock != -1) CloseHandle(reinterpret_cast<HANDLE>(m_lock));
-  std::error_code ignored;
-  fs::remove_all(m_folder, ignored);
+  RemoveTree(m_folder.native());
 }
 
 bool CRunFolder::Start(std::string& why) {
@@ -127,8 +160,7 @@ bool CRunFolder::Start(std::string& why) {
   std::error_code error;
   for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
     if (it->path().filename().wstring().rfind(kRunPrefix, 0) != 0 || !LeftByDeadRun(it->path())) continue;
-    std::error_code ignored;
-    fs::remove_all(it->path(), ignored);
+    RemoveTree(it->path().native());
   }
   const fs::path folder = root / (kRunPrefix + UniqueSuffix());
   if (!CreateDirectoryW(folder.c_str(), nullptr)) {
@@ -153,5 +185,3 @@ void BinaryStandardStreams() {
 }
 
 void WritesFailInsteadOfSignals() {}
-
-void PreferLargePages(void*, size_t) {}

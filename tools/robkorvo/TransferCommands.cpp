@@ -12,6 +12,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/memory/LargePages.h"
 #include "base/wire/Latin1.h"
 #include "connection/common/Utf8.h"
 #include "tools/robkorvo/CommandCommon.h"
@@ -41,7 +42,7 @@ struct CModuleChars {
   void Reserve(size_t wanted) {
     if (wanted <= capacity) return;
     std::unique_ptr<OLECHAR[]> moved(new OLECHAR[wanted]);
-    PreferLargePages(moved.get(), wanted * sizeof(OLECHAR));
+    rob_memory::PreferLargePages(moved.get(), wanted * sizeof(OLECHAR));
     std::copy(chars.get(), chars.get() + size, moved.get());
     chars = std::move(moved);
     capacity = wanted;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <new>
 #include <utility>
 
 #include "connection/virtual/core/Answers.h"
@@ -39,9 +40,15 @@ VirtualController::VirtualController(fs::path folder, const OpenOptions& options
 
 VirtualController::~VirtualController() {
   m_claims.clear();
-  if (!m_privateTemp.empty()) {
-    std::error_code ignored;
-    fs::remove_all(m_privateTemp, ignored);
+  if (m_privateTemp.empty()) return;
+  // The folder's own removal, each entry tried once: the library's can go
+  // round forever on an entry listed but no longer there.
+  try {
+    Dir parent;
+    std::string why;
+    if (parent.Open(m_privateTemp.parent_path(), &why)) RemoveTree(parent, m_privateTemp.filename());
+  } catch (const std::bad_alloc&) {
+    // Left for the system's temporary folder.
   }
 }
 
