@@ -33,8 +33,10 @@ void TemplateOptions(CLI::App& sub, CArgs& args) {
   AtWhereItWouldGo(sub, args);
   // Checked before conversion, so a number out of a short's range is named as such.
   const auto shortRange = CLI::Range(-32768, 32767);
-  sub.add_option("--par", args.parNum, "parameter number override (with --alt)")->check(shortRange);
-  sub.add_option("--alt", args.altNum, "alternative number override (with --par)")->check(shortRange);
+  sub.add_option("--par", args.parNum, "parameter number override (with --alt)")->check(NonEmpty())->check(shortRange);
+  sub.add_option("--alt", args.altNum, "alternative number override (with --par)")
+      ->check(NonEmpty())
+      ->check(shortRange);
 }
 
 void TypeTemplateOptions(CLI::App& sub, CArgs& args) {
