@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "base/com/EnumValue.h"
+#include "base/memory/LongCopy.h"
 #include "base/wire/Formatter.h"
 #include "base/wire/Scanner.h"
 #include "core/wire/ChangeCount.h"
 #include "core/wire/Positions.h"
-#include "text/CopyUnits.h"
 #include "text/EditPlacement.h"
 #include "text/RequestSize.h"
 #include "text/TextService.h"
@@ -118,11 +118,11 @@ HRESULT STDMETHODCALLTYPE CRobTextService::UnpackGetTextRange(VARIANT* var, RobP
                   CTextRangeAnswer got;
                   CStatus read = ReadTextRange(answer, got);
                   if (!read) return read;
-                  // A page is long: copied sixteen bytes a step (CopyUnits).
+                  // A page is long: copied sixteen bytes a step (CopyLongRun).
                   CBstr rest;
                   rest.Attach(SysAllocStringLen(nullptr, static_cast<UINT>(got.text.size())));
                   if (rest.Get() == nullptr) return CStatus::Failed(E_OUTOFMEMORY, Utf16String(), __LINE__);
-                  CopyUnits(got.text.data(), got.text.size(), rest.Get());
+                  rob_memory::CopyLongRun(got.text.data(), got.text.size() * sizeof(OLECHAR), rest.Get());
                   *pRange = got.range;
                   static_assert(sizeof(*pStatus) == sizeof(got.status), "a status is 32 bits");
                   std::memcpy(pStatus, &got.status, sizeof(got.status));
